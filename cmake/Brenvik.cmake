@@ -1,0 +1,39 @@
+# Helpers shared by the subsystem CMakeLists files.
+
+# brenvik_test(NAME SOURCES ... LIBS ...) builds one GoogleTest program and registers its cases.
+# BRENVIK_BIN tells tests where the programs of the build are.
+function(brenvik_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "BRENVIK_BIN=${CMAKE_BINARY_DIR}/bin;BRENVIK_SOURCE=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# brenvik_library(NAME SOURCES ... LIBS ...): one static library per folder.
+function(brenvik_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+endfunction()
+
+# brenvik_fuzz(NAME SOURCES ... LIBS ... [SEEDS dir]): a fuzz target with the usual
+# LLVMFuzzerTestOneInput entry. With BRENVIK_LIBFUZZER (clang) it links libFuzzer; otherwise a
+# replay driver runs it over the seed files, and that run is a test.
+option(BRENVIK_LIBFUZZER "Build fuzz targets with libFuzzer (clang only)" OFF)
+function(brenvik_fuzz name)
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  if(BRENVIK_LIBFUZZER)
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  endif()
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(F_SEEDS AND NOT BRENVIK_LIBFUZZER)
+    add_test(NAME fuzz.${name} COMMAND ${name} ${F_SEEDS})
+  endif()
+endfunction()

@@ -1,0 +1,107 @@
+// Files and directories. Handles are small integers; 0, 1 and 2 are standard input, output and
+// error. Attributes are enforced here, before the host file is touched.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "platform/kernel/errors.h"
+
+namespace krn {
+
+using HFile = std::int32_t;
+inline constexpr HFile kStdIn = 0, kStdOut = 1, kStdErr = 2;
+inline constexpr HFile kNoFile = -1;
+
+// Attribute bits.
+namespace attr {
+inline constexpr std::uint32_t Normal = 0x00;
+inline constexpr std::uint32_t ReadOnly = 0x01;
+inline constexpr std::uint32_t Hidden = 0x02;
+inline constexpr std::uint32_t System = 0x04;
+inline constexpr std::uint32_t Directory = 0x10;
+inline constexpr std::uint32_t Archive = 0x20;
+}  // namespace attr
+
+// Open flags: what to do when the file exists, and when it does not.
+namespace open {
+inline constexpr std::uint32_t FailIfExists = 0x00;
+inline constexpr std::uint32_t OpenIfExists = 0x01;
+inline constexpr std::uint32_t ReplaceIfExists = 0x02;   // truncate
+inline constexpr std::uint32_t FailIfNew = 0x00;
+inline constexpr std::uint32_t CreateIfNew = 0x10;
+}  // namespace open
+
+// Open mode: access, sharing, and the direct volume open.
+namespace mode {
+inline constexpr std::uint32_t ReadOnly = 0x0000;
+inline constexpr std::uint32_t WriteOnly = 0x0001;
+inline constexpr std::uint32_t ReadWrite = 0x0002;
+inline constexpr std::uint32_t DenyReadWrite = 0x0010;
+inline constexpr std::uint32_t DenyWrite = 0x0020;
+inline constexpr std::uint32_t DenyRead = 0x0030;
+inline constexpr std::uint32_t DenyNone = 0x0040;
+inline constexpr std::uint32_t Volume = 0x8000;   // open the drive "X:" itself, to test readiness
+}  // namespace mode
+
+// Action taken by Open.
+namespace action {
+inline constexpr std::uint32_t Existed = 1;
+inline constexpr std::uint32_t Created = 2;
+inline constexpr std::uint32_t Replaced = 3;
+}  // namespace action
+
+enum class Origin : std::uint32_t { Begin = 0, Current = 1, End = 2 };
+
+// Opens or creates a file. `attributes` apply to a created file (archive is always added).
+Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32_t attributes,
+        std::uint32_t openFlags, std::uint32_t openMode);
+Rc Read(HFile h, void* buffer, std::uint32_t length, std::uint32_t& actual);
+// A write that would pass the drive's size cap writes nothing and answers DiskFull (112).
+Rc Write(HFile h, const void* buffer, std::uint32_t length, std::uint32_t& actual);
+Rc SetPosition(HFile h, std::int64_t distance, Origin origin, std::uint64_t& position);
+Rc QuerySize(HFile h, std::uint64_t& size);
+Rc SetSize(HFile h, std::uint64_t size);
+Rc Close(HFile h);
+// Duplicates a handle: `target` kNoFile answers a new handle; otherwise `target` is made a copy.
+Rc DuplicateHandle(HFile h, HFile& target);
+
+// Copies a file. Without CopyReplace an existing target answers AccessDenied. The target gets
+// the source's attributes and time; a failed copy leaves no partial target behind.
+namespace copy {
+inline constexpr std::uint32_t Replace = 0x1;
+}
+Rc CopyFile(std::string_view source, std::string_view target, std::uint32_t flags);
+
+// Deletes a file. Delete keeps a recoverable copy where the machine has a recovery area;
+// ForceDelete never does. Read-only files answer AccessDenied; files open anywhere answer
+// SharingViolation.
+Rc Delete(std::string_view path);
+Rc ForceDelete(std::string_view path);
+// Renames or moves a file or directory within one drive.
+Rc Move(std::string_view from, std::string_view to);
+
+Rc CreateDir(std::string_view path);
+Rc RemoveDir(std::string_view path);   // DirectoryNotEmpty, or AccessDenied, when not empty
+
+struct FileStatus {
+    std::uint32_t attributes = 0;
+    std::uint64_t size = 0;
+    std::time_t modified = 0;
+};
+Rc QueryPathInfo(std::string_view path, FileStatus& status);
+Rc QueryPathAttributes(std::string_view path, std::uint32_t& attributes);
+// Sets read-only, hidden, system and archive (the directory bit is ignored).
+Rc SetPathAttributes(std::string_view path, std::uint32_t attributes);
+
+// Module replacement: puts `newModule` in place of `module`, which may be in use (open with
+// deny-write). The old file is moved to `backup` first, so that its holders keep its contents.
+Rc ReplaceModule(std::string_view module, std::string_view newModule, std::string_view backup);
+
+// Convenience for the platform and tests: whole-file read and atomic whole-file write
+// (written beside the target and renamed into place, keeping the target's attributes).
+Rc ReadWholeFile(std::string_view path, std::string& data);
+Rc WriteWholeFile(std::string_view path, std::string_view data);
+
+}  // namespace krn

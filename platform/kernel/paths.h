@@ -1,0 +1,50 @@
+// VYR paths: "X:\DIR\FILE", case-insensitive and case-preserving, mapped onto host paths.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/kernel/errors.h"
+
+namespace krn {
+
+inline constexpr std::size_t kMaxPath = 260;  // including the terminating NUL: 259 characters
+
+struct ResolvedPath {
+    char drive = 0;          // upper-case letter
+    std::string vyrPath;     // full VYR path, "C:\DIR\File.txt", components as stored on disk
+    std::string hostPath;    // host path; the last component may not exist yet
+    bool exists = false;     // the host object at hostPath exists
+    bool isRoot = false;     // the path is the drive's root
+};
+
+// Makes `path` full against the current drive and directory: drive letter, "\" separators
+// ("/" accepted), "." removed and ".." clamped at the root. Answers FilenameTooLong (206) for
+// a result over 259 characters, InvalidName for characters a name cannot hold, InvalidDrive
+// for a drive the machine lacks.
+Rc FullPath(std::string_view path, std::string& full);
+
+// Resolves `path` to its host path. Every component but the last must exist as a directory
+// (else PathNotFound); each is matched exactly first, then case-insensitively. The result never
+// lies outside the drive's host directory, also not through a symbolic link (AccessDenied).
+// An empty removable drive answers NotReady.
+Rc ResolvePath(std::string_view path, ResolvedPath& out);
+
+// Case-insensitive wildcard match: '*' any run of characters (dots included), '?' one character.
+bool MatchWildcard(std::string_view pattern, std::string_view name);
+bool HasWildcards(std::string_view name);
+
+// Case-insensitive equality of two names (ASCII).
+bool SameName(std::string_view a, std::string_view b);
+
+// Current drive (1 = A:) and the map of drives present (bit 0 = A:).
+Rc QueryCurrentDisk(std::uint32_t& drive, std::uint32_t& driveMap);
+Rc SetDefaultDisk(std::uint32_t drive);
+// Current directory of a drive (0 = current drive), without drive and leading "\" ("" at root).
+Rc QueryCurrentDir(std::uint32_t drive, std::string& dir);
+Rc SetCurrentDir(std::string_view path);
+
+// Splits "C:\A\B.TXT" into "C:\A" and "B.TXT"; the directory of a root file keeps its "\".
+std::string_view PathDirectory(std::string_view path);
+std::string_view PathName(std::string_view path);
+
+}  // namespace krn
