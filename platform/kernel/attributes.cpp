@@ -1,0 +1,63 @@
+// File attributes kept in the extended attribute user.DOSATTRIB as the text "0x%x".
+#include <sys/xattr.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/kernel/internal.h"
+
+namespace krn::internal {
+
+namespace {
+constexpr const char* kAttrName = "user.DOSATTRIB";
+constexpr std::uint32_t kKept = attr::ReadOnly | attr::Hidden | attr::System | attr::Archive;
+
+std::uint32_t Parse(const char* buf, ssize_t n, const struct stat& st) {
+    bool dir = S_ISDIR(st.st_mode);
+    std::uint32_t fallback = dir ? attr::Directory : attr::Archive;
+    if (n <= 2 || n >= 32 || buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return fallback;
+    char text[32];
+    std::memcpy(text, buf, static_cast<std::size_t>(n));
+    text[n] = 0;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text + 2, &end, 16);
+    if (end == text + 2) return fallback;
+    return (static_cast<std::uint32_t>(v) & kKept) | (dir ? attr::Directory : 0);
+}
+
+void Format(std::uint32_t attributes, bool dir, char* out, std::size_t size) {
+    std::uint32_t v = (attributes & kKept) | (dir ? attr::Directory : 0);
+    std::snprintf(out, size, "0x%x", v);
+}
+}  // namespace
+
+std::uint32_t ReadAttributes(const std::string& hostPath, const struct stat& st) {
+    char buf[32];
+    ssize_t n = ::getxattr(hostPath.c_str(), kAttrName, buf, sizeof buf);
+    return Parse(buf, n, st);
+}
+
+std::uint32_t ReadAttributesFd(int fd, const struct stat& st) {
+    char buf[32];
+    ssize_t n = ::fgetxattr(fd, kAttrName, buf, sizeof buf);
+    return Parse(buf, n, st);
+}
+
+bool WriteAttributes(const std::string& hostPath, std::uint32_t attributes) {
+    struct stat st;
+    if (::stat(hostPath.c_str(), &st) != 0) return false;
+    char text[32];
+    Format(attributes, S_ISDIR(st.st_mode), text, sizeof text);
+    return ::setxattr(hostPath.c_str(), kAttrName, text, std::strlen(text), 0) == 0;
+}
+
+bool WriteAttributesFd(int fd, std::uint32_t attributes) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    char text[32];
+    Format(attributes, S_ISDIR(st.st_mode), text, sizeof text);
+    return ::fsetxattr(fd, kAttrName, text, std::strlen(text), 0) == 0;
+}
+
+}  // namespace krn::internal

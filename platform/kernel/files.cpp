@@ -1,0 +1,552 @@
+// Files and directories on the emulated drives.
+#include "platform/kernel/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/kernel/internal.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/paths.h"
+
+namespace krn {
+
+using namespace internal;
+
+namespace internal {
+Rc FromErrno(int e) {
+    switch (e) {
+    case 0: return err::Ok;
+    case ENOENT: return err::FileNotFound;
+    case ENOTDIR: return err::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return err::AccessDenied;
+    case EEXIST: return err::AccessDenied;
+    case ENOTEMPTY: return err::AccessDenied;
+    case EMFILE:
+    case ENFILE: return err::TooManyOpenFiles;
+    case EBADF: return err::InvalidHandle;
+    case ENOMEM: return err::NotEnoughMemory;
+    case ENOSPC:
+    case EDQUOT: return err::DiskFull;
+    case ENAMETOOLONG: return err::FilenameTooLong;
+    case EXDEV: return err::NotSameDevice;
+    case EPIPE: return err::BrokenPipe;
+    case EINVAL: return err::InvalidParameter;
+    case EBUSY:
+    case ETXTBSY: return err::SharingViolation;
+    case EIO: return err::GeneralFailure;
+    default: return err::GeneralFailure;
+    }
+}
+}  // namespace internal
+
+namespace {
+
+std::mutex g_writtenMutex;
+std::set<int> g_written;   // kernel handles written since open: they get the archive bit
+
+// Temporary files of the kernel's own atomic writes; searches never show them.
+constexpr const char* kTempPrefix = ".~vyr";
+
+std::string TempBeside(const std::string& hostPath) {
+    std::string dir = hostPath.substr(0, hostPath.rfind('/'));
+    static std::atomic<unsigned> counter{0};
+    return dir + "/" + kTempPrefix + std::to_string(::getpid()) + "." + std::to_string(counter++);
+}
+
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int release() {
+        int f = fd;
+        fd = -1;
+        return f;
+    }
+};
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+    while (n) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Copies all of `in` to `out` from their current positions.
+bool CopyData(int in, int out) {
+    for (;;) {
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n == 0) return true;
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) break;
+        return false;
+    }
+    std::vector<char> buf(1 << 20);
+    for (;;) {
+        ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (!WriteAll(out, buf.data(), static_cast<std::size_t>(n))) return false;
+    }
+}
+
+Rc ResolveExisting(std::string_view path, ResolvedPath& r, struct stat& st) {
+    if (Rc rc = ResolvePath(path, r)) return rc;
+    if (!r.exists || ::stat(r.hostPath.c_str(), &st) != 0) return err::FileNotFound;
+    return err::Ok;
+}
+
+Rc DeleteFile(std::string_view path) {
+    ResolvedPath r;
+    struct stat st;
+    if (Rc rc = ResolvePath(path, r)) return rc;
+    if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
+    if (!r.exists || ::stat(r.hostPath.c_str(), &st) != 0) return err::FileNotFound;
+    if (S_ISDIR(st.st_mode) || r.isRoot) return err::AccessDenied;
+    Fd fd(::open(r.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (fd.fd >= 0) {
+        if (ReadAttributesFd(fd.fd, st) & attr::ReadOnly) return err::AccessDenied;
+        if (Rc rc = CheckNotOpen(fd.fd)) return rc;
+    } else if (ReadAttributes(r.hostPath, st) & attr::ReadOnly) {
+        return err::AccessDenied;
+    }
+    if (::unlink(r.hostPath.c_str()) != 0) return FromErrno(errno);
+    DriveUsageChanged(r.drive, -static_cast<std::int64_t>(st.st_size));
+    return err::Ok;
+}
+
+}  // namespace
+
+Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32_t attributes,
+        std::uint32_t openFlags, std::uint32_t openMode) {
+    h = kNoFile;
+    actionTaken = 0;
+    std::uint32_t access = openMode & 0x7;
+    std::uint32_t share = openMode & 0x70;
+    if (access > mode::ReadWrite) return err::InvalidAccess;
+    if (share == 0) share = mode::DenyNone;
+
+    if (openMode & mode::Volume) {
+        // "X:" opens the drive itself; only its readiness matters.
+        if (path.size() < 2 || path[1] != ':' || (path.size() > 2 && !(path.size() == 3 && path[2] == '\\')))
+            return err::InvalidParameter;
+        std::string host;
+        if (Rc rc = DriveHostDir(path[0], host)) return rc;
+        int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return err::NotReady;
+        HandleInfo info;
+        info.isVolume = true;
+        info.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+        RegisterHandle(fd, info);
+        h = fd;
+        actionTaken = action::Existed;
+        return err::Ok;
+    }
+
+    ResolvedPath r;
+    if (Rc rc = ResolvePath(path, r)) return rc;
+    if (r.isRoot) return err::AccessDenied;
+    bool writes = access != mode::ReadOnly;
+    int fd = -1;
+    if (r.exists) {
+        struct stat st;
+        if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
+        if (S_ISDIR(st.st_mode)) return err::AccessDenied;
+        std::uint32_t existsAction = openFlags & 0x0F;
+        if (existsAction == open::FailIfExists) return err::OpenFailed;
+        if (existsAction != open::OpenIfExists && existsAction != open::ReplaceIfExists) return err::InvalidParameter;
+        bool replace = existsAction == open::ReplaceIfExists;
+        if (ReadAttributes(r.hostPath, st) & attr::ReadOnly) {
+            if (writes || replace) return err::AccessDenied;
+        }
+        if (replace && !writes) return err::AccessDenied;
+        fd = ::open(r.hostPath.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && writes && errno == EACCES) fd = ::open(r.hostPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) return FromErrno(errno);
+        Fd guard(fd);
+        if (Rc rc = AcquireShare(fd, access, share)) return rc;
+        if (replace) {
+            // Replacing a file open elsewhere for reading or writing is a sharing violation
+            // only when its holder denies writing; AcquireShare has checked that.
+            if (::ftruncate(fd, 0) != 0) return FromErrno(errno);
+            DriveUsageChanged(r.drive, -static_cast<std::int64_t>(st.st_size));
+            WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive);
+            actionTaken = action::Replaced;
+        } else {
+            actionTaken = action::Existed;
+        }
+        guard.release();
+    } else {
+        if ((openFlags & 0xF0) != open::CreateIfNew) return err::FileNotFound;
+        if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
+        if (!writes) return err::AccessDenied;
+        fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) return FromErrno(errno);
+        Fd guard(fd);
+        if (Rc rc = AcquireShare(fd, access, share)) return rc;
+        WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive);
+        actionTaken = action::Created;
+        guard.release();
+    }
+    HandleInfo info;
+    info.kernelFile = true;
+    info.drive = r.drive;
+    info.access = access;
+    RegisterHandle(fd, info);
+    h = fd;
+    return err::Ok;
+}
+
+Rc Read(HFile h, void* buffer, std::uint32_t length, std::uint32_t& actual) {
+    actual = 0;
+    HandleInfo info;
+    if (LookupHandle(h, info)) {
+        if (info.isVolume) return err::AccessDenied;
+        if (info.kernelFile && info.access == mode::WriteOnly) return err::AccessDenied;
+    }
+    for (;;) {
+        ssize_t n = ::read(h, buffer, length);
+        if (n >= 0) {
+            actual = static_cast<std::uint32_t>(n);
+            return err::Ok;
+        }
+        if (errno == EINTR) continue;
+        return FromErrno(errno);
+    }
+}
+
+Rc Write(HFile h, const void* buffer, std::uint32_t length, std::uint32_t& actual) {
+    actual = 0;
+    HandleInfo info;
+    if (LookupHandle(h, info)) {
+        if (info.isVolume) return err::AccessDenied;
+        if (info.kernelFile) {
+            if (info.access == mode::ReadOnly) return err::AccessDenied;
+            struct stat st;
+            if (::fstat(h, &st) != 0) return FromErrno(errno);
+            off_t pos = ::lseek(h, 0, SEEK_CUR);
+            std::uint64_t end = static_cast<std::uint64_t>(pos < 0 ? 0 : pos) + length;
+            std::uint64_t growth = end > static_cast<std::uint64_t>(st.st_size) ? end - static_cast<std::uint64_t>(st.st_size) : 0;
+            if (growth)
+                if (Rc rc = CheckRoom(info.drive, growth)) return rc;
+            if (!WriteAll(h, static_cast<const char*>(buffer), length)) {
+                Rc rc = FromErrno(errno);
+                // Take back a partial write, so that nothing half-written stays.
+                if (::ftruncate(h, st.st_size) == 0) ::lseek(h, pos, SEEK_SET);
+                return rc;
+            }
+            DriveUsageChanged(info.drive, static_cast<std::int64_t>(growth));
+            bool first;
+            {
+                std::lock_guard lock(g_writtenMutex);
+                first = g_written.insert(h).second;
+            }
+            if (first) {
+                std::uint32_t a = ReadAttributesFd(h, st);
+                if (!(a & attr::Archive)) WriteAttributesFd(h, a | attr::Archive);
+            }
+            actual = length;
+            return err::Ok;
+        }
+    }
+    const char* p = static_cast<const char*>(buffer);
+    std::uint32_t done = 0;
+    while (done < length) {
+        ssize_t w = ::write(h, p + done, length - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            actual = done;
+            return FromErrno(errno);
+        }
+        done += static_cast<std::uint32_t>(w);
+    }
+    actual = done;
+    return err::Ok;
+}
+
+Rc SetPosition(HFile h, std::int64_t distance, Origin origin, std::uint64_t& position) {
+    int whence = origin == Origin::Begin ? SEEK_SET : origin == Origin::Current ? SEEK_CUR : SEEK_END;
+    off_t p = ::lseek(h, distance, whence);
+    if (p < 0) return errno == EINVAL ? err::Seek : FromErrno(errno);
+    position = static_cast<std::uint64_t>(p);
+    return err::Ok;
+}
+
+Rc QuerySize(HFile h, std::uint64_t& size) {
+    struct stat st;
+    if (::fstat(h, &st) != 0) return FromErrno(errno);
+    size = static_cast<std::uint64_t>(st.st_size);
+    return err::Ok;
+}
+
+Rc SetSize(HFile h, std::uint64_t size) {
+    HandleInfo info;
+    struct stat st;
+    if (::fstat(h, &st) != 0) return FromErrno(errno);
+    if (LookupHandle(h, info) && info.kernelFile) {
+        if (info.access == mode::ReadOnly) return err::AccessDenied;
+        if (size > static_cast<std::uint64_t>(st.st_size))
+            if (Rc rc = CheckRoom(info.drive, size - static_cast<std::uint64_t>(st.st_size))) return rc;
+    }
+    if (::ftruncate(h, static_cast<off_t>(size)) != 0) return FromErrno(errno);
+    if (info.kernelFile)
+        DriveUsageChanged(info.drive, static_cast<std::int64_t>(size) - static_cast<std::int64_t>(st.st_size));
+    return err::Ok;
+}
+
+Rc Close(HFile h) {
+    if (h < 0) return err::InvalidHandle;
+    ForgetHandle(h);
+    {
+        std::lock_guard lock(g_writtenMutex);
+        g_written.erase(h);
+    }
+    if (::close(h) != 0 && errno != EINTR) return err::InvalidHandle;
+    return err::Ok;
+}
+
+Rc DuplicateHandle(HFile h, HFile& target) {
+    HandleInfo info;
+    bool known = LookupHandle(h, info);
+    int fd;
+    if (target == kNoFile) {
+        fd = ::fcntl(h, F_DUPFD_CLOEXEC, 3);
+    } else {
+        // The standard handles stay inheritable; others close on exec.
+        fd = ::dup3(h, target, target <= 2 ? 0 : O_CLOEXEC);
+        if (fd < 0 && errno == EINVAL && h == target) fd = target;
+    }
+    if (fd < 0) return FromErrno(errno);
+    if (known) RegisterHandle(fd, info);
+    else ForgetHandle(fd);
+    target = fd;
+    return err::Ok;
+}
+
+Rc CopyFile(std::string_view source, std::string_view target, std::uint32_t flags) {
+    ResolvedPath rs, rt;
+    struct stat ss;
+    if (Rc rc = ResolveExisting(source, rs, ss)) return rc;
+    if (S_ISDIR(ss.st_mode)) return err::AccessDenied;
+    if (Rc rc = ResolvePath(target, rt)) return rc;
+    if (rt.isRoot) return err::AccessDenied;
+    if (HasWildcards(PathName(rt.vyrPath))) return err::InvalidName;
+    if (rt.exists && rt.hostPath == rs.hostPath) return err::AccessDenied;
+
+    Fd in(::open(rs.hostPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0) return FromErrno(errno);
+    if (Rc rc = AcquireShare(in.fd, mode::ReadOnly, mode::DenyNone)) return rc;
+    std::uint32_t attrs = ReadAttributesFd(in.fd, ss);
+
+    std::uint64_t oldSize = 0;
+    if (rt.exists) {
+        struct stat ts;
+        if (::stat(rt.hostPath.c_str(), &ts) != 0) return FromErrno(errno);
+        if (S_ISDIR(ts.st_mode)) return err::AccessDenied;
+        if (!(flags & copy::Replace)) return err::AccessDenied;
+        if (ReadAttributes(rt.hostPath, ts) & attr::ReadOnly) return err::AccessDenied;
+        Fd t(::open(rt.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (t.fd >= 0)
+            if (Rc rc = CheckNotOpen(t.fd)) return rc;
+        oldSize = static_cast<std::uint64_t>(ts.st_size);
+    }
+    std::uint64_t newSize = static_cast<std::uint64_t>(ss.st_size);
+    if (newSize > oldSize)
+        if (Rc rc = CheckRoom(rt.drive, newSize - oldSize)) return rc;
+
+    std::string tmp = TempBeside(rt.hostPath);
+    Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (out.fd < 0) return FromErrno(errno);
+    if (!CopyData(in.fd, out.fd)) {
+        Rc rc = FromErrno(errno);
+        ::unlink(tmp.c_str());
+        return rc;
+    }
+    WriteAttributesFd(out.fd, (attrs & ~attr::Directory) | attr::Archive);
+    struct timespec times[2] = {ss.st_atim, ss.st_mtim};
+    ::futimens(out.fd, times);
+    if (::close(out.release()) != 0 || ::rename(tmp.c_str(), rt.hostPath.c_str()) != 0) {
+        Rc rc = FromErrno(errno);
+        ::unlink(tmp.c_str());
+        return rc;
+    }
+    DriveUsageChanged(rt.drive, static_cast<std::int64_t>(newSize) - static_cast<std::int64_t>(oldSize));
+    return err::Ok;
+}
+
+Rc Delete(std::string_view path) { return DeleteFile(path); }
+Rc ForceDelete(std::string_view path) { return DeleteFile(path); }
+
+Rc Move(std::string_view from, std::string_view to) {
+    ResolvedPath rf, rt;
+    struct stat st;
+    if (Rc rc = ResolveExisting(from, rf, st)) return rc;
+    if (rf.isRoot) return err::AccessDenied;
+    if (Rc rc = ResolvePath(to, rt)) return rc;
+    if (rf.drive != rt.drive) return err::NotSameDevice;
+    if (HasWildcards(PathName(rt.vyrPath))) return err::InvalidName;
+    // A rename that only changes the case of the name keeps the same object.
+    bool sameObject = rt.exists && rt.hostPath == rf.hostPath;
+    if (rt.exists && !sameObject) return err::AccessDenied;
+    if (!S_ISDIR(st.st_mode)) {
+        Fd fd(::open(rf.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (fd.fd >= 0)
+            if (Rc rc = CheckNotOpen(fd.fd)) return rc;
+    }
+    std::string dest = rt.hostPath;
+    if (sameObject) dest = rf.hostPath.substr(0, rf.hostPath.rfind('/') + 1) + std::string(PathName(to));
+    if (::rename(rf.hostPath.c_str(), dest.c_str()) != 0) return FromErrno(errno);
+    InvalidatePathCache();
+    return err::Ok;
+}
+
+Rc CreateDir(std::string_view path) {
+    ResolvedPath r;
+    if (Rc rc = ResolvePath(path, r)) return rc;
+    if (r.exists || r.isRoot) return err::AccessDenied;
+    if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
+    if (::mkdir(r.hostPath.c_str(), 0777) != 0) return FromErrno(errno);
+    return err::Ok;
+}
+
+Rc RemoveDir(std::string_view path) {
+    ResolvedPath r;
+    if (Rc rc = ResolvePath(path, r)) return rc;
+    if (r.isRoot) return err::AccessDenied;
+    struct stat st;
+    if (!r.exists || ::stat(r.hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return err::PathNotFound;
+    std::string cur;
+    if (QueryCurrentDir(static_cast<std::uint32_t>(r.drive - 'A' + 1), cur) == err::Ok && !cur.empty() &&
+        SameName(r.vyrPath.substr(3), cur))
+        return err::CurrentDirectory;
+    if (::rmdir(r.hostPath.c_str()) != 0) return FromErrno(errno);
+    InvalidatePathCache();
+    return err::Ok;
+}
+
+Rc QueryPathInfo(std::string_view path, FileStatus& status) {
+    ResolvedPath r;
+    struct stat st;
+    if (Rc rc = ResolveExisting(path, r, st)) return rc;
+    status.attributes = r.isRoot ? attr::Directory : ReadAttributes(r.hostPath, st);
+    status.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
+    status.modified = st.st_mtime;
+    return err::Ok;
+}
+
+Rc QueryPathAttributes(std::string_view path, std::uint32_t& attributes) {
+    FileStatus s;
+    if (Rc rc = QueryPathInfo(path, s)) return rc;
+    attributes = s.attributes;
+    return err::Ok;
+}
+
+Rc SetPathAttributes(std::string_view path, std::uint32_t attributes) {
+    ResolvedPath r;
+    struct stat st;
+    if (Rc rc = ResolveExisting(path, r, st)) return rc;
+    if (r.isRoot) return err::AccessDenied;
+    if (!WriteAttributes(r.hostPath, attributes & ~attr::Directory)) return FromErrno(errno);
+    return err::Ok;
+}
+
+Rc ReplaceModule(std::string_view module, std::string_view newModule, std::string_view backup) {
+    ResolvedPath rm, rn, rb;
+    struct stat sm, sn;
+    if (Rc rc = ResolveExisting(module, rm, sm)) return rc;
+    if (Rc rc = ResolveExisting(newModule, rn, sn)) return rc;
+    if (S_ISDIR(sm.st_mode) || S_ISDIR(sn.st_mode)) return err::AccessDenied;
+    if (ReadAttributes(rm.hostPath, sm) & attr::ReadOnly) return err::AccessDenied;
+    if (Rc rc = ResolvePath(backup, rb)) return rc;
+    if (rb.drive != rm.drive) return err::NotSameDevice;
+    if (rb.exists) {
+        if (Rc rc = DeleteFile(rb.vyrPath)) return rc;
+        if (Rc rc = ResolvePath(backup, rb)) return rc;
+    }
+    // The holders of the module keep the moved file; the new contents go to the old name.
+    if (::rename(rm.hostPath.c_str(), rb.hostPath.c_str()) != 0) return FromErrno(errno);
+    InvalidatePathCache();
+    Rc rc = CopyFile(rn.vyrPath, rm.vyrPath, 0);
+    if (rc != err::Ok) {
+        ::rename(rb.hostPath.c_str(), rm.hostPath.c_str());
+        InvalidatePathCache();
+    }
+    return rc;
+}
+
+Rc ReadWholeFile(std::string_view path, std::string& data) {
+    HFile h;
+    std::uint32_t act;
+    if (Rc rc = Open(path, h, act, 0, open::OpenIfExists | open::FailIfNew, mode::ReadOnly | mode::DenyNone)) return rc;
+    data.clear();
+    char buf[65536];
+    Rc result = err::Ok;
+    for (;;) {
+        std::uint32_t n = 0;
+        if ((result = Read(h, buf, sizeof buf, n)) != err::Ok || n == 0) break;
+        data.append(buf, n);
+    }
+    Close(h);
+    return result;
+}
+
+Rc WriteWholeFile(std::string_view path, std::string_view data) {
+    ResolvedPath r;
+    if (Rc rc = ResolvePath(path, r)) return rc;
+    if (r.isRoot) return err::AccessDenied;
+    if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
+    std::uint32_t attrs = attr::Archive;
+    std::uint64_t oldSize = 0;
+    if (r.exists) {
+        struct stat st;
+        if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
+        if (S_ISDIR(st.st_mode)) return err::AccessDenied;
+        attrs = ReadAttributes(r.hostPath, st) | attr::Archive;
+        if (attrs & attr::ReadOnly) return err::AccessDenied;
+        Fd fd(::open(r.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (fd.fd >= 0)
+            if (Rc rc = CheckWritable(fd.fd)) return rc;
+        oldSize = static_cast<std::uint64_t>(st.st_size);
+    }
+    if (data.size() > oldSize)
+        if (Rc rc = CheckRoom(r.drive, data.size() - oldSize)) return rc;
+    std::string tmp = TempBeside(r.hostPath);
+    Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (out.fd < 0) return FromErrno(errno);
+    bool ok = WriteAll(out.fd, data.data(), data.size()) && ::fsync(out.fd) == 0;
+    WriteAttributesFd(out.fd, attrs & ~attr::Directory);
+    if (!ok || ::close(out.release()) != 0 || ::rename(tmp.c_str(), r.hostPath.c_str()) != 0) {
+        Rc rc = FromErrno(errno);
+        ::unlink(tmp.c_str());
+        return rc ? rc : err::WriteFault;
+    }
+    DriveUsageChanged(r.drive, static_cast<std::int64_t>(data.size()) - static_cast<std::int64_t>(oldSize));
+    return err::Ok;
+}
+
+}  // namespace krn

@@ -1,0 +1,401 @@
+// machine.ini: parsing, formatting, the current machine and the media in removable drives.
+#include "platform/kernel/machine.h"
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/kernel/internal.h"
+
+namespace krn {
+
+namespace {
+
+std::string Trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string Lower(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+bool ParseBool(std::string_view v, bool& out) {
+    std::string l = Lower(v);
+    if (l == "yes" || l == "true" || l == "1" || l == "on") { out = true; return true; }
+    if (l == "no" || l == "false" || l == "0" || l == "off") { out = false; return true; }
+    return false;
+}
+
+bool ParseU64(std::string_view v, std::uint64_t& out) {
+    if (v.empty() || v.size() > 19) return false;
+    std::uint64_t n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    out = n;
+    return true;
+}
+
+bool ParseSerial(std::string_view v, std::uint32_t& out) {
+    std::string hex;
+    for (char c : v)
+        if (c != '-') hex += c;
+    if (hex.empty() || hex.size() > 8) return false;
+    std::uint32_t n = 0;
+    for (char c : hex) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return false;
+        n = n * 16 + static_cast<std::uint32_t>(d);
+    }
+    out = n;
+    return true;
+}
+
+std::string HostDirOf(const std::string& machineDir, const std::string& value) {
+    if (!value.empty() && value[0] == '/') return value;
+    return machineDir + "/" + value;
+}
+
+std::string FormatSerial(std::uint32_t s) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04X-%04X", s >> 16, s & 0xFFFF);
+    return buf;
+}
+
+std::string RelativeTo(const std::string& machineDir, const std::string& path) {
+    if (path.size() > machineDir.size() + 1 && path.compare(0, machineDir.size(), machineDir) == 0 &&
+        path[machineDir.size()] == '/')
+        return path.substr(machineDir.size() + 1);
+    return path;
+}
+
+}  // namespace
+
+const DriveConfig* MachineConfig::Drive(char letter) const {
+    char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    for (const auto& d : drives)
+        if (d.letter == up) return &d;
+    return nullptr;
+}
+
+const MediumConfig* MachineConfig::Medium(std::string_view name) const {
+    for (const auto& m : media)
+        if (Lower(m.name) == Lower(name)) return &m;
+    return nullptr;
+}
+
+bool ParseMachineIni(std::string_view text, const std::string& machineDir, const std::string& fileName,
+                     MachineConfig& out, std::string& error) {
+    MachineConfig m;
+    m.dir = machineDir;
+    enum class Sec { None, Machine, Drive, Medium } sec = Sec::None;
+    DriveConfig* drive = nullptr;
+    MediumConfig* medium = nullptr;
+    std::vector<bool> driveHasDir;
+    int lineNo = 0;
+    auto fail = [&](const std::string& what) {
+        error = fileName + ":" + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++lineNo;
+        std::string line = Trim(raw);
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line[0] == '[') {
+            if (line.back() != ']') return fail("section header without closing ']'");
+            std::string inner = Trim(std::string_view(line).substr(1, line.size() - 2));
+            std::string kind = Lower(inner.substr(0, inner.find(' ')));
+            std::string arg = inner.find(' ') == std::string::npos ? "" : Trim(inner.substr(inner.find(' ') + 1));
+            drive = nullptr;
+            medium = nullptr;
+            if (kind == "machine" && arg.empty()) {
+                sec = Sec::Machine;
+            } else if (kind == "drive") {
+                if (arg.size() != 1 || !std::isalpha(static_cast<unsigned char>(arg[0])))
+                    return fail("drive section needs one drive letter, as in [drive C]");
+                char l = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0])));
+                if (m.Drive(l)) return fail(std::string("drive ") + l + ": is defined twice");
+                m.drives.push_back(DriveConfig{});
+                m.drives.back().letter = l;
+                drive = &m.drives.back();
+                sec = Sec::Drive;
+            } else if (kind == "medium") {
+                if (arg.empty()) return fail("medium section needs a name, as in [medium DISK1]");
+                if (m.Medium(arg)) return fail("medium " + arg + " is defined twice");
+                m.media.push_back(MediumConfig{});
+                m.media.back().name = arg;
+                medium = &m.media.back();
+                sec = Sec::Medium;
+            } else {
+                return fail("unknown section [" + inner + "]");
+            }
+            continue;
+        }
+        std::size_t eq = line.find('=');
+        if (eq == std::string::npos) return fail("expected key = value");
+        std::string key = Lower(Trim(std::string_view(line).substr(0, eq)));
+        std::string value = Trim(std::string_view(line).substr(eq + 1));
+        switch (sec) {
+        case Sec::None:
+            return fail("key '" + key + "' outside a section");
+        case Sec::Machine:
+            if (key == "boot") {
+                if (value.size() != 1 || !std::isalpha(static_cast<unsigned char>(value[0])))
+                    return fail("boot must be a drive letter");
+                m.bootDrive = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+            } else if (key == "decimal") {
+                if (value.size() != 1) return fail("decimal must be one character");
+                m.decimalSeparator = value[0];
+            } else if (key == "path") {
+                m.path = value;
+            } else if (key == "codepage") {
+                std::string l = Lower(value);
+                if (l != "utf-8" && l != "437") return fail("codepage must be utf-8 or 437");
+                m.codepage = l;
+            } else {
+                return fail("unknown key '" + key + "' in [machine]");
+            }
+            break;
+        case Sec::Drive:
+            if (key == "dir") {
+                if (value.empty()) return fail("dir must not be empty");
+                drive->hostDir = HostDirOf(machineDir, value);
+            } else if (key == "label") {
+                if (value.size() > 63) return fail("label longer than 63 characters");
+                drive->label = value;
+            } else if (key == "serial") {
+                if (!ParseSerial(value, drive->serial)) return fail("serial must be hexadecimal, as in 1A2B-3C4D");
+            } else if (key == "cap") {
+                if (!ParseU64(value, drive->cap)) return fail("cap must be a number of bytes");
+            } else if (key == "removable") {
+                if (!ParseBool(value, drive->removable)) return fail("removable must be yes or no");
+            } else if (key == "media") {
+                std::istringstream is(value);
+                std::string name;
+                while (is >> name) drive->media.push_back(name);
+            } else {
+                return fail("unknown key '" + key + "' in [drive]");
+            }
+            break;
+        case Sec::Medium:
+            if (key == "dir") {
+                if (value.empty()) return fail("dir must not be empty");
+                medium->hostDir = HostDirOf(machineDir, value);
+            } else if (key == "label") {
+                if (value.size() > 63) return fail("label longer than 63 characters");
+                medium->label = value;
+            } else if (key == "serial") {
+                if (!ParseSerial(value, medium->serial)) return fail("serial must be hexadecimal, as in 1A2B-3C4D");
+            } else if (key == "size") {
+                if (!ParseU64(value, medium->size)) return fail("size must be a number of bytes");
+            } else {
+                return fail("unknown key '" + key + "' in [medium]");
+            }
+            break;
+        }
+    }
+    lineNo = 0;
+    for (const auto& d : m.drives) {
+        if (!d.removable && d.hostDir.empty()) {
+            error = fileName + ": drive " + std::string(1, d.letter) + ": has no dir";
+            return false;
+        }
+        for (const auto& name : d.media)
+            if (!m.Medium(name)) {
+                error = fileName + ": drive " + std::string(1, d.letter) + ": names unknown medium " + name;
+                return false;
+            }
+    }
+    for (const auto& md : m.media)
+        if (md.hostDir.empty()) {
+            error = fileName + ": medium " + md.name + " has no dir";
+            return false;
+        }
+    if (!m.Drive(m.bootDrive)) {
+        error = fileName + ": boot drive " + std::string(1, m.bootDrive) + ": is not defined";
+        return false;
+    }
+    std::sort(m.drives.begin(), m.drives.end(), [](const DriveConfig& a, const DriveConfig& b) { return a.letter < b.letter; });
+    out = std::move(m);
+    return true;
+}
+
+std::string FormatMachineIni(const MachineConfig& m) {
+    std::ostringstream o;
+    o << "; VYR machine\n[machine]\nboot = " << m.bootDrive << "\ndecimal = " << m.decimalSeparator
+      << "\npath = " << m.path << "\ncodepage = " << m.codepage << "\n";
+    for (const auto& d : m.drives) {
+        o << "\n[drive " << d.letter << "]\n";
+        if (d.removable) {
+            o << "removable = yes\n";
+            if (!d.media.empty()) {
+                o << "media =";
+                for (const auto& n : d.media) o << ' ' << n;
+                o << '\n';
+            }
+        } else {
+            o << "dir = " << RelativeTo(m.dir, d.hostDir) << "\n";
+            if (!d.label.empty()) o << "label = " << d.label << "\n";
+            o << "serial = " << FormatSerial(d.serial) << "\n";
+            if (d.cap) o << "cap = " << d.cap << "\n";
+        }
+    }
+    for (const auto& md : m.media) {
+        o << "\n[medium " << md.name << "]\ndir = " << RelativeTo(m.dir, md.hostDir) << "\n";
+        if (!md.label.empty()) o << "label = " << md.label << "\n";
+        o << "serial = " << FormatSerial(md.serial) << "\n";
+        if (md.size) o << "size = " << md.size << "\n";
+    }
+    return o.str();
+}
+
+namespace {
+
+std::mutex g_machineMutex;
+MachineConfig g_machine;
+bool g_machineOpen = false;
+std::string g_warning;
+
+bool LoadMachine(const std::string& dirIn, std::string& error) {
+    std::string dir = dirIn;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    char resolved[4096];
+    if (::realpath(dir.c_str(), resolved)) dir = resolved;
+    std::string file = dir + "/machine.ini";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file + ": cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    MachineConfig m;
+    if (!ParseMachineIni(ss.str(), dir, file, m, error)) return false;
+    // Check once whether the host file system keeps extended attributes.
+    std::string warning;
+    const DriveConfig* boot = m.Drive(m.bootDrive);
+    if (boot && !boot->hostDir.empty()) {
+        ::mkdir(boot->hostDir.c_str(), 0777);
+        std::string probe = boot->hostDir;
+        if (::getxattr(probe.c_str(), "user.DOSATTRIB", nullptr, 0) < 0 && errno == ENOTSUP)
+            warning = "the host file system of " + probe +
+                      " keeps no extended attributes: file attributes (read-only, hidden, system) are not kept";
+    }
+    g_machine = std::move(m);
+    g_machineOpen = true;
+    g_warning = warning;
+    if (!warning.empty()) std::fprintf(stderr, "vyr: %s\n", warning.c_str());
+    internal::ResetProcessState();
+    return true;
+}
+
+}  // namespace
+
+bool OpenMachine(std::string& error) {
+    std::lock_guard lock(g_machineMutex);
+    if (g_machineOpen) return true;
+    const char* env = std::getenv("VYR_MACHINE");
+    if (!env || !*env) {
+        error = "VYR_MACHINE is not set: it names the machine directory (use 'vyr run DIR PROGRAM')";
+        return false;
+    }
+    return LoadMachine(env, error);
+}
+
+bool OpenMachineAt(const std::string& dir, std::string& error) {
+    std::lock_guard lock(g_machineMutex);
+    if (!LoadMachine(dir, error)) return false;
+    ::setenv("VYR_MACHINE", g_machine.dir.c_str(), 1);
+    return true;
+}
+
+const MachineConfig& Machine() {
+    {
+        std::lock_guard lock(g_machineMutex);
+        if (g_machineOpen) return g_machine;
+    }
+    std::string error;
+    if (!OpenMachine(error)) {
+        std::fprintf(stderr, "vyr: %s\n", error.c_str());
+        std::_Exit(3);
+    }
+    return g_machine;
+}
+
+const std::string& MachineWarning() { return g_warning; }
+
+namespace {
+std::string InsertedFile(char letter) {
+    return Machine().dir + "/inserted/" + std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+}
+}  // namespace
+
+std::string InsertedMedium(char letter) {
+    std::ifstream in(InsertedFile(letter));
+    std::string name;
+    std::getline(in, name);
+    return Trim(name);
+}
+
+Rc InsertMedium(char letter, std::string_view medium) {
+    const MachineConfig& m = Machine();
+    const DriveConfig* d = m.Drive(letter);
+    if (!d || !d->removable) return err::InvalidDrive;
+    std::string name;
+    if (!medium.empty()) {
+        const MediumConfig* md = m.Medium(medium);
+        if (!md) return err::FileNotFound;
+        name = md->name;
+    }
+    ::mkdir((m.dir + "/inserted").c_str(), 0777);
+    // Written beside and renamed, so a reader never sees a half-written name.
+    std::string file = InsertedFile(letter);
+    std::string tmp = file + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << name << "\n";
+        if (!out) return err::WriteFault;
+    }
+    if (::rename(tmp.c_str(), file.c_str()) != 0) return err::WriteFault;
+    return err::Ok;
+}
+
+Rc DriveHostDir(char letter, std::string& hostDir) {
+    const MachineConfig& m = Machine();
+    const DriveConfig* d = m.Drive(letter);
+    if (!d) return err::InvalidDrive;
+    if (!d->removable) {
+        hostDir = d->hostDir;
+        return err::Ok;
+    }
+    std::string name = InsertedMedium(d->letter);
+    if (name.empty()) return err::NotReady;
+    const MediumConfig* md = m.Medium(name);
+    if (!md) return err::NotReady;
+    hostDir = md->hostDir;
+    return err::Ok;
+}
+
+}  // namespace krn

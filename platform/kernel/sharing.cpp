@@ -1,0 +1,98 @@
+// Share modes across processes, with open-file-description locks on reserved byte ranges far
+// beyond any real data. Each open holds shared locks on the bytes that state what it does
+// (open, reads, writes, denies reading, denies writing); a new open tests the bytes that it
+// conflicts with. A whole-file flock serialises test and take between processes.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/kernel/internal.h"
+
+namespace krn::internal {
+
+namespace {
+constexpr off_t kBase = static_cast<off_t>(1) << 62;
+enum : off_t { kOpenByte = 0, kReads = 1, kWrites = 2, kDeniesRead = 3, kDeniesWrite = 4 };
+
+bool Held(int fd, off_t byte) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kBase + byte;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+    return fl.l_type != F_UNLCK;
+}
+
+bool Take(int fd, off_t byte) {
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kBase + byte;
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+struct Gate {
+    int fd;
+    explicit Gate(int f) : fd(f) {
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~Gate() { ::flock(fd, LOCK_UN); }
+};
+
+std::mutex g_handleMutex;
+std::unordered_map<int, HandleInfo> g_handles;
+}  // namespace
+
+Rc AcquireShare(int fd, std::uint32_t access, std::uint32_t share) {
+    bool reads = access == mode::ReadOnly || access == mode::ReadWrite;
+    bool writes = access == mode::WriteOnly || access == mode::ReadWrite;
+    bool deniesRead = share == mode::DenyRead || share == mode::DenyReadWrite;
+    bool deniesWrite = share == mode::DenyWrite || share == mode::DenyReadWrite;
+    Gate gate(fd);
+    if ((reads && Held(fd, kDeniesRead)) || (writes && Held(fd, kDeniesWrite)) || (deniesRead && Held(fd, kReads)) ||
+        (deniesWrite && Held(fd, kWrites)))
+        return err::SharingViolation;
+    bool ok = Take(fd, kOpenByte);
+    if (ok && reads) ok = Take(fd, kReads);
+    if (ok && writes) ok = Take(fd, kWrites);
+    if (ok && deniesRead) ok = Take(fd, kDeniesRead);
+    if (ok && deniesWrite) ok = Take(fd, kDeniesWrite);
+    // A descriptor that cannot take read locks (opened write-only on the host) shares freely.
+    return err::Ok;
+}
+
+Rc CheckNotOpen(int fd) {
+    Gate gate(fd);
+    return Held(fd, kOpenByte) ? err::SharingViolation : err::Ok;
+}
+
+Rc CheckWritable(int fd) {
+    Gate gate(fd);
+    return Held(fd, kDeniesWrite) ? err::SharingViolation : err::Ok;
+}
+
+void RegisterHandle(int fd, const HandleInfo& info) {
+    std::lock_guard lock(g_handleMutex);
+    g_handles[fd] = info;
+}
+
+void ForgetHandle(int fd) {
+    std::lock_guard lock(g_handleMutex);
+    g_handles.erase(fd);
+}
+
+bool LookupHandle(int fd, HandleInfo& info) {
+    std::lock_guard lock(g_handleMutex);
+    auto it = g_handles.find(fd);
+    if (it == g_handles.end()) return false;
+    info = it->second;
+    return true;
+}
+
+}  // namespace krn::internal
