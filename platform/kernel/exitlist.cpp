@@ -1,0 +1,144 @@
+// The exit list.
+//
+// The routines run exactly once, last added first, whichever way the process ends:
+// - return from main (or exit()): an atexit handler runs them;
+// - ExitProcess from any thread: runs them, then ends the process with its code;
+// - SIGTERM, SIGHUP, SIGINT: InitExitList blocks these in the calling thread, so every thread
+//   started later has them blocked too, and one thread of ours takes them with sigwait(). It
+//   runs the list with the signal reason and ends the process with 128 + the signal number.
+//   Nothing runs in a signal handler, so the routines may do anything an ordinary thread does.
+//
+// The first path that reaches the list runs it and ends the process; a second path arriving
+// meanwhile (a signal while ExitProcess runs the list, say) waits for that end instead of
+// running the routines again. A routine that itself calls ExitProcess ends the process at once.
+// Threads other than the one running the list keep running until the process ends.
+#include "platform/kernel/exitlist.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace krn {
+
+namespace {
+
+constexpr std::size_t kMaxExitRoutines = 64;
+
+enum class ListState { Idle, Running, Done };
+
+struct ExitList {
+    std::mutex mutex;
+    std::vector<ExitRoutine> routines;   // in the order added
+    ListState state = ListState::Idle;
+    pthread_t runner{};                  // the thread running the list
+    bool initialized = false;
+};
+ExitList& List() {
+    static ExitList* list = new ExitList;   // never destroyed: used from atexit and other threads
+    return *list;
+}
+
+void ExitSignals(sigset_t& set) {
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGINT);
+}
+
+// Runs the list unless another path has claimed it. Answers true when this call ran it (or
+// the calling thread is the one running it already), false when another thread has it.
+bool RunList(std::uint32_t reason) {
+    ExitList& l = List();
+    std::vector<ExitRoutine> routines;
+    {
+        std::lock_guard lock(l.mutex);
+        if (l.state != ListState::Idle) return l.state == ListState::Running && pthread_equal(l.runner, pthread_self());
+        l.state = ListState::Running;
+        l.runner = pthread_self();
+        routines = l.routines;
+    }
+    for (auto it = routines.rbegin(); it != routines.rend(); ++it) (*it)(reason);
+    std::lock_guard lock(l.mutex);
+    l.state = ListState::Done;
+    return true;
+}
+
+[[noreturn]] void EndProcess(int code) {
+    std::fflush(nullptr);
+    ::_exit(code);
+}
+
+[[noreturn]] void WaitForEnd() {
+    for (;;) ::pause();
+}
+
+void AtExit() {
+    // Another thread already running the list ends the process itself; wait for that.
+    if (!RunList(exitreason::Normal)) WaitForEnd();
+}
+
+void SignalThread() {
+    sigset_t set;
+    ExitSignals(set);
+    for (;;) {
+        int sig = 0;
+        if (sigwait(&set, &sig) != 0) continue;
+        // A second path already ending the process: the signal changes nothing.
+        if (RunList(exitreason::Signal)) EndProcess(128 + sig);
+    }
+}
+
+}  // namespace
+
+void InitExitList() {
+    ExitList& l = List();
+    std::lock_guard lock(l.mutex);
+    if (l.initialized) return;
+    l.initialized = true;
+    sigset_t set;
+    ExitSignals(set);
+    sigset_t old;
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    try {
+        std::thread(SignalThread).detach();
+    } catch (...) {
+        // Without the thread the signals keep their usual effect rather than being lost.
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    std::atexit(AtExit);
+}
+
+Rc AddExitRoutine(ExitRoutine routine) {
+    if (!routine) return err::InvalidParameter;
+    InitExitList();
+    ExitList& l = List();
+    std::lock_guard lock(l.mutex);
+    if (std::find(l.routines.begin(), l.routines.end(), routine) != l.routines.end()) return err::Ok;
+    if (l.routines.size() >= kMaxExitRoutines) return err::NotEnoughMemory;
+    l.routines.push_back(routine);
+    return err::Ok;
+}
+
+Rc RemoveExitRoutine(ExitRoutine routine) {
+    ExitList& l = List();
+    std::lock_guard lock(l.mutex);
+    auto it = std::find(l.routines.begin(), l.routines.end(), routine);
+    if (!routine || it == l.routines.end()) return err::InvalidParameter;
+    l.routines.erase(it);
+    return err::Ok;
+}
+
+void ExitProcess(std::uint32_t code) {
+    if (!RunList(exitreason::Normal)) WaitForEnd();
+    EndProcess(static_cast<int>(code & 0xFF));
+}
+
+}  // namespace krn

@@ -1,0 +1,354 @@
+// Processes and pipes.
+//
+// A program is started by its VYR path: the path is resolved on the machine (case-insensitive,
+// ".EXE" added to a name without extension) and the host executable found there is spawned with
+// posix_spawn. Everything the child gets is set through the spawn itself — its standard handles
+// (file actions), its current directory, its signal state — so the caller's own handles and
+// state are never changed, which matters because a display thread may own handles 1 and 2.
+//
+// The child inherits exactly its three standard handles: kernel handles are close-on-exec, and
+// every other descriptor above 2 is closed in the child as well, so that a pipe's write end
+// held by the parent never leaks into a child and hides the end of the data.
+#include "platform/kernel/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/internal.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/paths.h"
+
+extern char** environ;
+
+namespace krn {
+
+namespace {
+
+// How long KillProcess lets a process end by itself after the termination request.
+constexpr auto kKillGrace = std::chrono::milliseconds(1000);
+constexpr auto kKillPoll = std::chrono::milliseconds(5);
+
+// Closes the descriptors it holds when it goes.
+struct FdList {
+    std::vector<int> fds;
+    ~FdList() {
+        for (int fd : fds) ::close(fd);
+    }
+};
+
+struct SpawnActions {
+    posix_spawn_file_actions_t actions;
+    bool ok = false;
+    SpawnActions() { ok = posix_spawn_file_actions_init(&actions) == 0; }
+    ~SpawnActions() {
+        if (ok) posix_spawn_file_actions_destroy(&actions);
+    }
+};
+
+struct SpawnAttr {
+    posix_spawnattr_t attr;
+    bool ok = false;
+    SpawnAttr() { ok = posix_spawnattr_init(&attr) == 0; }
+    ~SpawnAttr() {
+        if (ok) posix_spawnattr_destroy(&attr);
+    }
+};
+
+bool HasExtension(std::string_view program) {
+    return PathName(program).find('.') != std::string_view::npos;
+}
+
+// Resolves a VYR program path to the full VYR name (as given, made full) and its host file.
+Rc ResolveProgram(std::string_view program, std::string& vyrName, std::string& hostPath) {
+    if (program.empty() || PathName(program).empty()) return err::FileNotFound;
+    if (program.find('\0') != std::string_view::npos) return err::InvalidName;
+    std::string name(program);
+    if (!HasExtension(program)) name += ".EXE";
+    std::string full;
+    if (Rc rc = FullPath(name, full)) return rc;
+    ResolvedPath r;
+    if (Rc rc = ResolvePath(full, r)) return rc;
+    if (!r.exists) return err::FileNotFound;
+    struct stat st;
+    if (::stat(r.hostPath.c_str(), &st) != 0) return internal::FromErrno(errno);
+    if (S_ISDIR(st.st_mode)) return err::AccessDenied;
+    if (!S_ISREG(st.st_mode)) return err::BadExeFormat;
+    vyrName = std::move(full);
+    hostPath = std::move(r.hostPath);
+    return err::Ok;
+}
+
+// A program file must start like a host executable: an ELF image or an interpreter line.
+Rc CheckExecutableHeader(const std::string& hostPath) {
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == EACCES ? err::AccessDenied : internal::FromErrno(errno);
+    unsigned char head[4] = {};
+    ssize_t n;
+    do n = ::read(fd, head, sizeof head);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') return err::Ok;
+    if (n >= 2 && head[0] == '#' && head[1] == '!') return err::Ok;
+    return err::BadExeFormat;
+}
+
+Rc SpawnError(int e) {
+    switch (e) {
+    case ENOENT: return err::FileNotFound;
+    case ENOTDIR: return err::PathNotFound;
+    case EACCES:
+    case EPERM: return err::AccessDenied;
+    case ENOEXEC:
+    case ELIBBAD:
+    case ETXTBSY: return err::BadExeFormat;
+    case E2BIG: return err::InvalidParameter;
+    case ENOMEM:
+    case EAGAIN: return err::NotEnoughMemory;
+    case EMFILE:
+    case ENFILE: return err::TooManyOpenFiles;
+    default: return internal::FromErrno(e);
+    }
+}
+
+// The environment of a child: the caller's, with VYR_MACHINE naming this machine and VYR_CWD
+// the child's current VYR directory.
+std::vector<std::string> ChildEnvironment(const std::string& machineDir, const std::string& vyrCwd) {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view v(*e);
+        if (v.starts_with("VYR_MACHINE=") || v.starts_with("VYR_CWD=")) continue;
+        env.emplace_back(v);
+    }
+    env.push_back("VYR_MACHINE=" + machineDir);
+    env.push_back("VYR_CWD=" + vyrCwd);
+    return env;
+}
+
+Rc CurrentVyrDirectory(std::string& out) {
+    std::uint32_t drive = 0, map = 0;
+    if (Rc rc = QueryCurrentDisk(drive, map)) return rc;
+    std::string dir;
+    if (Rc rc = QueryCurrentDir(0, dir)) return rc;
+    out.clear();
+    out += static_cast<char>('A' + drive - 1);
+    out += ":\\";
+    out += dir;
+    return err::Ok;
+}
+
+Rc Spawn(std::string_view program, const std::string& argv0, std::string_view argText,
+         const StartOptions& options, Pid& pid) {
+    std::string vyrName, hostPath;
+    if (Rc rc = ResolveProgram(program, vyrName, hostPath)) return rc;
+    if (Rc rc = CheckExecutableHeader(hostPath)) return rc;
+
+    // Current directory: the given one (which must exist) or the caller's.
+    std::string vyrCwd, hostCwd;
+    if (!options.currentDir.empty()) {
+        ResolvedPath r;
+        if (Rc rc = ResolvePath(options.currentDir, r)) return rc;
+        struct stat st;
+        if (!r.exists || ::stat(r.hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return err::PathNotFound;
+        vyrCwd = r.vyrPath;
+        hostCwd = r.hostPath;
+    } else if (Rc rc = CurrentVyrDirectory(vyrCwd)) {
+        return rc;
+    }
+
+    // Standard handles: copies above 2 first, so that any arrangement (even handles 1 and 2
+    // exchanged) is wired correctly by the dup2 actions that follow. The copies are
+    // close-on-exec and closed again here after the spawn.
+    FdList copies;
+    SpawnActions fa;
+    if (!fa.ok) return err::NotEnoughMemory;
+    const HFile wanted[3] = {options.stdIn, options.stdOut, options.stdErr};
+    for (int target = 0; target < 3; ++target) {
+        HFile h = wanted[target];
+        if (h == kNoFile) continue;
+        if (h < 0 || ::fcntl(h, F_GETFD) < 0) return err::InvalidHandle;
+        int copy = ::fcntl(h, F_DUPFD_CLOEXEC, 3);
+        if (copy < 0) return SpawnError(errno);
+        copies.fds.push_back(copy);
+        if (posix_spawn_file_actions_adddup2(&fa.actions, copy, target) != 0) return err::NotEnoughMemory;
+    }
+    if (posix_spawn_file_actions_addclosefrom_np(&fa.actions, 3) != 0) return err::NotEnoughMemory;
+    if (!hostCwd.empty() && posix_spawn_file_actions_addchdir_np(&fa.actions, hostCwd.c_str()) != 0)
+        return err::NotEnoughMemory;
+
+    // Signals: the child starts with nothing blocked (the exit list blocks the termination
+    // signals in every thread of the caller) and the usual dispositions.
+    SpawnAttr sa;
+    if (!sa.ok) return err::NotEnoughMemory;
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGCHLD}) sigaddset(&defaults, s);
+    posix_spawnattr_setsigmask(&sa.attr, &none);
+    posix_spawnattr_setsigdefault(&sa.attr, &defaults);
+    posix_spawnattr_setflags(&sa.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> args;
+    args.push_back(argv0.empty() ? vyrName : argv0);
+    for (auto& a : SplitArguments(argText)) args.push_back(std::move(a));
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envStrings = ChildEnvironment(Machine().dir, vyrCwd);
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t child = 0;
+    int e = posix_spawn(&child, hostPath.c_str(), &fa.actions, &sa.attr, argv.data(), envp.data());
+    if (e != 0) return SpawnError(e);
+    pid = child;
+    return err::Ok;
+}
+
+// Whether `pid` is a child of this process that has not been collected yet; `ended` tells
+// whether it has ended already.
+bool ChildState(Pid pid, bool& ended) {
+    siginfo_t info;
+    std::memset(&info, 0, sizeof info);
+    int r;
+    do r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    while (r < 0 && errno == EINTR);
+    if (r < 0) return false;
+    ended = info.si_pid == pid;
+    return true;
+}
+
+}  // namespace
+
+Rc CreatePipe(HFile& readEnd, HFile& writeEnd, std::uint32_t size) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return errno == EMFILE || errno == ENFILE ? err::TooManyOpenFiles
+                                                                                : internal::FromErrno(errno);
+    // The size is a hint: the host rounds it up to whole pages and may refuse large ones.
+    if (size != 0) (void)::fcntl(fds[1], F_SETPIPE_SZ, static_cast<int>(std::min<std::uint32_t>(size, 1u << 30)));
+    internal::HandleInfo rd;
+    rd.access = mode::ReadOnly;
+    internal::HandleInfo wr;
+    wr.access = mode::WriteOnly;
+    internal::RegisterHandle(fds[0], rd);
+    internal::RegisterHandle(fds[1], wr);
+    readEnd = fds[0];
+    writeEnd = fds[1];
+    return err::Ok;
+}
+
+std::vector<std::string> SplitArguments(std::string_view argText) {
+    // Blanks (space, tab) separate arguments; a double quote starts or ends a quoted run, in
+    // which blanks are kept; the quotes themselves are dropped, so "" is an empty argument.
+    // Backslashes are ordinary characters (they separate VYR path components). The text ends
+    // at its first NUL, as an argument string does.
+    std::size_t nul = argText.find('\0');
+    if (nul != std::string_view::npos) argText = argText.substr(0, nul);
+    std::vector<std::string> out;
+    std::string cur;
+    bool inArg = false, quoted = false;
+    for (char c : argText) {
+        if (!quoted && (c == ' ' || c == '\t')) {
+            if (inArg) out.push_back(std::move(cur));
+            cur.clear();
+            inArg = false;
+        } else if (c == '"') {
+            quoted = !quoted;
+            inArg = true;
+        } else {
+            cur += c;
+            inArg = true;
+        }
+    }
+    if (inArg) out.push_back(std::move(cur));
+    return out;
+}
+
+Rc StartProgram(std::string_view program, std::string_view argText, const StartOptions& options, Pid& pid) {
+    return Spawn(program, "", argText, options, pid);
+}
+
+Rc StartProgramBlock(std::string_view program, const char* argBlock, std::size_t blockSize,
+                     const StartOptions& options, Pid& pid) {
+    // The block: argument 0 (the program name as the caller writes it), NUL, the argument
+    // text, NUL (and a closing NUL). Both strings must end inside the block.
+    if (!argBlock || blockSize == 0) return Spawn(program, "", "", options, pid);
+    std::string_view block(argBlock, blockSize);
+    std::size_t end0 = block.find('\0');
+    if (end0 == std::string_view::npos) return err::InvalidParameter;
+    std::string argv0(block.substr(0, end0));
+    std::string_view rest = block.substr(end0 + 1);
+    std::size_t end1 = rest.find('\0');
+    if (end1 == std::string_view::npos) {
+        if (!rest.empty()) return err::InvalidParameter;
+        end1 = 0;
+    }
+    return Spawn(program, argv0, rest.substr(0, end1), options, pid);
+}
+
+Rc WaitChild(Pid pid, ChildResult& result, bool wait) {
+    if (pid <= 0) return err::InvalidProcessId;
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(pid, &status, wait ? 0 : WNOHANG);
+    while (r < 0 && errno == EINTR);
+    if (r < 0) return errno == ECHILD ? err::NoChildProcess : internal::FromErrno(errno);
+    if (r == 0) return err::ChildNotComplete;
+    if (WIFSIGNALED(status)) {
+        result.signalled = true;
+        result.exitCode = 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+    } else {
+        result.signalled = false;
+        result.exitCode = static_cast<std::uint32_t>(WEXITSTATUS(status));
+    }
+    return err::Ok;
+}
+
+// Ends one process, not its descendants. The process is first asked to end (SIGTERM), so that
+// it can run its exit list — a program killed in the middle of writing a file can then remove
+// what it left half-written. A process that has not ended after a short grace is ended for
+// good (SIGKILL). For a child of the caller the wait is exact (it is not collected, so
+// WaitChild still answers its result); for another process the grace is waited out only while
+// it still exists.
+Rc KillProcess(Pid pid) {
+    if (pid <= 0) return err::InvalidProcessId;
+    bool ended = false;
+    const bool child = ChildState(pid, ended);
+    if (child && ended) return err::Ok;
+    if (::kill(pid, SIGTERM) != 0) return errno == ESRCH ? err::InvalidProcessId : err::AccessDenied;
+    const auto deadline = std::chrono::steady_clock::now() + kKillGrace;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kKillPoll);
+        if (child) {
+            // Collected meanwhile by another thread's WaitChild: it has ended.
+            if (!ChildState(pid, ended) || ended) return err::Ok;
+        } else if (::kill(pid, 0) != 0) {
+            return err::Ok;
+        }
+    }
+    if (child && (!ChildState(pid, ended) || ended)) return err::Ok;
+    if (::kill(pid, SIGKILL) != 0 && errno != ESRCH) return err::AccessDenied;
+    return err::Ok;
+}
+
+Rc ProgramHostPath(std::string_view program, std::string& hostPath) {
+    std::string vyrName, host;
+    if (Rc rc = ResolveProgram(program, vyrName, host)) return rc;
+    hostPath = std::move(host);
+    return err::Ok;
+}
+
+}  // namespace krn
