@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "platform/kernel/machine.h"
+
+namespace {
+
+struct IniCase {
+    const char* text;
+    const char* errorPart;   // nullptr: parses
+};
+
+TEST(MachineIni, ParsesAndRefuses) {
+    const IniCase cases[] = {
+        {"[machine]\nboot = C\n[drive C]\ndir = c\n", nullptr},
+        {"[machine]\nboot = C\n[drive C]\ndir = c\nlabel = BOOT\nserial = 1a2b-3c4d\ncap = 1000\n", nullptr},
+        {"[machine]\nboot = C\n[drive C]\n", "drive C: has no dir"},
+        {"[machine]\nboot = D\n[drive C]\ndir = c\n", "boot drive D: is not defined"},
+        {"[machine]\nboot = C\n[drive C]\ndir = c\n[drive c]\ndir = d\n", "m.ini:5: drive C: is defined twice"},
+        {"[machine]\nboot = C\nbogus\n", "m.ini:3: expected key = value"},
+        {"[machine\n", "m.ini:1: section header"},
+        {"boot = C\n", "m.ini:1: key 'boot' outside a section"},
+        {"[machine]\nboot = C\n[drive C]\ndir = c\ncap = lots\n", "m.ini:5: cap must be a number"},
+        {"[machine]\nboot = C\n[drive C]\ndir = c\nserial = xyz\n", "m.ini:5: serial must be hexadecimal"},
+        {"[machine]\nboot = C\n[drive C]\ndir = c\n[drive A]\nremovable = yes\nmedia = NOPE\n", "unknown medium NOPE"},
+        {"[machine]\nboot = C\ncodepage = 850\n[drive C]\ndir = c\n", "m.ini:3: codepage"},
+        {"[floppy]\n", "m.ini:1: unknown section"},
+    };
+    for (const auto& c : cases) {
+        krn::MachineConfig m;
+        std::string error;
+        bool ok = krn::ParseMachineIni(c.text, "/m", "m.ini", m, error);
+        if (!c.errorPart) {
+            EXPECT_TRUE(ok) << c.text << " -> " << error;
+        } else {
+            EXPECT_FALSE(ok) << c.text;
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << "got: " << error;
+        }
+    }
+}
+
+TEST(MachineIni, FormatRoundTrips) {
+    const char* text =
+        "[machine]\nboot = D\ndecimal = ,\npath = C:\\VYR\ncodepage = 437\n"
+        "[drive A]\nremovable = yes\nmedia = ONE TWO\n"
+        "[drive D]\ndir = drives/d\nlabel = DATA\nserial = 00AB-CDEF\ncap = 5000\n"
+        "[medium ONE]\ndir = /abs/one\nlabel = VYR BRVK 1\nsize = 1457664\n"
+        "[medium TWO]\ndir = media/two\nlabel = VYR BRVK 2\n";
+    krn::MachineConfig a, b;
+    std::string error;
+    ASSERT_TRUE(krn::ParseMachineIni(text, "/m", "m.ini", a, error)) << error;
+    ASSERT_TRUE(krn::ParseMachineIni(krn::FormatMachineIni(a), "/m", "m.ini", b, error)) << error;
+    EXPECT_EQ(b.bootDrive, 'D');
+    EXPECT_EQ(b.decimalSeparator, ',');
+    EXPECT_EQ(b.codepage, "437");
+    ASSERT_NE(b.Drive('d'), nullptr);
+    EXPECT_EQ(b.Drive('D')->hostDir, "/m/drives/d");
+    EXPECT_EQ(b.Drive('D')->serial, 0x00ABCDEFu);
+    EXPECT_EQ(b.Drive('D')->cap, 5000u);
+    ASSERT_NE(b.Drive('A'), nullptr);
+    EXPECT_TRUE(b.Drive('A')->removable);
+    EXPECT_EQ(b.Drive('A')->media.size(), 2u);
+    ASSERT_NE(b.Medium("one"), nullptr);
+    EXPECT_EQ(b.Medium("ONE")->hostDir, "/abs/one");
+    EXPECT_EQ(b.Medium("TWO")->hostDir, "/m/media/two");
+}
+
+TEST(MachineIni, MissingFileIsNamed) {
+    std::string error;
+    EXPECT_FALSE(krn::OpenMachineAt("/nonexistent/machine", error));
+    EXPECT_NE(error.find("/nonexistent/machine/machine.ini"), std::string::npos) << error;
+}
+
+}  // namespace
