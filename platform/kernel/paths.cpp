@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <ctime>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,7 @@ struct Listing {
     dev_t dev = 0;
     ino_t ino = 0;
     struct timespec mtime {};
+    bool settled = false;   // built well after the directory last changed
     std::unordered_multimap<std::string, std::pair<std::string, unsigned char>> byLower;
 };
 
@@ -58,9 +60,19 @@ Caches& Cache() {
     return c;
 }
 
+// A listing stays valid while its directory keeps the same identity and change time. Host
+// file systems stamp directories with a coarse clock, so a listing built within a moment of the
+// last change could miss a later change in the same tick: such a listing is used once only.
 bool SameStamp(const Listing& l, const struct stat& st) {
-    return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
+    return l.settled && l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
            l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+bool Settled(const struct stat& st) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    long long ageNs = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
+    return ageNs > 100LL * 1000000LL;
 }
 
 // Finds `name` in host directory `dir` (whose stat is `dirSt`) case-insensitively.
@@ -74,6 +86,7 @@ bool LookupInListing(const std::string& dir, const struct stat& dirSt, std::stri
         l.dev = dirSt.st_dev;
         l.ino = dirSt.st_ino;
         l.mtime = dirSt.st_mtim;
+        l.settled = Settled(dirSt);
         DIR* d = ::opendir(dir.c_str());
         if (!d) {
             c.listings.erase(dir);
@@ -242,11 +255,15 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
     char drive = full[0];
     std::string hostRoot;
     if (Rc rc = DriveHostDir(drive, hostRoot)) return rc;
-    struct stat rootSt;
-    if (::stat(hostRoot.c_str(), &rootSt) != 0 || !S_ISDIR(rootSt.st_mode)) {
+    struct stat rootSt {};
+    bool rootChecked = false;
+    auto checkRoot = [&]() -> Rc {
+        if (rootChecked) return err::Ok;
         // A drive whose host directory vanished is not ready.
-        return err::NotReady;
-    }
+        if (::stat(hostRoot.c_str(), &rootSt) != 0 || !S_ISDIR(rootSt.st_mode)) return err::NotReady;
+        rootChecked = true;
+        return err::Ok;
+    };
     std::string realRoot = RealRoot(hostRoot);
 
     std::vector<std::string_view> comps;
@@ -261,6 +278,7 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
     out = ResolvedPath{};
     out.drive = drive;
     if (comps.empty()) {
+        if (Rc rc = checkRoot()) return rc;
         out.vyrPath = full;
         out.hostPath = hostRoot;
         out.exists = true;
@@ -274,7 +292,7 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
     std::string chainKey = hostRoot + "|" + std::string(full, 0, full.size() - comps.back().size());
     std::string cachedVyr;
     bool fromCache = false;
-    struct stat dirSt = rootSt;
+    struct stat dirSt {};
     {
         Caches& c = Cache();
         std::lock_guard lock(c.mutex);
@@ -292,10 +310,11 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
         } else {
             fromCache = false;
             dirHost = hostRoot;
-            dirSt = rootSt;
         }
     }
     if (!fromCache) {
+        if (Rc rc = checkRoot()) return rc;
+        dirSt = rootSt;
         for (std::size_t i = 0; i + 1 < comps.size(); ++i) {
             std::string name(comps[i]);
             std::string candidate = dirHost + "/" + name;
@@ -331,19 +350,23 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
         c.dirChains[chainKey] = dirHost + "|" + dirVyr;
     }
 
-    // The last component: exact name first, then a case-insensitive match.
+    // The last component: the listing prefers the exact name, then a case variant; a name the
+    // listing lacks is looked up on the host once more, as it may be newer than the listing.
     std::string name(comps.back());
-    std::string candidate = dirHost + "/" + name;
-    struct stat st;
-    bool exists = ::lstat(candidate.c_str(), &st) == 0;
-    if (!exists && !HasWildcards(name)) {
-        std::string stored;
-        unsigned char type;
-        if (LookupInListing(dirHost, dirSt, name, stored, type)) {
-            name = stored;
-            candidate = dirHost + "/" + name;
-            exists = ::lstat(candidate.c_str(), &st) == 0;
-        }
+    std::string candidate;
+    struct stat st {};
+    bool exists = false;
+    std::string stored;
+    unsigned char type = DT_UNKNOWN;
+    if (!HasWildcards(name) && LookupInListing(dirHost, dirSt, name, stored, type)) {
+        name = stored;
+        candidate = dirHost + "/" + name;
+        exists = true;
+        if (type == DT_LNK || type == DT_UNKNOWN) exists = ::lstat(candidate.c_str(), &st) == 0;
+        else st.st_mode = type == DT_DIR ? S_IFDIR : S_IFREG;
+    } else {
+        candidate = dirHost + "/" + name;
+        exists = ::lstat(candidate.c_str(), &st) == 0;
     }
     if (exists && S_ISLNK(st.st_mode)) {
         std::string target;

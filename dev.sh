@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Set-up and everyday commands of the Brenvik kit.
+#   ./dev.sh demo    install what is missing, build, start the installer on the demo machine
+#   ./dev.sh test    install what is missing, build (warnings are errors), run every test
+#   ./dev.sh build   build only
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
+          libbenchmark-dev libncurses-dev zlib1g-dev libsqlite3-dev tmux attr)
+
+install_packages() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+}
+
+BUILD=${BUILD_DIR:-build}
+
+build() {
+    cmake -S . -B "$BUILD" -G Ninja -DBRENVIK_WERROR=ON "$@" >/dev/null
+    ninja -C "$BUILD"
+}
+
+case "${1:-}" in
+demo)
+    install_packages
+    build
+    exec "$BUILD/bin/vyr" demo
+    ;;
+test)
+    install_packages
+    build
+    ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300
+    ;;
+build)
+    install_packages
+    build
+    ;;
+*)
+    echo "usage: ./dev.sh demo | test | build" >&2
+    exit 2
+    ;;
+esac
