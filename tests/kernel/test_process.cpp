@@ -14,6 +14,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/threads.h"
 #include "tests/support/testmachine.h"
 
 namespace {
@@ -272,6 +273,33 @@ TEST_F(Process, KillProcessEndsAChildThatIgnoresTheRequest) {
     ASSERT_EQ(WaitChild(pid, r), err::Ok);
     EXPECT_TRUE(r.signalled);
     EXPECT_EQ(r.exitCode, 128u + SIGKILL);
+    Close(rd);
+}
+
+struct Waiter {
+    Pid pid = 0;
+    Rc rc = err::GeneralFailure;
+    ChildResult result;
+};
+
+void WaitForChild(void* p) {
+    auto* w = static_cast<Waiter*>(p);
+    w->rc = WaitChild(w->pid, w->result);
+}
+
+TEST_F(Process, KillProcessWhileAnotherThreadWaitsForTheChild) {
+    // The installer's shape: one thread waits for the utility, the other ends it.
+    HFile rd;
+    Waiter w;
+    w.pid = StartWaiting("wait", rd);
+    Tid tid = 0;
+    ASSERT_EQ(CreateThread(WaitForChild, &w, 0, tid), err::Ok);
+    SleepMs(20);
+    EXPECT_EQ(KillProcess(w.pid), err::Ok);
+    ASSERT_EQ(WaitThread(tid), err::Ok);
+    EXPECT_EQ(w.rc, err::Ok);
+    EXPECT_TRUE(w.result.signalled);
+    EXPECT_EQ(w.result.exitCode, 128u + SIGTERM);
     Close(rd);
 }
 
