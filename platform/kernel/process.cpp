@@ -111,8 +111,8 @@ Rc SpawnError(int e) {
     case EACCES:
     case EPERM: return err::AccessDenied;
     case ENOEXEC:
-    case ELIBBAD:
-    case ETXTBSY: return err::BadExeFormat;
+    case ELIBBAD: return err::BadExeFormat;
+    case ETXTBSY: return err::SharingViolation;   // the program file is open for writing
     case E2BIG: return err::InvalidParameter;
     case ENOMEM:
     case EAGAIN: return err::NotEnoughMemory;
