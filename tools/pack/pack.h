@@ -121,13 +121,15 @@ public:
     std::uint32_t Count() const { return count_; }
     Rc Next(MemberInfo& info);
     Rc Extract(const WriteFn& sink);
-    Rc Skip();
+    Rc Skip();          // consumes the data, checking it
+    Rc SkipUnchecked(); // consumes the data without inflating it: a quick scan of the headers
     Rc Finish();
 
 private:
     Rc Fill();
     Rc ReadExact(std::uint8_t* p, std::size_t n);
     Rc Drain(const WriteFn* sink);
+    Rc Pass();
 
     ReadFn source_;
     std::vector<std::uint8_t> buffer_;

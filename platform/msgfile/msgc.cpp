@@ -1,0 +1,56 @@
+// msgc: compiles a message source into a binary message file.
+//
+//   msgc SOURCE.txt OUTPUT.MSG     compile a source
+//   msgc --system OUTPUT.MSG       write the kit's own QMS001.MSG
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "platform/msgfile/msgfile.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: msgc SOURCE OUTPUT\n       msgc --system OUTPUT\n");
+        return 2;
+    }
+    std::string out;
+    if (std::string_view(argv[1]) == "--system") {
+        out = krn::msg::SystemMessageFile();
+        if (out.empty()) {
+            std::fprintf(stderr, "msgc: the built-in message source does not compile\n");
+            return 1;
+        }
+    } else {
+        std::ifstream in(argv[1], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "msgc: cannot read %s\n", argv[1]);
+            return 1;
+        }
+        std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        if (!krn::msg::Compile(source, out, error)) {
+            std::fprintf(stderr, "%s:%s\n", argv[1], error.c_str());
+            return 1;
+        }
+    }
+    // Written beside the target and renamed into place, so a failure leaves no half file.
+    std::string tmp = std::string(argv[2]) + ".tmp";
+    {
+        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+        o.write(out.data(), static_cast<std::streamsize>(out.size()));
+        o.close();
+        if (!o) {
+            std::remove(tmp.c_str());
+            std::fprintf(stderr, "msgc: cannot write %s\n", argv[2]);
+            return 1;
+        }
+    }
+    if (std::rename(tmp.c_str(), argv[2]) != 0) {
+        std::remove(tmp.c_str());
+        std::fprintf(stderr, "msgc: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
