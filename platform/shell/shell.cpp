@@ -1,0 +1,244 @@
+// Running one command line: redirection, built-in commands, drive changes and programs.
+#include "platform/shell/shell.h"
+
+#include <cstdio>
+#include <thread>
+
+#include "platform/kernel/files.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/paths.h"
+#include "platform/kernel/process.h"
+#include "platform/shell/internal.h"
+#include "platform/shell/parse.h"
+
+namespace vyrsh {
+
+namespace {
+
+using krn::Rc;
+namespace err = krn::err;
+
+// Longest line the interactive shell reads; the rest of a longer one is refused with it.
+constexpr std::size_t kMaxLine = 8192;
+
+// The redirection's file, closed when the command is done.
+struct OpenedFile {
+    krn::HFile handle = krn::kNoFile;
+    ~OpenedFile() {
+        if (handle != krn::kNoFile) krn::Close(handle);
+    }
+};
+
+Rc OpenRedirection(const CommandLine& cl, OpenedFile& file) {
+    const bool append = cl.redirect == Redirect::Append;
+    std::uint32_t action = 0;
+    std::uint32_t flags = krn::open::CreateIfNew | (append ? krn::open::OpenIfExists : krn::open::ReplaceIfExists);
+    if (Rc rc = krn::Open(cl.target, file.handle, action, krn::attr::Normal, flags,
+                          krn::mode::WriteOnly | krn::mode::DenyWrite)) {
+        file.handle = krn::kNoFile;
+        return rc;
+    }
+    if (append) {
+        std::uint64_t pos = 0;
+        if (Rc rc = krn::SetPosition(file.handle, 0, krn::Origin::End, pos)) return rc;
+    }
+    return err::Ok;
+}
+
+// "C:" alone makes C: the current drive, once it is known to be ready.
+int ChangeDrive(Output& out, std::string_view spec) {
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
+    std::string root{letter, ':', '\\'};
+    krn::ResolvedPath r;
+    Rc rc = krn::ResolvePath(root, r);
+    if (rc == err::Ok) rc = krn::SetDefaultDisk(static_cast<std::uint32_t>(letter - 'A' + 1));
+    if (rc) {
+        ReportError(out, rc, spec);
+        return static_cast<int>(rc);
+    }
+    return 0;
+}
+
+bool HasExtension(std::string_view name) { return krn::PathName(name).find('.') != std::string_view::npos; }
+
+// Whether `candidate` (".EXE" added when it has no extension) is a file; its full path.
+bool ProgramAt(std::string candidate, std::string& full) {
+    if (!HasExtension(candidate)) candidate += ".EXE";
+    std::string f;
+    if (krn::FullPath(candidate, f) != err::Ok) return false;
+    krn::FileStatus st;
+    if (krn::QueryPathInfo(f, st) != err::Ok || (st.attributes & krn::attr::Directory)) return false;
+    full = std::move(f);
+    return true;
+}
+
+// Finds the program a command word names: a path is taken as given; a bare name is looked for
+// in the current directory, then in each directory of the machine's PATH, in order.
+Rc FindProgram(std::string_view verb, std::string& full) {
+    if (verb.find_first_of("\\/:") != std::string_view::npos)
+        return ProgramAt(std::string(verb), full) ? err::Ok : err::FileNotFound;
+    if (ProgramAt(std::string(verb), full)) return err::Ok;
+    std::string_view path = krn::Machine().path;
+    while (!path.empty()) {
+        std::size_t semi = path.find(';');
+        std::string_view dir = path.substr(0, semi);
+        path = semi == std::string_view::npos ? std::string_view() : path.substr(semi + 1);
+        while (!dir.empty() && (dir.front() == ' ' || dir.front() == '\t')) dir.remove_prefix(1);
+        while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\t')) dir.remove_suffix(1);
+        if (dir.empty()) continue;
+        if (ProgramAt(JoinPath(dir, verb), full)) return err::Ok;
+    }
+    return err::FileNotFound;
+}
+
+// Reads a pipe to its end and drops what it reads: the output of a program sent to nul.
+void Drain(krn::HFile readEnd) {
+    char buffer[16 * 1024];
+    for (;;) {
+        std::uint32_t got = 0;
+        if (krn::Read(readEnd, buffer, sizeof buffer, got) != err::Ok || got == 0) break;
+    }
+    krn::Close(readEnd);
+}
+
+int RunProgram(Output& console, const CommandLine& cl, krn::HFile stdOut) {
+    std::string program;
+    if (Rc rc = FindProgram(cl.verb, program)) {
+        ReportError(console, rc, cl.verb);
+        return static_cast<int>(rc);
+    }
+    krn::StartOptions options;
+    std::thread drain;
+    krn::HFile writeEnd = krn::kNoFile;
+    if (cl.redirect == Redirect::Discard) {
+        krn::HFile readEnd = krn::kNoFile;
+        if (Rc rc = krn::CreatePipe(readEnd, writeEnd, 0)) {
+            ReportError(console, rc);
+            return static_cast<int>(rc);
+        }
+        drain = std::thread(Drain, readEnd);
+        options.stdOut = writeEnd;
+    } else {
+        options.stdOut = stdOut;
+    }
+    krn::Pid pid = 0;
+    Rc rc = krn::StartProgram(program, cl.argText, options, pid);
+    // Only the child holds the pipe's write end now, so the drain ends when the child does.
+    if (writeEnd != krn::kNoFile) krn::Close(writeEnd);
+    int result = 0;
+    if (rc) {
+        result = static_cast<int>(rc);
+    } else {
+        krn::ChildResult child;
+        rc = krn::WaitChild(pid, child, true);
+        result = rc ? static_cast<int>(rc) : static_cast<int>(child.exitCode);
+    }
+    if (drain.joinable()) drain.join();
+    if (rc) ReportError(console, rc, program);
+    return result;
+}
+
+}  // namespace
+
+int RunCommandLine(std::string_view line) {
+    // Whatever the caller has buffered goes out before anything this line writes.
+    std::fflush(stdout);
+    std::fflush(stderr);
+
+    Output console(krn::kStdOut, true);
+    CommandLine cl;
+    if (Rc rc = ParseCommandLine(line, cl)) {
+        ReportError(console, rc);
+        return static_cast<int>(rc);
+    }
+
+    OpenedFile file;
+    Output out = console;
+    if (cl.redirect == Redirect::Discard) {
+        out = Output::Discard();
+    } else if (cl.redirect != Redirect::None) {
+        if (Rc rc = OpenRedirection(cl, file)) {
+            ReportError(console, rc, cl.target);
+            return static_cast<int>(rc);
+        }
+        out = Output(file.handle, false);
+    }
+
+    int result = 0;
+    if (cl.verb.empty()) {
+        if (!cl.args.empty()) {
+            ReportError(out, err::FileNotFound, cl.argText);
+            result = static_cast<int>(err::FileNotFound);
+        }
+    } else if (IsDriveSpec(cl.verb)) {
+        if (!cl.args.empty()) {
+            ReportError(out, err::InvalidParameter, cl.args.front());
+            result = static_cast<int>(err::InvalidParameter);
+        } else {
+            result = ChangeDrive(out, cl.verb);
+        }
+    } else if (const Builtin* b = FindBuiltin(cl.verb)) {
+        result = b->function(out, cl);
+    } else {
+        result = RunProgram(out, cl, cl.redirect == Redirect::None ? krn::kNoFile : file.handle);
+    }
+
+    // Output that could not be written (a full disk behind ">file") fails the command.
+    if (out.Error() != err::Ok) {
+        ReportError(console, out.Error(), cl.target);
+        if (result == 0) result = static_cast<int>(out.Error());
+    }
+    return result;
+}
+
+std::string Prompt() {
+    std::uint32_t drive = 0, map = 0;
+    std::string dir;
+    if (krn::QueryCurrentDisk(drive, map) != err::Ok || krn::QueryCurrentDir(0, dir) != err::Ok) return ">";
+    std::string p;
+    p += static_cast<char>('A' + drive - 1);
+    p += ":\\";
+    p += dir;
+    p += '>';
+    return p;
+}
+
+bool ExitRequested() { return State().exitRequested; }
+int ExitCode() { return State().exitCode; }
+
+int RunInteractive() {
+    int last = 0;
+    Output console(krn::kStdOut, true);
+    while (!ExitRequested()) {
+        console.Write(Prompt());
+        // One byte at a time, so that input after this line stays for the programs it starts.
+        std::string line;
+        bool ended = false, overlong = false;
+        for (;;) {
+            char c = 0;
+            std::uint32_t got = 0;
+            if (krn::Read(krn::kStdIn, &c, 1, got) != err::Ok || got == 0) {
+                ended = true;
+                break;
+            }
+            if (c == '\n') break;
+            if (line.size() < kMaxLine) line += c;
+            else overlong = true;
+        }
+        if (ended && line.empty()) {
+            console.Line();
+            break;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (overlong) {
+            ReportError(console, err::InvalidParameter);
+            last = static_cast<int>(err::InvalidParameter);
+        } else {
+            last = RunCommandLine(line);
+        }
+        if (ended) break;
+    }
+    return ExitRequested() ? ExitCode() : last;
+}
+
+}  // namespace vyrsh
