@@ -388,6 +388,8 @@ Rc CopyFile(std::string_view source, std::string_view target, std::uint32_t flag
         return rc;
     }
     WriteAttributesFd(out.fd, (attrs & ~attr::Directory) | attr::Archive);
+    // Programs stay runnable: the copy keeps the source's permission bits.
+    ::fchmod(out.fd, ss.st_mode & 07777);
     struct timespec times[2] = {ss.st_atim, ss.st_mtim};
     ::futimens(out.fd, times);
     if (::close(out.release()) != 0 || ::rename(tmp.c_str(), rt.hostPath.c_str()) != 0) {
@@ -522,6 +524,7 @@ Rc WriteWholeFile(std::string_view path, std::string_view data) {
     if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
     std::uint32_t attrs = attr::Archive;
     std::uint64_t oldSize = 0;
+    mode_t perms = 0;
     if (r.exists) {
         struct stat st;
         if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
@@ -532,12 +535,14 @@ Rc WriteWholeFile(std::string_view path, std::string_view data) {
         if (fd.fd >= 0)
             if (Rc rc = CheckWritable(fd.fd)) return rc;
         oldSize = static_cast<std::uint64_t>(st.st_size);
+        perms = st.st_mode & 07777;
     }
     if (data.size() > oldSize)
         if (Rc rc = CheckRoom(r.drive, data.size() - oldSize)) return rc;
     std::string tmp = TempBeside(r.hostPath);
     Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (out.fd < 0) return FromErrno(errno);
+    if (perms) ::fchmod(out.fd, perms);
     bool ok = WriteAll(out.fd, data.data(), data.size()) && ::fsync(out.fd) == 0;
     WriteAttributesFd(out.fd, attrs & ~attr::Directory);
     if (!ok || ::close(out.release()) != 0 || ::rename(tmp.c_str(), r.hostPath.c_str()) != 0) {

@@ -183,9 +183,12 @@ void ResetProcessState() {
 }  // namespace internal
 
 static char CurrentDriveLetter() {
+    // The machine is asked before the paths lock is taken: opening a machine takes its own
+    // lock and then resets the paths, so the two locks are always taken in that order.
+    char boot = Machine().bootDrive;
     ProcessPaths& p = Paths();
     std::lock_guard lock(p.mutex);
-    if (!p.currentDrive) p.currentDrive = Machine().bootDrive;
+    if (!p.currentDrive) p.currentDrive = boot;
     return p.currentDrive;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -232,6 +233,10 @@ TEST_F(Files, CopyKeepsAttributesAndRefusesWithoutReplace) {
     krn::QueryPathAttributes("C:\\dst.txt", a);
     EXPECT_EQ(a, attr::Hidden | attr::Archive);
     EXPECT_EQ(krn::CopyFile("C:\\nothere", "C:\\x", 0), err::FileNotFound);
+    // A copied program stays runnable.
+    ::chmod(m.Host("C:\\src.txt").c_str(), 0755);
+    ASSERT_EQ(krn::CopyFile("C:\\src.txt", "C:\\prog.exe", 0), err::Ok);
+    EXPECT_EQ(::access(m.Host("C:\\prog.exe").c_str(), X_OK), 0);
 }
 
 TEST_F(Files, Directories) {
