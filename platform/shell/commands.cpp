@@ -1,5 +1,6 @@
 // The built-in commands.
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,16 +37,17 @@ void Keep(int& result, Rc rc) {
     if (result == 0 && rc != err::Ok) result = static_cast<int>(rc);
 }
 
-// Refuses switches a command does not know.
-int UnknownSwitch(Output& out, std::string_view arg) {
-    ReportError(out, err::InvalidParameter, arg);
-    return static_cast<int>(err::InvalidParameter);
+// A file search's answer: nothing matched is told by name, other codes as they are.
+int SearchFailed(Output& out, Rc rc, std::string_view name) {
+    if (rc == err::NoMoreFiles || rc == err::FileNotFound) return NoFile(out, name);
+    ReportError(out, rc, name);
+    return static_cast<int>(rc);
 }
 
 // --- cls ---------------------------------------------------------------------------------
 
 int Cls(Output& out, const CommandLine& line) {
-    if (!line.args.empty()) return UnknownSwitch(out, line.args.front());
+    if (!line.args.empty()) return BadParameter(out, line.args.front());
     if (out.Console()) krn::ClearScreen();
     return 0;
 }
@@ -77,22 +79,19 @@ int Attrib(Output& out, const CommandLine& line) {
     std::vector<std::string> names;
     for (const auto& a : line.args) {
         if (!a.empty() && (a.front() == '+' || a.front() == '-')) {
-            if (!ParseAttributeFlags(a, set, clear)) return UnknownSwitch(out, a);
+            if (!ParseAttributeFlags(a, set, clear)) return BadParameter(out, a);
         } else if (IsSwitch(a)) {
-            return UnknownSwitch(out, a);
+            return BadParameter(out, a);
         } else {
             names.push_back(a);
         }
     }
-    if (set & clear) {
-        // The same attribute both set and cleared.
-        ReportError(out, err::InvalidParameter);
-        return static_cast<int>(err::InvalidParameter);
-    }
+    if (set & clear) return SyntaxError(out);   // the same attribute both set and cleared
     if (names.empty()) names.push_back("*");
 
     int result = 0;
     const bool change = set || clear;
+    constexpr std::uint32_t kBits = attr::ReadOnly | attr::Hidden | attr::System | attr::Archive;
     for (const auto& name : names) {
         // Hidden and system files are found too: clearing those bits is what attrib is for.
         // A name without wildcards may also be a directory.
@@ -100,8 +99,7 @@ int Attrib(Output& out, const CommandLine& line) {
         if (!krn::HasWildcards(name)) mask |= attr::Directory;
         std::vector<Match> files;
         if (Rc rc = ExpandFiles(name, mask, files)) {
-            ReportError(out, rc, name);
-            Keep(result, rc);
+            Keep(result, static_cast<Rc>(SearchFailed(out, rc, name)));
             continue;
         }
         for (const auto& f : files) {
@@ -112,9 +110,8 @@ int Attrib(Output& out, const CommandLine& line) {
                            flag(attr::ReadOnly, 'R'), f.path.c_str());
                 continue;
             }
-            const std::uint32_t kept = attr::ReadOnly | attr::Hidden | attr::System | attr::Archive;
-            std::uint32_t now = ((a & kept) & ~clear) | set;
-            if (now == (a & kept)) continue;
+            std::uint32_t now = ((a & kBits) & ~clear) | set;
+            if (now == (a & kBits)) continue;
             if (Rc rc = krn::SetPathAttributes(f.path, now)) {
                 ReportError(out, rc, f.path);
                 Keep(result, rc);
@@ -126,16 +123,25 @@ int Attrib(Output& out, const CommandLine& line) {
 
 // --- copy --------------------------------------------------------------------------------
 
+void CopiedLine(Output& out, unsigned count) {
+    char n[16];
+    std::snprintf(n, sizeof n, "%9u", count);
+    Say(out, msgno::Copied, {n});
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    krn::ResolvedPath ra, rb;
+    return krn::ResolvePath(a, ra) == err::Ok && krn::ResolvePath(b, rb) == err::Ok && ra.exists && rb.exists &&
+           ra.hostPath == rb.hostPath;
+}
+
 int Copy(Output& out, const CommandLine& line) {
     std::vector<std::string> names;
     for (const auto& a : line.args) {
-        if (IsSwitch(a)) return UnknownSwitch(out, a);
+        if (IsSwitch(a)) return BadParameter(out, a);
         names.push_back(a);
     }
-    if (names.empty() || names.size() > 2) {
-        ReportError(out, err::InvalidParameter);
-        return static_cast<int>(err::InvalidParameter);
-    }
+    if (names.empty() || names.size() > 2) return SyntaxError(out);
     const std::string& source = names[0];
     const std::string target = names.size() > 1 ? names[1] : std::string(".");
 
@@ -150,9 +156,9 @@ int Copy(Output& out, const CommandLine& line) {
     if (!wild && IsDirectory(sourceFull)) pattern = JoinPath(sourceFull, "*");
     std::vector<Match> files;
     if (Rc rc = ExpandFiles(pattern, 0, files)) {
-        ReportError(out, rc, source);
-        out.Format("%9u file(s) copied.\r\n", 0u);
-        return static_cast<int>(rc);
+        int r = SearchFailed(out, rc, source);
+        CopiedLine(out, 0);
+        return r;
     }
 
     // Target: a directory (existing, or named with a trailing backslash or as a drive) takes
@@ -162,19 +168,16 @@ int Copy(Output& out, const CommandLine& line) {
         ReportError(out, rc, target);
         return static_cast<int>(rc);
     }
-    if (krn::HasWildcards(krn::PathName(targetFull))) return UnknownSwitch(out, target);
-    bool intoDir = IsDirectory(targetFull);
-    if (!intoDir && (EndsInSeparator(target) || IsDriveSpec(target))) {
-        ReportError(out, err::PathNotFound, target);
-        return static_cast<int>(err::PathNotFound);
-    }
-    if (!intoDir && files.size() > 1) {
-        // Several files into one name would leave only the last: refused.
+    if (krn::HasWildcards(krn::PathName(targetFull))) return BadParameter(out, target);
+    const bool intoDir = IsDirectory(targetFull);
+    if (!intoDir && (EndsInSeparator(target) || IsDriveSpec(target) || files.size() > 1)) {
+        // A directory that is not there; or several files into one name, which would keep
+        // only the last of them.
         std::uint32_t a = 0;
         Rc rc = krn::QueryPathAttributes(targetFull, a) == err::Ok ? err::InvalidParameter : err::PathNotFound;
-        ReportError(out, rc, target);
-        out.Format("%9u file(s) copied.\r\n", 0u);
-        return static_cast<int>(rc);
+        int r = rc == err::InvalidParameter ? BadParameter(out, target) : (ReportError(out, rc, target), static_cast<int>(rc));
+        CopiedLine(out, 0);
+        return r;
     }
 
     const bool list = wild || files.size() > 1;
@@ -183,6 +186,11 @@ int Copy(Output& out, const CommandLine& line) {
     for (const auto& f : files) {
         std::string dest = intoDir ? JoinPath(targetFull, f.entry.name) : targetFull;
         if (list) out.Line(f.path);
+        if (SameFile(f.path, dest)) {
+            Say(out, msgno::OntoItself);
+            result = static_cast<int>(err::AccessDenied);
+            break;
+        }
         if (Rc rc = krn::CopyFile(f.path, dest, krn::copy::Replace)) {
             ReportError(out, rc, dest);
             result = static_cast<int>(rc);
@@ -190,35 +198,56 @@ int Copy(Output& out, const CommandLine& line) {
         }
         ++copied;
     }
-    out.Format("%9u file(s) copied.\r\n", copied);
+    CopiedLine(out, copied);
     return result;
 }
 
 // --- del ---------------------------------------------------------------------------------
 
+// Whether a name's last component matches every file ("*", "*.*").
+bool MatchesAll(std::string_view full) {
+    std::string_view n = krn::PathName(full);
+    return n == "*" || n == "*.*";
+}
+
+// Asks whether all files of a directory go; the question goes to the console even when the
+// output is redirected, and the answer is one key.
+bool ConfirmDeleteAll(std::string_view pattern) {
+    Output console(krn::kStdOut, true);
+    console.Write(MessageLine(msgno::DeleteAll, {krn::PathDirectory(pattern)}));
+    console.Write(" ");
+    int key = krn::ReadKey();
+    if (key != krn::kNoKey && key >= 0x20 && key < 0x7F) console.Write(std::string(1, static_cast<char>(key)));
+    console.Line();
+    return key == 'y' || key == 'Y';
+}
+
 int Del(Output& out, const CommandLine& line) {
     std::vector<std::string> names;
+    bool quiet = false;
     for (const auto& a : line.args) {
-        if (IsSwitch(a)) return UnknownSwitch(out, a);
-        names.push_back(a);
+        if (krn::SameName(a, "/q")) quiet = true;
+        else if (IsSwitch(a)) return BadParameter(out, a);
+        else names.push_back(a);
     }
-    if (names.empty()) {
-        ReportError(out, err::InvalidParameter);
-        return static_cast<int>(err::InvalidParameter);
-    }
+    if (names.empty()) return SyntaxError(out);
     int result = 0;
     for (const auto& name : names) {
         std::string full;
         Rc rc = krn::FullPath(name, full);
-        // A directory is not deleted file by file behind the user's back.
+        // A directory is not emptied by naming it.
         if (rc == err::Ok && !krn::HasWildcards(krn::PathName(full)) && IsDirectory(full)) rc = err::AccessDenied;
-        std::vector<Match> files;
-        if (rc == err::Ok) rc = ExpandFiles(full, 0, files);
         if (rc) {
             ReportError(out, rc, name);
             Keep(result, rc);
             continue;
         }
+        std::vector<Match> files;
+        if (Rc s = ExpandFiles(full, 0, files)) {
+            Keep(result, static_cast<Rc>(SearchFailed(out, s, name)));
+            continue;
+        }
+        if (!quiet && MatchesAll(full) && !ConfirmDeleteAll(full)) continue;
         for (const auto& f : files) {
             if (Rc d = krn::Delete(f.path)) {
                 ReportError(out, d, f.path);
@@ -232,15 +261,14 @@ int Del(Output& out, const CommandLine& line) {
 // --- md ----------------------------------------------------------------------------------
 
 int Md(Output& out, const CommandLine& line) {
-    if (line.args.empty()) {
-        ReportError(out, err::InvalidParameter);
-        return static_cast<int>(err::InvalidParameter);
-    }
+    if (line.args.empty()) return SyntaxError(out);
     int result = 0;
     for (const auto& name : line.args) {
-        if (IsSwitch(name)) return UnknownSwitch(out, name);
+        if (IsSwitch(name)) return BadParameter(out, name);
         if (Rc rc = krn::CreateDir(name)) {
-            ReportError(out, rc, name);
+            std::uint32_t a = 0;
+            if (rc != err::InvalidDrive && krn::QueryPathAttributes(name, a) == err::Ok) Say(out, msgno::Exists, {name});
+            else ReportError(out, rc, name);
             Keep(result, rc);
         }
     }
@@ -250,10 +278,12 @@ int Md(Output& out, const CommandLine& line) {
 // --- dir ---------------------------------------------------------------------------------
 
 void VolumeLines(Output& out, char drive, const std::string& label, std::uint32_t serial) {
-    if (label.empty()) out.Format(" Volume in drive %c has no label\r\n", drive);
-    else out.Format(" Volume in drive %c is %s\r\n", drive, label.c_str());
-    out.Format(" Volume Serial Number is %04X-%04X\r\n", static_cast<unsigned>(serial >> 16),
-               static_cast<unsigned>(serial & 0xFFFF));
+    const char d[2] = {drive, 0};
+    if (label.empty()) Say(out, msgno::NoLabel, {d});
+    else Say(out, msgno::VolumeLabel, {d, label});
+    char sn[16];
+    std::snprintf(sn, sizeof sn, "%04X-%04X", static_cast<unsigned>(serial >> 16), static_cast<unsigned>(serial & 0xFFFF));
+    Say(out, msgno::Serial, {sn});
 }
 
 int ListDirectory(Output& out, std::string_view name, bool all, bool bare) {
@@ -281,17 +311,13 @@ int ListDirectory(Output& out, std::string_view name, bool all, bool bare) {
         }
         VolumeLines(out, drive, label, serial);
         out.Line();
-        out.Format(" Directory of %.*s\r\n", static_cast<int>(krn::PathDirectory(pattern).size()),
-                   krn::PathDirectory(pattern).data());
+        Say(out, msgno::DirectoryOf, {krn::PathDirectory(pattern)});
         out.Line();
     }
 
     std::uint32_t mask = attr::Directory | (all ? attr::Hidden | attr::System : 0);
     std::vector<Match> entries;
-    if (Rc rc = ExpandFiles(pattern, mask, entries)) {
-        ReportError(out, rc, arg);
-        return static_cast<int>(rc);
-    }
+    if (Rc rc = ExpandFiles(pattern, mask, entries)) return SearchFailed(out, rc, arg);
     unsigned fileCount = 0, dirCount = 0;
     std::uint64_t bytes = 0;
     for (const auto& m : entries) {
@@ -317,8 +343,13 @@ int ListDirectory(Output& out, std::string_view name, bool all, bool bare) {
     if (!bare) {
         std::uint64_t freeBytes = 0;
         krn::QueryFreeBytes(drive, freeBytes);
-        out.Format("%10u file(s) %15llu bytes\r\n", fileCount, static_cast<unsigned long long>(bytes));
-        out.Format("%10u dir(s)  %15llu bytes free\r\n", dirCount, static_cast<unsigned long long>(freeBytes));
+        char n1[32], n2[32], n3[32], n4[32];
+        std::snprintf(n1, sizeof n1, "%10u", fileCount);
+        std::snprintf(n2, sizeof n2, "%15llu", static_cast<unsigned long long>(bytes));
+        std::snprintf(n3, sizeof n3, "%10u", dirCount);
+        std::snprintf(n4, sizeof n4, "%15llu", static_cast<unsigned long long>(freeBytes));
+        Say(out, msgno::FilesBytes, {n1, n2});
+        Say(out, msgno::DirsFree, {n3, n4});
     }
     return 0;
 }
@@ -329,7 +360,7 @@ int Dir(Output& out, const CommandLine& line) {
     for (const auto& a : line.args) {
         if (krn::SameName(a, "/a")) all = true;
         else if (krn::SameName(a, "/b")) bare = true;
-        else if (IsSwitch(a)) return UnknownSwitch(out, a);
+        else if (IsSwitch(a)) return BadParameter(out, a);
         else names.push_back(a);
     }
     if (names.empty()) names.emplace_back();
@@ -366,21 +397,21 @@ Rc TypeFile(Output& out, const std::string& path) {
 }
 
 int Type(Output& out, const CommandLine& line) {
-    if (line.args.empty()) {
-        ReportError(out, err::InvalidParameter);
-        return static_cast<int>(err::InvalidParameter);
-    }
+    if (line.args.empty()) return SyntaxError(out);
     int result = 0;
     for (const auto& name : line.args) {
-        if (IsSwitch(name)) return UnknownSwitch(out, name);
+        if (IsSwitch(name)) return BadParameter(out, name);
         std::string full;
         Rc rc = krn::FullPath(name, full);
         if (rc == err::Ok && !krn::HasWildcards(krn::PathName(full)) && IsDirectory(full)) rc = err::AccessDenied;
-        std::vector<Match> files;
-        if (rc == err::Ok) rc = ExpandFiles(full, 0, files);
         if (rc) {
             ReportError(out, rc, name);
             Keep(result, rc);
+            continue;
+        }
+        std::vector<Match> files;
+        if (Rc s = ExpandFiles(full, 0, files)) {
+            Keep(result, static_cast<Rc>(SearchFailed(out, s, name)));
             continue;
         }
         for (const auto& f : files) {
@@ -396,10 +427,7 @@ int Type(Output& out, const CommandLine& line) {
 // --- cd ----------------------------------------------------------------------------------
 
 int Cd(Output& out, const CommandLine& line) {
-    if (line.args.size() > 1) {
-        ReportError(out, err::InvalidParameter, line.args[1]);
-        return static_cast<int>(err::InvalidParameter);
-    }
+    if (line.args.size() > 1) return BadParameter(out, line.args[1]);
     std::string arg = line.args.empty() ? std::string() : line.args[0];
     if (arg.empty() || IsDriveSpec(arg)) {
         // Shows the current directory of the current drive or of the drive named.
@@ -417,10 +445,11 @@ int Cd(Output& out, const CommandLine& line) {
         out.Format("%c:\\%s\r\n", static_cast<char>('A' + drive - 1), dir.c_str());
         return 0;
     }
-    if (IsSwitch(arg)) return UnknownSwitch(out, arg);
+    if (IsSwitch(arg)) return BadParameter(out, arg);
     if (Rc rc = krn::SetCurrentDir(arg)) {
-        ReportError(out, rc == err::FileNotFound ? err::PathNotFound : rc, arg);
-        return static_cast<int>(rc == err::FileNotFound ? err::PathNotFound : rc);
+        if (rc == err::FileNotFound) rc = err::PathNotFound;
+        ReportError(out, rc, arg);
+        return static_cast<int>(rc);
     }
     return 0;
 }
@@ -434,7 +463,7 @@ int Vol(Output& out, const CommandLine& line) {
             (a.size() == 2 || (a.size() == 3 && (a[2] == '\\' || a[2] == '/'))))
             drives.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(a[0]))));
         else
-            return UnknownSwitch(out, a);
+            return BadParameter(out, a);
     }
     if (drives.empty()) {
         std::uint32_t drive = 0, map = 0;
@@ -448,8 +477,9 @@ int Vol(Output& out, const CommandLine& line) {
     for (char d : drives) {
         std::string label;
         std::uint32_t serial = 0;
+        const std::string spec{d, ':'};
         if (Rc rc = krn::QueryVolumeLabel(d, label, serial)) {
-            ReportError(out, rc, std::string(1, d) + ":");
+            ReportError(out, rc, spec);
             Keep(result, rc);
             continue;
         }
@@ -462,11 +492,11 @@ int Vol(Output& out, const CommandLine& line) {
 
 int Exit(Output& out, const CommandLine& line) {
     int code = 0;
-    if (line.args.size() > 1) return UnknownSwitch(out, line.args[1]);
+    if (line.args.size() > 1) return BadParameter(out, line.args[1]);
     if (!line.args.empty()) {
         const std::string& a = line.args[0];
         if (a.empty() || a.size() > 9 || !std::all_of(a.begin(), a.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return UnknownSwitch(out, a);
+            return BadParameter(out, a);
         code = std::stoi(a);
     }
     State().exitRequested = true;

@@ -4,6 +4,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/paths.h"
+#include "platform/msgfile/msgfile.h"
 #include "platform/shell/internal.h"
 
 namespace vyrsh {
@@ -29,21 +30,58 @@ void Output::Format(const char* format, ...) {
     Write(std::string_view(buffer, static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n) : sizeof buffer - 1));
 }
 
-std::string ErrorLine(krn::Rc rc, std::string_view insert) {
-    char number[16];
-    std::snprintf(number, sizeof number, "SYS%04u: ", static_cast<unsigned>(rc % 10000));
-    std::string text = krn::ErrorName(rc);
-    if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    text += '.';
-    std::string line = number + text;
-    if (!insert.empty()) {
-        line += " - ";
-        line += insert;
-    }
-    return line;
+namespace {
+
+// The kit's own message file, for a machine that lacks one (or has a damaged one).
+const krn::msg::MessageFile* BuiltinMessages() {
+    static const krn::msg::MessageFile* file = [] {
+        static krn::msg::MessageFile f;
+        return krn::msg::Parse(krn::msg::SystemMessageFile(), f) == krn::err::Ok ? &f : nullptr;
+    }();
+    return file;
 }
 
-void ReportError(Output& out, krn::Rc rc, std::string_view insert) { out.Line(ErrorLine(rc, insert)); }
+}  // namespace
+
+std::string MessageLine(std::uint32_t number, std::initializer_list<std::string_view> insertions) {
+    std::span<const std::string_view> ins(insertions.begin(), insertions.size());
+    krn::Rc rc = krn::err::Ok;
+    std::string text = krn::MessageText(number, ins, krn::kSystemMessageFile, &rc);
+    if (rc == krn::msgerr::FileUnreadable || rc == krn::msgerr::BadFormat) {
+        if (const krn::msg::MessageFile* f = BuiltinMessages())
+            if (const krn::msg::Message* m = f->Find(number)) text = krn::msg::Format(f->component, *m, ins);
+    }
+    return text;
+}
+
+void Say(Output& out, std::uint32_t number, std::initializer_list<std::string_view> insertions) {
+    out.Line(MessageLine(number, insertions));
+}
+
+void ReportError(Output& out, krn::Rc rc, std::string_view name) {
+    if (rc == krn::err::InvalidDrive && !name.empty()) {
+        std::string_view drive = name.size() >= 2 && name[1] == ':' ? name.substr(0, 2) : name;
+        Say(out, msgno::NoDrive, {drive});
+        return;
+    }
+    if (!name.empty()) out.Line(name);
+    Say(out, rc);
+}
+
+int SyntaxError(Output& out) {
+    Say(out, msgno::Syntax);
+    return static_cast<int>(krn::err::InvalidParameter);
+}
+
+int BadParameter(Output& out, std::string_view p) {
+    Say(out, msgno::BadParameter, {p});
+    return static_cast<int>(krn::err::InvalidParameter);
+}
+
+int NoFile(Output& out, std::string_view name) {
+    Say(out, msgno::NoFile, {name});
+    return static_cast<int>(krn::err::FileNotFound);
+}
 
 krn::Rc ExpandFiles(std::string_view pattern, std::uint32_t mask, std::vector<Match>& out) {
     out.clear();
@@ -53,7 +91,6 @@ krn::Rc ExpandFiles(std::string_view pattern, std::uint32_t mask, std::vector<Ma
     krn::HDir h = -1;
     krn::FindEntry e;
     krn::Rc rc = krn::FindFirst(full, mask, h, e);
-    if (rc == krn::err::NoMoreFiles) return krn::err::FileNotFound;
     if (rc) return rc;
     do out.push_back(Match{JoinPath(dir, e.name), e});
     while (krn::FindNext(h, e) == krn::err::Ok);

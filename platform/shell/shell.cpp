@@ -101,10 +101,10 @@ void Drain(krn::HFile readEnd) {
     krn::Close(readEnd);
 }
 
-int RunProgram(Output& console, const CommandLine& cl, krn::HFile stdOut) {
+int RunProgram(Output& out, const CommandLine& cl, krn::HFile stdOut) {
     std::string program;
     if (Rc rc = FindProgram(cl.verb, program)) {
-        ReportError(console, rc, cl.verb);
+        Say(out, msgno::NotCommand, {cl.verb});
         return static_cast<int>(rc);
     }
     krn::StartOptions options;
@@ -113,7 +113,7 @@ int RunProgram(Output& console, const CommandLine& cl, krn::HFile stdOut) {
     if (cl.redirect == Redirect::Discard) {
         krn::HFile readEnd = krn::kNoFile;
         if (Rc rc = krn::CreatePipe(readEnd, writeEnd, 0)) {
-            ReportError(console, rc);
+            ReportError(out, rc);
             return static_cast<int>(rc);
         }
         drain = std::thread(Drain, readEnd);
@@ -134,7 +134,7 @@ int RunProgram(Output& console, const CommandLine& cl, krn::HFile stdOut) {
         result = rc ? static_cast<int>(rc) : static_cast<int>(child.exitCode);
     }
     if (drain.joinable()) drain.join();
-    if (rc) ReportError(console, rc, program);
+    if (rc) ReportError(out, rc, program);
     return result;
 }
 
@@ -147,10 +147,7 @@ int RunCommandLine(std::string_view line) {
 
     Output console(krn::kStdOut, true);
     CommandLine cl;
-    if (Rc rc = ParseCommandLine(line, cl)) {
-        ReportError(console, rc);
-        return static_cast<int>(rc);
-    }
+    if (ParseCommandLine(line, cl) != err::Ok) return SyntaxError(console);
 
     OpenedFile file;
     Output out = console;
@@ -167,13 +164,12 @@ int RunCommandLine(std::string_view line) {
     int result = 0;
     if (cl.verb.empty()) {
         if (!cl.args.empty()) {
-            ReportError(out, err::FileNotFound, cl.argText);
+            Say(out, msgno::NotCommand, {"\"\""});
             result = static_cast<int>(err::FileNotFound);
         }
     } else if (IsDriveSpec(cl.verb)) {
         if (!cl.args.empty()) {
-            ReportError(out, err::InvalidParameter, cl.args.front());
-            result = static_cast<int>(err::InvalidParameter);
+            result = BadParameter(out, cl.args.front());
         } else {
             result = ChangeDrive(out, cl.verb);
         }
@@ -231,7 +227,7 @@ int RunInteractive() {
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (overlong) {
-            ReportError(console, err::InvalidParameter);
+            SyntaxError(console);
             last = static_cast<int>(err::InvalidParameter);
         } else {
             last = RunCommandLine(line);
