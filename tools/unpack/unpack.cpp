@@ -1,0 +1,368 @@
+// The unpack utility: source files found through the kernel, each packed one checked through
+// and then expanded member by member, every file written beside its target and renamed into
+// place.
+#include "tools/unpack/unpack.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "platform/kernel/exitlist.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/paths.h"
+#include "platform/kernel/search.h"
+#include "platform/msgfile/msgfile.h"
+#include "tools/pack/pack.h"
+
+namespace unpack {
+
+namespace {
+
+using krn::Rc;
+namespace kerr = krn::err;
+
+constexpr std::size_t kReadChunk = 256 * 1024;
+// A "-" line is the path and one character more, and must fit kMaxLine.
+constexpr std::size_t kMaxTarget = kMaxLine - 1;
+
+// The temporary file being written, so that the exit list can remove it when the utility is
+// ended from outside (the installer ends it when the user quits).
+struct TempState {
+    std::mutex mutex;
+    std::string path;
+    bool routineAdded = false;
+};
+TempState g_temp;
+
+void RemoveTempOnExit(std::uint32_t) {
+    std::lock_guard lock(g_temp.mutex);
+    if (!g_temp.path.empty()) krn::ForceDelete(g_temp.path);
+    g_temp.path.clear();
+}
+
+void SetTemp(const std::string& path) {
+    std::lock_guard lock(g_temp.mutex);
+    g_temp.path = path;
+    if (!g_temp.routineAdded) {
+        krn::AddExitRoutine(RemoveTempOnExit);
+        g_temp.routineAdded = true;
+    }
+}
+
+void ClearTemp() {
+    std::lock_guard lock(g_temp.mutex);
+    g_temp.path.clear();
+}
+
+// An open kernel file that closes itself.
+struct File {
+    krn::HFile h = krn::kNoFile;
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() { Close(); }
+    Rc Close() {
+        Rc rc = kerr::Ok;
+        if (h != krn::kNoFile) rc = krn::Close(h);
+        h = krn::kNoFile;
+        return rc;
+    }
+};
+
+std::string Join(const std::string& dir, std::string_view name) {
+    std::string r = dir;
+    if (r.empty() || r.back() != '\\') r += '\\';
+    r += name;
+    return r;
+}
+
+bool IsDirectory(const std::string& path) {
+    krn::FileStatus st;
+    return krn::QueryPathInfo(path, st) == kerr::Ok && (st.attributes & krn::attr::Directory);
+}
+
+// Creates `dir` and every missing level above it (the drive's root always exists).
+Rc MakeDirs(const std::string& dir) {
+    if (dir.size() <= 3 || IsDirectory(dir)) return kerr::Ok;
+    krn::FileStatus st;
+    if (krn::QueryPathInfo(dir, st) == kerr::Ok) return kerr::AccessDenied;   // a file of that name
+    if (Rc rc = MakeDirs(std::string(krn::PathDirectory(dir)))) return rc;
+    Rc rc = krn::CreateDir(dir);
+    // Another process may have made it meanwhile.
+    if (rc == kerr::AccessDenied && IsDirectory(dir)) return kerr::Ok;
+    return rc;
+}
+
+// The full destination path of a member name, refused when it is too long for a "-" line.
+Rc TargetPath(const std::string& dest, std::string_view name, std::string& target) {
+    std::string n(name);
+    std::replace(n.begin(), n.end(), '/', '\\');
+    if (Rc rc = krn::FullPath(Join(dest, n), target)) return rc;
+    if (target.size() > kMaxTarget) return kerr::FilenameTooLong;
+    return kerr::Ok;
+}
+
+// A target may be replaced when it is no directory, not read-only and open nowhere.
+Rc CheckReplaceable(const std::string& target, bool& exists) {
+    krn::FileStatus st;
+    exists = false;
+    Rc rc = krn::QueryPathInfo(target, st);
+    if (rc == kerr::FileNotFound) return kerr::Ok;
+    if (rc) return rc;
+    exists = true;
+    if (st.attributes & (krn::attr::Directory | krn::attr::ReadOnly)) return kerr::AccessDenied;
+    File f;
+    std::uint32_t act = 0;
+    rc = krn::Open(target, f.h, act, 0, krn::open::OpenIfExists | krn::open::FailIfNew,
+                   krn::mode::ReadWrite | krn::mode::DenyReadWrite);
+    return rc;
+}
+
+// Creates a file of an unused name beside `target`, hidden until it is put into place.
+Rc CreateBeside(const std::string& target, std::string_view ext, std::string& path, File& f) {
+    std::string dir(krn::PathDirectory(target));
+    for (unsigned i = 0; i < 10000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "~UNP%04u.%.3s", i, std::string(ext).c_str());
+        path = Join(dir, name);
+        std::uint32_t act = 0;
+        Rc rc = krn::Open(path, f.h, act, krn::attr::Hidden, krn::open::FailIfExists | krn::open::CreateIfNew,
+                          krn::mode::WriteOnly | krn::mode::DenyReadWrite);
+        if (rc == kerr::Ok) return kerr::Ok;
+        if (rc != kerr::OpenFailed && rc != kerr::AccessDenied) return rc;
+    }
+    return kerr::CannotMake;
+}
+
+// Finds an unused name beside `target` for the old file while the new one takes its place.
+Rc UnusedBeside(const std::string& target, std::string& path) {
+    std::string dir(krn::PathDirectory(target));
+    for (unsigned i = 0; i < 10000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "~UNP%04u.OLD", i);
+        path = Join(dir, name);
+        krn::FileStatus st;
+        if (krn::QueryPathInfo(path, st) == kerr::FileNotFound) return kerr::Ok;
+    }
+    return kerr::CannotMake;
+}
+
+// Puts the finished temporary file in place of `target`, keeping the old file until the new
+// one is there.
+Rc PutInPlace(const std::string& temp, const std::string& target, bool exists) {
+    if (!exists) return krn::Move(temp, target);
+    std::string old;
+    if (Rc rc = UnusedBeside(target, old)) return rc;
+    if (Rc rc = krn::Move(target, old)) return rc;
+    if (Rc rc = krn::Move(temp, target)) {
+        krn::Move(old, target);
+        return rc;
+    }
+    krn::ForceDelete(old);
+    return kerr::Ok;
+}
+
+pack::ReadFn KernelSource(krn::HFile h) {
+    return [h](std::uint8_t* p, std::size_t want, std::size_t& got) -> Rc {
+        std::uint32_t n = 0;
+        Rc rc = krn::Read(h, p, static_cast<std::uint32_t>(std::min<std::size_t>(want, kReadChunk)), n);
+        got = n;
+        return rc;
+    };
+}
+
+Rc Rewind(krn::HFile h) {
+    std::uint64_t pos = 0;
+    return krn::SetPosition(h, 0, krn::Origin::Begin, pos);
+}
+
+// Writes one member of `reader` to `target` through a temporary file.
+Rc WriteMember(pack::Reader& reader, const pack::MemberInfo& m, const std::string& target) {
+    if (Rc rc = MakeDirs(std::string(krn::PathDirectory(target)))) return rc;
+    bool exists = false;
+    if (Rc rc = CheckReplaceable(target, exists)) return rc;
+    std::string temp;
+    File f;
+    if (Rc rc = CreateBeside(target, "TMP", temp, f)) return rc;
+    SetTemp(temp);
+    auto discard = [&](Rc rc) {
+        f.Close();
+        krn::ForceDelete(temp);
+        ClearTemp();
+        return rc;
+    };
+    Rc rc = reader.Extract([&f](const std::uint8_t* p, std::size_t n) -> Rc {
+        while (n) {
+            std::uint32_t k = static_cast<std::uint32_t>(std::min<std::size_t>(n, 1u << 30));
+            std::uint32_t actual = 0;
+            if (Rc w = krn::Write(f.h, p, k, actual)) return w;
+            if (actual != k) return kerr::WriteFault;
+            p += k;
+            n -= k;
+        }
+        return kerr::Ok;
+    });
+    if (rc) return discard(rc);
+    if (Rc c = f.Close()) return discard(c);
+    if (Rc p = PutInPlace(temp, target, exists)) return discard(p);
+    ClearTemp();
+    return krn::SetPathAttributes(target, (m.attributes & pack::kAttributeMask) | krn::attr::Archive);
+}
+
+// Checks a packed file through without writing: headers, names, target paths, lengths.
+Rc ScanPacked(krn::HFile h, const std::string& dest) {
+    pack::Reader r(KernelSource(h));
+    if (Rc rc = r.Open()) return rc;
+    for (std::uint32_t i = 0; i < r.Count(); ++i) {
+        pack::MemberInfo m;
+        if (Rc rc = r.Next(m)) return rc;
+        std::string target;
+        if (Rc rc = TargetPath(dest, m.name, target)) return rc;
+        if (Rc rc = r.SkipUnchecked()) return rc;
+    }
+    return r.Finish();
+}
+
+Rc UnpackPacked(krn::HFile h, const std::string& dest, const LineFn& out, Totals& totals) {
+    if (Rc rc = ScanPacked(h, dest)) return rc;
+    if (Rc rc = Rewind(h)) return rc;
+    pack::Reader r(KernelSource(h));
+    if (Rc rc = r.Open()) return rc;
+    for (std::uint32_t i = 0; i < r.Count(); ++i) {
+        pack::MemberInfo m;
+        if (Rc rc = r.Next(m)) return rc;
+        std::string target;
+        if (Rc rc = TargetPath(dest, m.name, target)) return rc;
+        out("-" + target);
+        if (Rc rc = WriteMember(r, m, target)) return rc;
+        ++totals.files;
+    }
+    return r.Finish();
+}
+
+Rc UnpackOne(const std::string& source, const std::string& dest, const LineFn& out, Totals& totals) {
+    out(source);
+    File f;
+    std::uint32_t act = 0;
+    if (Rc rc = krn::Open(source, f.h, act, 0, krn::open::OpenIfExists | krn::open::FailIfNew,
+                          krn::mode::ReadOnly | krn::mode::DenyWrite))
+        return rc;
+    std::uint8_t head[sizeof pack::kSignature];
+    std::uint32_t got = 0, n = 0;
+    while (got < sizeof head) {
+        if (Rc rc = krn::Read(f.h, head + got, sizeof head - got, n)) return rc;
+        if (n == 0) break;
+        got += n;
+    }
+    if (pack::IsPacked(std::span<const std::uint8_t>(head, got))) {
+        if (Rc rc = Rewind(f.h)) return rc;
+        return UnpackPacked(f.h, dest, out, totals);
+    }
+    // Not packed: copied unchanged, under its own name.
+    f.Close();
+    std::string target;
+    if (Rc rc = TargetPath(dest, krn::PathName(source), target)) return rc;
+    out("-" + target);
+    krn::FileStatus st;
+    if (krn::QueryPathInfo(target, st) == kerr::Ok && (st.attributes & krn::attr::Directory)) return kerr::AccessDenied;
+    if (Rc rc = krn::CopyFile(source, target, krn::copy::Replace)) return rc;
+    ++totals.files;
+    return kerr::Ok;
+}
+
+bool NameLess(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+    });
+}
+
+// The source files a pattern names: every file (hidden and system ones too) that matches the
+// last component, or the one file named, or every file of a directory named.
+Rc SourceFiles(const std::string& full, std::vector<std::string>& files) {
+    files.clear();
+    std::string pattern = full;
+    if (!krn::HasWildcards(krn::PathName(full))) {
+        krn::FileStatus st;
+        if (Rc rc = krn::QueryPathInfo(full, st)) return rc;
+        if (!(st.attributes & krn::attr::Directory)) {
+            files.push_back(full);
+            return kerr::Ok;
+        }
+        pattern = Join(full, "*");
+    }
+    std::string dir(krn::PathDirectory(pattern));
+    krn::HDir hd = -1;
+    krn::FindEntry e;
+    Rc rc = krn::FindFirst(pattern, krn::attr::Hidden | krn::attr::System, hd, e);
+    if (rc == kerr::NoMoreFiles) return kerr::FileNotFound;
+    if (rc) return rc;
+    do {
+        if (!(e.attributes & krn::attr::Directory)) files.push_back(Join(dir, e.name));
+    } while (krn::FindNext(hd, e) == kerr::Ok);
+    krn::FindClose(hd);
+    if (files.empty()) return kerr::FileNotFound;
+    std::sort(files.begin(), files.end(), NameLess);
+    return kerr::Ok;
+}
+
+std::string Cut(std::string s) {
+    if (s.size() > kMaxLine) s.resize(kMaxLine);
+    return s;
+}
+
+}  // namespace
+
+Rc Unpack(std::string_view source, std::string_view destination, const LineFn& out, Totals& totals) {
+    totals = Totals{};
+    std::string src, dest;
+    if (Rc rc = krn::FullPath(source, src)) return rc;
+    std::string d(destination);
+    // A bare drive names its root: the packages hold paths from the root.
+    if (d.size() == 2 && d[1] == ':') d += '\\';
+    if (Rc rc = krn::FullPath(d, dest)) return rc;
+    if (dest.size() > 3 && dest.back() == '\\') dest.pop_back();
+    std::vector<std::string> files;
+    if (Rc rc = SourceFiles(src, files)) return rc;
+    if (Rc rc = MakeDirs(dest)) return rc;
+    for (const auto& f : files)
+        if (Rc rc = UnpackOne(f, dest, out, totals)) return rc;
+    return kerr::Ok;
+}
+
+std::string ErrorLine(Rc rc) {
+    Rc got = kerr::Ok;
+    std::string text = krn::MessageText(rc, {}, krn::kSystemMessageFile, &got);
+    char number[16];
+    std::snprintf(number, sizeof number, "SYS%04u: ", static_cast<unsigned>(rc % 10000));
+    // An error message comes with its prefix; anything else gets the number put in front.
+    if (got != kerr::Ok || !text.starts_with(number)) text = number + text;
+    return Cut(std::move(text));
+}
+
+std::string EndLine(const Totals& totals) {
+    return " " + std::to_string(totals.files) + " file(s) written.";
+}
+
+int Main(int argc, const char* const* argv, const LineFn& out) {
+    if (argc == 1 && (std::string_view(argv[0]) == "/?" || std::string_view(argv[0]) == "-?" ||
+                      std::string_view(argv[0]) == "--help")) {
+        out("unpack SOURCE DESTINATION");
+        out("  SOURCE       a file, a directory, or a pattern such as A:\\SAMPLES\\*");
+        out("  DESTINATION  a directory, or a drive (C: is the root of C:)");
+        out("Packed files are expanded, other files are copied unchanged.");
+        return 0;
+    }
+    constexpr Rc kUsage = 1906;
+    Rc rc = kUsage;
+    Totals totals;
+    if (argc == 2) rc = Unpack(argv[0], argv[1], out, totals);
+    if (rc) {
+        out(ErrorLine(rc));
+        return rc < 256 ? static_cast<int>(rc) : 1;
+    }
+    out(EndLine(totals));
+    return 0;
+}
+
+}  // namespace unpack
