@@ -5,7 +5,7 @@
 //   0   magic[8]       "BRVMSG", 0x1A, format version 1
 //   8   component[4]   three upper-case letters and a NUL
 //   12  u32 count      number of messages
-//   16  u32 crc        CRC-32 of every byte from offset 20 to the end
+//   16  u32 crc        CRC-32 of every other byte of the file, in order
 //   20  index          count entries of 12 bytes, ascending by number:
 //                      u32 number, u32 offset of the text, u16 length, u8 type, u8 0
 //       texts
@@ -52,9 +52,11 @@ std::uint16_t Get16(std::string_view s, std::size_t at) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-std::uint32_t Crc(std::string_view s) {
-    return static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+// The check value of a whole file: every byte but the check value's own four.
+std::uint32_t FileCrc(std::string_view s) {
+    uLong c = crc32(0, reinterpret_cast<const Bytef*>(s.data()), 16);
+    c = crc32(c, reinterpret_cast<const Bytef*>(s.data() + kHeader), static_cast<uInt>(s.size() - kHeader));
+    return static_cast<std::uint32_t>(c);
 }
 
 bool ValidType(char t) { return t == 'E' || t == 'W' || t == 'I' || t == 'P' || t == 'H'; }
@@ -220,7 +222,7 @@ bool Compile(std::string_view source, std::string& out, std::string& error) {
         textAt += m.text.size();
     }
     for (const auto& m : messages) out += m.text;
-    Set32(out, 16, Crc(std::string_view(out).substr(kHeader)));
+    Set32(out, 16, FileCrc(out));
     return true;
 }
 
@@ -232,7 +234,7 @@ Rc Parse(std::string_view bytes, MessageFile& out) {
         return msgerr::BadFormat;
     std::uint32_t count = Get32(bytes, 12);
     if (count > (bytes.size() - kHeader) / kEntry) return msgerr::BadFormat;
-    if (Get32(bytes, 16) != Crc(bytes.substr(kHeader))) return msgerr::BadFormat;
+    if (Get32(bytes, 16) != FileCrc(bytes)) return msgerr::BadFormat;
     std::size_t textsAt = kHeader + kEntry * static_cast<std::size_t>(count);
     MessageFile f;
     f.component = std::string(component);
