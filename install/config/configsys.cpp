@@ -36,6 +36,9 @@ char ConfigPath[PathSize];
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+// A zero byte, which no text holds, ends a statement's line as a line break does, so that the
+// value of a statement never reaches past it.
+bool EndsLine(char c) { return IsLineBreak(c) || c == 0; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 const char* ConfigFilePath() {
@@ -126,13 +129,13 @@ int IsStatementStart(const char* text, std::uint32_t size, std::uint32_t place, 
 
 // End of the line that holds `p`: its CR or LF, or the end of the text.
 std::uint32_t LineEnd(const char* text, std::uint32_t size, std::uint32_t p) {
-    while (p < size && !IsLineBreak(text[p])) ++p;
+    while (p < size && !EndsLine(text[p])) ++p;
     return p;
 }
 
 // End of a statement's line as the search and the value span see it: also a Ctrl-Z ends it.
 std::uint32_t StatementEnd(const char* text, std::uint32_t size, std::uint32_t p) {
-    while (p < size && !IsLineBreak(text[p]) && text[p] != CtrlZ) ++p;
+    while (p < size && !EndsLine(text[p]) && text[p] != CtrlZ) ++p;
     return p;
 }
 
