@@ -1,0 +1,408 @@
+// The unpack utility run as the installer runs it: a child process on a test machine, its
+// standard output and error in one pipe, read byte by byte and split at carriage returns.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/krn.h"
+#include "platform/msgfile/msgfile.h"
+#include "tests/pack/packbytes.h"
+#include "tests/support/testmachine.h"
+#include "tools/pack/pack.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using krn::Rc;
+
+struct Output {
+    Rc start = 0;
+    std::string raw;                  // every byte the utility wrote
+    std::vector<std::string> lines;   // split as the installer splits them
+    std::uint32_t exitCode = 0;
+
+    // The lines that begin with "-": the files written, by the path the installer takes
+    // from the character before the first ":".
+    std::vector<std::string> Progress() const {
+        std::vector<std::string> r;
+        for (const auto& l : lines)
+            if (!l.empty() && l[0] == '-') r.push_back(l.substr(l.find(':') - 1));
+        return r;
+    }
+    const std::string& Last() const { return lines.back(); }
+};
+
+// Starts the utility from an argument block, as the installer does, and reads its output.
+Output RunBlock(std::string_view program, std::string_view name, std::string_view args) {
+    Output r;
+    krn::HFile rd = krn::kNoFile, wr = krn::kNoFile;
+    EXPECT_EQ(krn::CreatePipe(rd, wr, 0), 0u);
+    krn::StartOptions o;
+    o.stdOut = wr;
+    o.stdErr = wr;
+    std::string block(name);
+    block += '\0';
+    block += args;
+    block += '\0';
+    block += '\0';
+    krn::Pid pid = 0;
+    r.start = krn::StartProgramBlock(program, block.data(), block.size(), o, pid);
+    krn::Close(wr);
+    if (r.start == 0) {
+        char c;
+        std::uint32_t n = 0;
+        std::string line;
+        while (krn::Read(rd, &c, 1, n) == 0 && n == 1) {
+            r.raw += c;
+            if (c == '\r') {
+                r.lines.push_back(line);
+                line.clear();
+            } else if (c != '\n') {
+                line += c;
+            }
+        }
+        if (!line.empty()) r.lines.push_back(line);
+        krn::ChildResult cr;
+        EXPECT_EQ(krn::WaitChild(pid, cr), 0u);
+        r.exitCode = cr.exitCode;
+    }
+    krn::Close(rd);
+    return r;
+}
+
+Output RunUnpack(std::string_view args) { return RunBlock("C:\\VYR\\UNPACK.EXE", "C:\\VYR\\UNPACK", args); }
+
+// The protocol: lines in CR LF, none longer than 259 characters, information and progress
+// lines and then exactly one closing line (leading blank) or error line (three letters and
+// four digits), which is the last.
+void ExpectProtocol(const Output& r) {
+    ASSERT_EQ(r.start, 0u);
+    ASSERT_FALSE(r.lines.empty());
+    std::string joined;
+    for (const auto& l : r.lines) joined += l + "\r\n";
+    EXPECT_EQ(r.raw, joined) << "every line ends in CR LF, and only there";
+    for (std::size_t i = 0; i < r.lines.size(); ++i) {
+        const std::string& l = r.lines[i];
+        EXPECT_LE(l.size(), 259u) << l;
+        bool last = i + 1 == r.lines.size();
+        bool progress = !l.empty() && l[0] == '-';
+        bool end = !l.empty() && l[0] == ' ';
+        bool info = !progress && !end && l.size() >= 2 && l[1] == ':';
+        if (!last) {
+            EXPECT_TRUE(progress || info) << "line " << i << ": " << l;
+        } else if (!end) {
+            ASSERT_GE(l.size(), 9u) << l;
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isupper(static_cast<unsigned char>(l[k]))) << l;
+            for (int k = 3; k < 7; ++k) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(l[k]))) << l;
+        }
+    }
+}
+
+// The error number the installer reads: characters 4 to 7 of the error line.
+int ErrorNumber(const Output& r) { return std::stoi(r.Last().substr(3, 4)); }
+
+std::string Packed(std::vector<pack::Member> ms) {
+    std::string out;
+    EXPECT_EQ(pack::Pack(ms, out), 0u);
+    return out;
+}
+
+std::string Text(std::size_t n, const char* word = "sample") {
+    std::string s;
+    for (std::size_t i = 0; s.size() < n; ++i) s += std::string(word) + " line " + std::to_string(i) + "\r\n";
+    s.resize(n);
+    return s;
+}
+
+std::string Random(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(gen());
+    return s;
+}
+
+std::string Content(std::string_view path) {
+    std::string d;
+    EXPECT_EQ(krn::ReadWholeFile(path, d), 0u) << path;
+    return d;
+}
+
+bool Exists(std::string_view path) {
+    krn::FileStatus st;
+    return krn::QueryPathInfo(path, st) == 0;
+}
+
+// Every name in a directory, hidden and system ones too: no temporary file may be left.
+std::vector<std::string> Names(std::string_view dir) {
+    std::vector<std::string> r;
+    krn::HDir h;
+    krn::FindEntry e;
+    std::string pattern = std::string(dir) + "\\*";
+    if (krn::FindFirst(pattern, krn::attr::Hidden | krn::attr::System | krn::attr::Directory, h, e) != 0) return r;
+    do r.push_back(e.name);
+    while (krn::FindNext(h, e) == 0);
+    krn::FindClose(h);
+    return r;
+}
+
+class Unpack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m.Medium("DISK1", "VYR BRVK 1").Insert('A', "DISK1");
+        m.File("C:\\VYR\\QMS001.MSG", krn::msg::SystemMessageFile());
+        m.Open();
+        Install("C:\\VYR\\UNPACK.EXE");
+    }
+    void Install(std::string_view vyrPath) {
+        std::string host = m.Host(vyrPath);
+        fs::create_directories(fs::path(host).parent_path());
+        fs::copy_file(brv::test::BuildProgram("unpack"), host, fs::copy_options::overwrite_existing);
+    }
+    brv::test::TestMachine m;
+};
+
+TEST_F(Unpack, AGoodRunNamesEveryFileWrittenAndEndsWithABlankLine) {
+    const std::string hello = "int main(void) { return 0; }\r\n", big = Text(400000);
+    m.File("A:\\SAMPLES\\HELLO.C", Packed({{"HELLO.C", 0, 0, hello}}))
+        .File("A:\\SAMPLES\\BIG.TXT", Packed({{"BIG.TXT", 0x01, 0, big}}))
+        .File("A:\\SAMPLES\\INCLUDE.PAK", Packed({{"INCLUDE\\DEFS.H", 0, 0, "#define X 1\r\n"}, {"INCLUDE\\SYS\\IO.H", 0, 0, "io"}}))
+        .File("A:\\SAMPLES\\MAKEFILE", "plain: copied unchanged\r\n")
+        .Dir("A:\\SAMPLES\\SUBDIR");
+    Output r = RunUnpack("A:\\SAMPLES\\* C:\\BRENVK21\\C\\SAMPLES");
+    ExpectProtocol(r);
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(r.Last()[0], ' ') << r.Last();
+    EXPECT_EQ(r.Progress(), (std::vector<std::string>{
+                                "C:\\BRENVK21\\C\\SAMPLES\\BIG.TXT",
+                                "C:\\BRENVK21\\C\\SAMPLES\\HELLO.C",
+                                "C:\\BRENVK21\\C\\SAMPLES\\INCLUDE\\DEFS.H",
+                                "C:\\BRENVK21\\C\\SAMPLES\\INCLUDE\\SYS\\IO.H",
+                                "C:\\BRENVK21\\C\\SAMPLES\\MAKEFILE",
+                            }));
+    // Each source is announced in an information line before its files.
+    EXPECT_EQ(r.lines[0], "A:\\SAMPLES\\BIG.TXT");
+    EXPECT_EQ(Content("C:\\BRENVK21\\C\\SAMPLES\\HELLO.C"), hello);
+    EXPECT_EQ(Content("C:\\BRENVK21\\C\\SAMPLES\\BIG.TXT"), big);
+    EXPECT_EQ(Content("C:\\BRENVK21\\C\\SAMPLES\\INCLUDE\\SYS\\IO.H"), "io");
+    EXPECT_EQ(Content("C:\\BRENVK21\\C\\SAMPLES\\MAKEFILE"), "plain: copied unchanged\r\n");
+    std::uint32_t a = 0;
+    ASSERT_EQ(krn::QueryPathAttributes("C:\\BRENVK21\\C\\SAMPLES\\BIG.TXT", a), 0u);
+    EXPECT_EQ(a, krn::attr::ReadOnly | krn::attr::Archive);
+    ASSERT_EQ(krn::QueryPathAttributes("C:\\BRENVK21\\C\\SAMPLES\\HELLO.C", a), 0u);
+    EXPECT_EQ(a, krn::attr::Archive);
+    EXPECT_EQ(Names("C:\\BRENVK21\\C\\SAMPLES"), (std::vector<std::string>{"BIG.TXT", "HELLO.C", "INCLUDE", "MAKEFILE"}));
+}
+
+TEST_F(Unpack, ExistingFilesAreReplacedAndOthersLeftAlone) {
+    m.File("A:\\DLL\\X.DLL", Packed({{"X.DLL", 0, 0, "new"}}))
+        .File("C:\\BRENVK21\\DLL\\X.DLL", "old contents")
+        .File("C:\\BRENVK21\\DLL\\KEEP.DLL", "keep");
+    Output r = RunUnpack("A:\\DLL\\* C:\\BRENVK21\\DLL");
+    ExpectProtocol(r);
+    EXPECT_EQ(r.Progress(), std::vector<std::string>{"C:\\BRENVK21\\DLL\\X.DLL"});
+    EXPECT_EQ(Content("C:\\BRENVK21\\DLL\\X.DLL"), "new");
+    EXPECT_EQ(Content("C:\\BRENVK21\\DLL\\KEEP.DLL"), "keep");
+    EXPECT_EQ(Names("C:\\BRENVK21\\DLL"), (std::vector<std::string>{"KEEP.DLL", "X.DLL"}));
+}
+
+TEST_F(Unpack, AFullDiskFailsOnTheFileItNamesLastAndLeavesNothingHalfWritten) {
+    m.Drive('D', "SMALL", 256 * 1024);
+    m.Open();
+    const std::string small = Text(1000), large = Random(300 * 1024, 7);
+    m.File("A:\\TOOLS\\A.EXE", Packed({{"A.EXE", 0, 0, small}}))
+        .File("A:\\TOOLS\\B.EXE", Packed({{"B.EXE", 0, 0, large}}))
+        .File("A:\\TOOLS\\C.EXE", Packed({{"C.EXE", 0, 0, small}}))
+        .File("D:\\BRENVK21\\BIN\\B.EXE", "the old B");
+    Output r = RunUnpack("A:\\TOOLS\\* D:\\BRENVK21\\BIN");
+    ExpectProtocol(r);
+    EXPECT_EQ(ErrorNumber(r), 112);
+    EXPECT_TRUE(r.Last().starts_with("SYS0112: There is not enough space on the disk.")) << r.Last();
+    EXPECT_EQ(r.exitCode, 112u);
+    // The installer takes the failed file from the last progress line.
+    ASSERT_FALSE(r.Progress().empty());
+    EXPECT_EQ(r.Progress().back(), "D:\\BRENVK21\\BIN\\B.EXE");
+    EXPECT_EQ(Content("D:\\BRENVK21\\BIN\\A.EXE"), small);
+    EXPECT_EQ(Content("D:\\BRENVK21\\BIN\\B.EXE"), "the old B");
+    EXPECT_FALSE(Exists("D:\\BRENVK21\\BIN\\C.EXE"));
+    EXPECT_EQ(Names("D:\\BRENVK21\\BIN"), (std::vector<std::string>{"A.EXE", "B.EXE"}));
+}
+
+TEST_F(Unpack, ATargetInUseIsASharingViolationAndKeepsItsContents) {
+    m.File("A:\\DLL\\GX.DLL", Packed({{"GX.DLL", 0, 0, "fresh"}})).File("C:\\BRENVK21\\DLL\\GX.DLL", "loaded");
+    krn::HFile held;
+    std::uint32_t act;
+    // A loaded module: held open with deny-write.
+    ASSERT_EQ(krn::Open("C:\\BRENVK21\\DLL\\GX.DLL", held, act, 0, krn::open::OpenIfExists,
+                        krn::mode::ReadOnly | krn::mode::DenyWrite),
+              0u);
+    Output r = RunUnpack("A:\\DLL\\* C:\\BRENVK21\\DLL");
+    ExpectProtocol(r);
+    EXPECT_EQ(ErrorNumber(r), 32);
+    EXPECT_TRUE(r.Last().starts_with("SYS0032: The process cannot access the file because it is being used by another process."))
+        << r.Last();
+    EXPECT_EQ(r.Progress().back(), "C:\\BRENVK21\\DLL\\GX.DLL");
+    EXPECT_EQ(Content("C:\\BRENVK21\\DLL\\GX.DLL"), "loaded");
+    EXPECT_EQ(Names("C:\\BRENVK21\\DLL"), std::vector<std::string>{"GX.DLL"});
+    // Once the holder lets go, the same run succeeds: what the installer's retry relies on.
+    krn::Close(held);
+    Output again = RunUnpack("A:\\DLL\\* C:\\BRENVK21\\DLL");
+    ExpectProtocol(again);
+    EXPECT_EQ(again.Last()[0], ' ');
+    EXPECT_EQ(Content("C:\\BRENVK21\\DLL\\GX.DLL"), "fresh");
+}
+
+TEST_F(Unpack, DamagedAndHostileFilesAreRefusedWithTheirNumber) {
+    std::string badCrc = testpack::File({testpack::Raw("GOOD.TXT", "good"), testpack::Raw("BAD.TXT", Random(400, 1))});
+    badCrc[badCrc.size() - 5] ^= 0x20;
+    std::string truncated = Packed({{"GOOD.TXT", 0, 0, "good"}, {"CUT.TXT", 0, 0, Text(5000)}});
+    truncated.resize(truncated.size() - 10);
+    std::string wrongMark = Packed({{"GOOD.TXT", 0, 0, "good"}});
+    wrongMark[6] = 'X';
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int number;
+        std::vector<std::string> progress;   // the files announced before the error
+    } cases[] = {
+        {"data against its check value", badCrc, 1903, {"C:\\OUT\\GOOD.TXT", "C:\\OUT\\BAD.TXT"}},
+        {"a cut file", truncated, 1901, {}},
+        {"a damaged file header", wrongMark, 1902, {}},
+        {"a newer format", testpack::File({testpack::Raw("GOOD.TXT", "good")}, 2), 1905, {}},
+        {"an absolute name", testpack::File({testpack::Raw("GOOD.TXT", "good"), testpack::Raw("\\VYR\\EVIL.DLL", "x")}), 1904, {}},
+        {"a drive letter", testpack::File({testpack::Raw("GOOD.TXT", "good"), testpack::Raw("C:\\EVIL.DLL", "x")}), 1904, {}},
+        {"a climb out", testpack::File({testpack::Raw("GOOD.TXT", "good"), testpack::Raw("..\\..\\EVIL.DLL", "x")}), 1904, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m.File("A:\\PKG\\THE.PAK", c.bytes);
+        Output r = RunUnpack("A:\\PKG\\THE.PAK C:\\OUT");
+        ExpectProtocol(r);
+        EXPECT_EQ(ErrorNumber(r), c.number) << r.Last();
+        EXPECT_EQ(r.Progress(), c.progress);
+        EXPECT_EQ(r.exitCode, 1u);
+        // Nothing of a refused file is left, and nothing outside the destination appears.
+        EXPECT_FALSE(Exists("C:\\OUT\\BAD.TXT"));
+        EXPECT_FALSE(Exists("C:\\OUT\\CUT.TXT"));
+        EXPECT_FALSE(Exists("C:\\VYR\\EVIL.DLL"));
+        EXPECT_FALSE(Exists("C:\\EVIL.DLL"));
+        std::vector<std::string> names = Names("C:\\OUT");
+        if (c.progress.empty()) {
+            EXPECT_TRUE(names.empty()) << names.front();
+        } else {
+            EXPECT_EQ(names, std::vector<std::string>{"GOOD.TXT"});
+        }
+        fs::remove_all(m.Host("C:\\OUT"));
+    }
+}
+
+TEST_F(Unpack, ReadOnlyTargetsAndDirectoriesInTheWayAreAccessDenied) {
+    m.File("A:\\S\\R.TXT", Packed({{"R.TXT", 0, 0, "new"}}))
+        .File("C:\\T\\R.TXT", "read-only", krn::attr::ReadOnly)
+        .File("A:\\S2\\D.TXT", Packed({{"D.TXT", 0, 0, "new"}}))
+        .Dir("C:\\T2\\D.TXT");
+    Output r = RunUnpack("A:\\S\\* C:\\T");
+    ExpectProtocol(r);
+    EXPECT_EQ(ErrorNumber(r), 5);
+    EXPECT_EQ(Content("C:\\T\\R.TXT"), "read-only");
+    Output d = RunUnpack("A:\\S2\\* C:\\T2");
+    ExpectProtocol(d);
+    EXPECT_EQ(ErrorNumber(d), 5);
+}
+
+TEST_F(Unpack, ABareDriveMeansItsRootAsTheDebugScriptsUseIt) {
+    m.File("A:\\symbols.pak", Packed({{"VYR\\DLL\\GXWIN.SYM", 0, 0, "sym1"}, {"VYR\\DLL\\QZSHELL.SYM", 0, 0, "sym2"}}));
+    // The current directory of C: is not the root: the bare drive still means the root.
+    ASSERT_EQ(krn::CreateDir("C:\\WORK"), 0u);
+    Output r;
+    {
+        krn::HFile rd, wr;
+        ASSERT_EQ(krn::CreatePipe(rd, wr, 0), 0u);
+        krn::StartOptions o;
+        o.stdOut = o.stdErr = wr;
+        o.currentDir = "C:\\WORK";
+        krn::Pid pid;
+        ASSERT_EQ(krn::StartProgram("C:\\VYR\\UNPACK.EXE", "A:\\symbols.pak     C:", o, pid), 0u);
+        krn::Close(wr);
+        char buf[4096];
+        std::uint32_t n;
+        while (krn::Read(rd, buf, sizeof buf, n) == 0 && n) r.raw.append(buf, n);
+        krn::Close(rd);
+        krn::ChildResult cr;
+        krn::WaitChild(pid, cr);
+        r.exitCode = cr.exitCode;
+    }
+    EXPECT_EQ(r.exitCode, 0u) << r.raw;
+    EXPECT_NE(r.raw.find("-C:\\VYR\\DLL\\GXWIN.SYM\r\n"), std::string::npos) << r.raw;
+    EXPECT_EQ(Content("C:\\VYR\\DLL\\GXWIN.SYM"), "sym1");
+    EXPECT_EQ(Content("C:\\VYR\\DLL\\QZSHELL.SYM"), "sym2");
+    EXPECT_FALSE(Exists("C:\\WORK\\VYR"));
+}
+
+TEST_F(Unpack, BadCommandLinesAndSourcesAreOneErrorLine) {
+    m.File("A:\\S\\F.TXT", "x");
+    struct Case {
+        const char* what;
+        const char* args;
+        int number;
+    } cases[] = {
+        {"no arguments", "", 1906},
+        {"one argument", "A:\\S\\*", 1906},
+        {"three arguments", "A:\\S\\* C:\\T C:\\U", 1906},
+        {"nothing matches", "A:\\S\\*.EXE C:\\T", 2},
+        {"no such file", "A:\\S\\NONE.TXT C:\\T", 2},
+        {"no such directory", "A:\\NODIR\\* C:\\T", 3},
+        {"no such drive", "Q:\\S\\* C:\\T", 15},
+        {"a name the system cannot hold", "A:\\S\\* C:\\T<>", 123},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Output r = RunUnpack(c.args);
+        ExpectProtocol(r);
+        EXPECT_EQ(r.lines.size(), 1u) << r.raw;
+        EXPECT_EQ(ErrorNumber(r), c.number) << r.Last();
+        EXPECT_NE(r.exitCode, 0u);
+    }
+    EXPECT_FALSE(Exists("C:\\T"));
+}
+
+TEST_F(Unpack, AnEmptyDriveIsNotReady) {
+    m.File("A:\\S\\F.TXT", "x");
+    m.Insert('A', "");
+    Output r = RunUnpack("A:\\S\\* C:\\T");
+    ExpectProtocol(r);
+    EXPECT_EQ(ErrorNumber(r), 21);
+}
+
+TEST_F(Unpack, ADestinationTooLongForALineIsRefusedBeforeWriting) {
+    std::string deep = "C:\\" + std::string(120, 'D') + "\\" + std::string(120, 'E');   // 244 characters
+    m.File("A:\\S\\F.PAK", Packed({{"SHORT.TXT", 0, 0, "ok"}, {std::string(20, 'L') + ".TXT", 0, 0, "too long"}}));
+    Output r = RunUnpack("A:\\S\\F.PAK " + deep);
+    ExpectProtocol(r);
+    EXPECT_EQ(ErrorNumber(r), 206);
+    EXPECT_TRUE(r.Progress().empty());
+    EXPECT_TRUE(Names(deep).empty());
+}
+
+TEST_F(Unpack, WithoutAMessageFileTheErrorLineStillCarriesItsNumber) {
+    ASSERT_EQ(krn::ForceDelete("C:\\VYR\\QMS001.MSG"), 0u);
+    Output r = RunUnpack("A:\\NODIR\\* C:\\T");
+    ExpectProtocol(r);
+    EXPECT_EQ(ErrorNumber(r), 3);
+    EXPECT_TRUE(r.Last().starts_with("SYS0003: SYS0318: ")) << r.Last();
+}
+
+TEST_F(Unpack, AsBkxferFromTheBootDriveWithTheInstallersArgumentBlock) {
+    Install("C:\\BKXFER.EXE");
+    m.File("A:\\BRENVK21\\BOOK\\GUIDE.INF", Packed({{"GUIDE.INF", 0, 0, Text(20000, "book")}}));
+    Output r = RunBlock("C:\\bkxfer.exe", "C:\\bkxfer", "A:\\BRENVK21\\BOOK\\* C:\\BRENVK21\\BOOK");
+    ExpectProtocol(r);
+    EXPECT_EQ(r.Last()[0], ' ');
+    EXPECT_EQ(r.Progress(), std::vector<std::string>{"C:\\BRENVK21\\BOOK\\GUIDE.INF"});
+    EXPECT_EQ(Content("C:\\BRENVK21\\BOOK\\GUIDE.INF"), Text(20000, "book"));
+}
+
+}  // namespace
