@@ -247,7 +247,7 @@ int Del(Output& out, const CommandLine& line) {
             Keep(result, static_cast<Rc>(SearchFailed(out, s, name)));
             continue;
         }
-        if (!quiet && MatchesAll(full) && !ConfirmDeleteAll(full)) continue;
+        if (!quiet && MatchesAll(full) && !ConfirmDeleteAll(files.front().path)) continue;
         for (const auto& f : files) {
             if (Rc d = krn::Delete(f.path)) {
                 ReportError(out, d, f.path);
@@ -300,6 +300,10 @@ int ListDirectory(Output& out, std::string_view name, bool all, bool bare) {
     }
     std::string pattern = full;
     if (!krn::HasWildcards(krn::PathName(full)) && (r.isRoot || IsDirectory(full))) pattern = JoinPath(full, "*");
+    else if (EndsInSeparator(arg)) {
+        ReportError(out, err::PathNotFound, arg);
+        return static_cast<int>(err::PathNotFound);
+    }
     const char drive = full[0];
 
     if (!bare) {

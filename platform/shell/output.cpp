@@ -87,7 +87,10 @@ krn::Rc ExpandFiles(std::string_view pattern, std::uint32_t mask, std::vector<Ma
     out.clear();
     std::string full;
     if (krn::Rc rc = krn::FullPath(pattern, full)) return rc;
+    // The directory as stored on disk, so that names are shown as the files are called.
     std::string dir(krn::PathDirectory(full));
+    krn::ResolvedPath r;
+    if (krn::ResolvePath(dir, r) == krn::err::Ok && r.exists) dir = r.vyrPath;
     krn::HDir h = -1;
     krn::FindEntry e;
     krn::Rc rc = krn::FindFirst(full, mask, h, e);

@@ -68,7 +68,8 @@ bool ProgramAt(std::string candidate, std::string& full) {
     if (krn::FullPath(candidate, f) != err::Ok) return false;
     krn::FileStatus st;
     if (krn::QueryPathInfo(f, st) != err::Ok || (st.attributes & krn::attr::Directory)) return false;
-    full = std::move(f);
+    krn::ResolvedPath r;
+    full = krn::ResolvePath(f, r) == err::Ok ? r.vyrPath : f;   // as stored on disk
     return true;
 }
 
@@ -145,6 +146,7 @@ int RunCommandLine(std::string_view line) {
     std::fflush(stdout);
     std::fflush(stderr);
 
+    State().exitRequested = false;
     Output console(krn::kStdOut, true);
     CommandLine cl;
     if (ParseCommandLine(line, cl) != err::Ok) return SyntaxError(console);

@@ -25,7 +25,7 @@ int RunCommandLine(std::string_view line);
 // The interactive prompt: the current drive and directory and ">" ("C:\VYR>").
 std::string Prompt();
 
-// Set once an `exit` command has run; the code it gave (0 by default).
+// Whether the last command line was `exit`, and the code it gave (0 by default).
 bool ExitRequested();
 int ExitCode();
 
