@@ -545,6 +545,7 @@ void DisplayMenu(char uc_driveletter) {
 
 BOOL InterpretCommandLine(int argc, char* argv[], char* /*envp*/[], char* psz_logfilename) {
     BOOL f_drive = FALSE;
+    f_SourceTooLong = FALSE;
     for (int i = 1; i < argc; ++i) {
         const char* psz_arg = argv[i];
         if (psz_arg[0] == '-' || psz_arg[0] == '/') {
@@ -606,6 +607,7 @@ ULONG SummaryResult() {
 // Finds the diskette drive that holds KELMORA.DOC; the source path becomes "A:" or "B:".
 static void FindDisketteDrive() {
     krn::SetErrorPopups(false);
+    f_NoDisketteDrive = FALSE;
     sz_SourceDirectory[1] = ':';
     sz_SourceDirectory[2] = '\0';
     if (VerifyFileExists("A:\\KELMORA.DOC")) {
