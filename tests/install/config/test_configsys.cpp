@@ -2,6 +2,7 @@
 // machine.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -116,7 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                    SetStatement, 0, 0, "REM\r\nSET HELPNDX=EQMKWHLP.NDX\r\n"},
         UpdateCase{"an empty file gets the statement", "", "PATH", kBin, SetStatement, 1, 0,
                    "SET PATH=D:\\BRENVK21\\VYRBIN;\r\n"}),
-    [](const ::testing::TestParamInfo<UpdateCase>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<UpdateCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
 
 TEST(ConfigSys, MissingFileIsCreatedWithTheStatement) {
     Machine m(nullptr);
