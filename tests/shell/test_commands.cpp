@@ -130,6 +130,11 @@ TEST_F(Shell, CopyReplacesAFileAndCopiesWildcardsIntoADirectory) {
     EXPECT_NE(wild.out.find("A:\\GXDD.SYS\r\n"), std::string::npos) << wild.out;
     EXPECT_NE(wild.out.find("        2 file(s) copied."), std::string::npos) << wild.out;
 
+    // A directory source ending in a backslash, as the debug installer forms its lines.
+    ASSERT_EQ(Sh("md d:\\vyrdebug").result, 0);
+    ASSERT_EQ(Sh("copy a:\\\\kdcom.sys d:\\vyrdebug\\").result, 0);
+    EXPECT_EQ(Content("D:\\VYRDEBUG\\KDCOM.SYS"), "com driver");
+
     // A drive alone is its current directory; a directory as source means its files.
     ASSERT_EQ(Sh("copy a:\\kelmora.doc d:").result, 0);
     EXPECT_EQ(Content("D:\\KELMORA.DOC"), "notes");
