@@ -1,0 +1,373 @@
+#include "install/startup.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "install/mainwindow.h"
+#include "install/resources.h"
+#include "install/state.h"
+#include "install/transfer/thread.h"
+#include "platform/help/help.h"
+#include "platform/kernel/exitlist.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/paths.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/sysinfo.h"
+#include "platform/kernel/threads.h"
+#include "platform/kernel/volumes.h"
+
+std::uint32_t UnpackUtilityCopied = 0;
+std::uint32_t HelpLibraryCopied = 0;
+
+namespace {
+
+constexpr std::uint32_t TransferStackSize = 32768;
+constexpr int PathSize = 260;
+
+// A message box of the start-up: title text 31, owned by the desktop, warning icon, OK, movable.
+void ShowStartupError(std::uint32_t text) {
+    char message[TextSize];
+    char title[TextSize];
+    LoadInstallText(text, message, sizeof message);
+    LoadInstallText(31, title, sizeof title);
+    gx::MessageBox(gx::HWND_DESKTOP, gx::HWND_DESKTOP, message, title, 0,
+                   gx::mb::Ok | gx::mb::IconWarning | gx::mb::Moveable);
+}
+
+// BootDrive + name into `out` (PathSize bytes).
+void BootPath(char* out, const char* name) { std::snprintf(out, PathSize, "%s%s", BootDrive, name); }
+
+// Copies SourceDirectory + `name` to BootDrive + `target`, replacing a file already there. When
+// the source is the very file of the target (the kit copied into the boot drive itself), there
+// is nothing to copy and nothing to remove at exit. Answers the kernel's code; `copied` tells
+// whether a copy was made.
+krn::Rc CopyToBootDrive(const char* name, const char* target, std::uint32_t& copied) {
+    copied = 0;
+    char from[PathSize];
+    char to[PathSize];
+    if (std::snprintf(from, sizeof from, "%s%s", SourceDirectory, name) >= PathSize)
+        return krn::err::FilenameTooLong;
+    BootPath(to, target);
+    krn::ResolvedPath source, destination;
+    if (krn::ResolvePath(from, source) == krn::err::Ok && krn::ResolvePath(to, destination) == krn::err::Ok &&
+        source.exists && destination.exists && source.hostPath == destination.hostPath)
+        return krn::err::Ok;
+    krn::Rc rc = krn::CopyFile(from, to, krn::copy::Replace);
+    if (rc == krn::err::Ok) copied = 1;
+    return rc;
+}
+
+// Makes a file normal (no read-only, hidden or system bit) and deletes it; errors are ignored.
+void RemoveCopy(const char* name) {
+    char path[PathSize];
+    BootPath(path, name);
+    krn::SetPathAttributes(path, krn::attr::Normal);
+    krn::Delete(path);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Options
+
+int IsTransferOption(const char* argument) {
+    if (argument == nullptr || (argument[0] != '-' && argument[0] != '/')) return 0;
+    return argument[1] == 'T' || argument[1] == 't';
+}
+
+void ScanOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (IsTransferOption(argv[i])) TransferFiles = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Boot and source drives
+
+int SetBootDrive() {
+    std::uint32_t drive = 0;
+    if (krn::MachineStats(krn::kSysBootDrive, krn::kSysBootDrive, &drive, sizeof drive) != krn::err::Ok ||
+        drive < 1 || drive > 26)
+        return 1;
+    BootDrive[0] = static_cast<char>('A' + drive - 1);
+    BootDrive[1] = ':';
+    BootDrive[2] = 0;
+    return 0;
+}
+
+int ProgramVyrPath(const char* hostPath, char* out, int size) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path file = fs::weakly_canonical(fs::absolute(hostPath, ec), ec);
+    std::string vyr = "A:\\INSTALL.EXE";
+    if (!ec) {
+        std::uint32_t current = 0, map = 0;
+        krn::QueryCurrentDisk(current, map);
+        for (int i = 0; i < DriveCount; ++i) {
+            if (!(map & (1u << i))) continue;
+            char letter = static_cast<char>('A' + i);
+            std::string dir;
+            if (krn::DriveHostDir(letter, dir) != krn::err::Ok) continue;
+            fs::path root = fs::weakly_canonical(dir, ec);
+            if (ec) continue;
+            fs::path rest = file.lexically_relative(root);
+            if (rest.empty() || *rest.begin() == "..") continue;
+            vyr = std::string(1, letter) + ":";
+            for (const fs::path& part : rest) vyr += "\\" + part.string();
+            break;
+        }
+    }
+    if (static_cast<int>(vyr.size()) >= size) return 1;
+    std::memcpy(out, vyr.c_str(), vyr.size() + 1);
+    return 0;
+}
+
+int SetSourceDirectory(const char* programPath) {
+    char path[PathSize];
+    const char* program = programPath == nullptr ? "" : programPath;
+    if (!(std::isalpha(static_cast<unsigned char>(program[0])) && program[1] == ':')) {
+        if (ProgramVyrPath(program, path, sizeof path)) return 1;
+        program = path;
+    }
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(program[0])));
+    std::string directory(1, letter);
+    directory += ':';
+    const char* firstSlash = std::strchr(program, '\\');
+    if (firstSlash != nullptr) {
+        const char* lastSlash = std::strrchr(program, '\\');
+        directory.append(firstSlash, lastSlash);
+    } else {
+        // "A:INSTALL.EXE": the program file is in that drive's current directory.
+        std::string current;
+        if (krn::QueryCurrentDir(static_cast<std::uint32_t>(letter - 'A' + 1), current) == krn::err::Ok &&
+            !current.empty())
+            directory += "\\" + current;
+    }
+    if (directory.size() >= sizeof SourceDirectory) return 1;
+    std::memcpy(SourceDirectory, directory.c_str(), directory.size() + 1);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drives
+
+int DriveIsReady(char letter) {
+    char volume[3] = {letter, ':', 0};
+    krn::HFile h = krn::kNoFile;
+    std::uint32_t action = 0;
+    krn::Rc rc = krn::Open(volume, h, action, 0, krn::open::OpenIfExists | krn::open::FailIfNew,
+                           krn::mode::Volume | krn::mode::ReadOnly | krn::mode::DenyReadWrite);
+    if (rc == krn::err::Ok) krn::Close(h);
+    return rc != krn::err::NotReady;
+}
+
+std::uint32_t FreeBytesOf(std::uint32_t freeUnits, std::uint32_t sectorsPerUnit, std::uint32_t bytesPerSector) {
+    // A drive with 4 GB or more free shows as the largest count rather than wrapping round to
+    // a small number that would raise false space warnings.
+    std::uint64_t bytes = static_cast<std::uint64_t>(freeUnits) * sectorsPerUnit * bytesPerSector;
+    return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
+}
+
+void ClassifySourceMedium(std::uint64_t totalBytes) {
+    // Measured in 64 bits: a large fixed disk must not wrap round into a diskette's size.
+    if (totalBytes > LargestDisketteBytes) {
+        HardDiskSource = 1;
+        SourceMediaType = 5;
+    } else if (totalBytes < FullDisketteBytes) {
+        SourceMediaType = 1;
+    } else if (totalBytes > FullDisketteBytes) {
+        SourceMediaType = 5;
+    } else {
+        SourceMediaType = 0;
+    }
+}
+
+int EnumerateDrives() {
+    krn::SetErrorPopups(false);
+    std::uint32_t current = 0, map = 0;
+    const bool mapRead = krn::QueryCurrentDisk(current, map) == krn::err::Ok;
+    if (mapRead) {
+        std::uint32_t names = 0;
+        for (int i = 2; i < DriveCount; ++i) {
+            if (!(map & (1u << i))) continue;
+            char letter = static_cast<char>('A' + i);
+            if (!DriveIsReady(letter)) continue;
+            krn::FsAllocation a{};
+            if (krn::VolumeStats(static_cast<std::uint32_t>(i + 1), krn::kFsAllocation, &a, sizeof a) != krn::err::Ok)
+                continue;
+            DriveTable[i].letter = letter;
+            DriveTable[i].freeBytes = FreeBytesOf(a.unitsAvailable, a.sectorsPerUnit, a.bytesPerSector);
+            if (letter == BootDrive[0])
+                for (GroupRecord& g : Groups) g.driveIndex = names;
+            DriveNames[names][0] = letter;
+            DriveNames[names][1] = 0;
+            ++names;
+        }
+    }
+
+    krn::FsAllocation source{};
+    char letter = SourceDirectory[0];
+    std::uint32_t drive = letter >= 'A' && letter <= 'Z' ? static_cast<std::uint32_t>(letter - 'A' + 1) : 0;
+    if (drive == 0 || krn::VolumeStats(drive, krn::kFsAllocation, &source, sizeof source) != krn::err::Ok) {
+        HardDiskSource = 0;
+        SourceMediaType = 0;
+    } else {
+        ClassifySourceMedium(static_cast<std::uint64_t>(source.allocationUnits) * source.sectorsPerUnit *
+                             source.bytesPerSector);
+    }
+    krn::SetErrorPopups(true);
+    return mapRead ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+int CopyUnpackUtility() {
+    return CopyToBootDrive(UnpackUtilityName, UnpackUtilityName, UnpackUtilityCopied) == krn::err::Ok ? 0 : 1;
+}
+
+int InitializeInstaller(const char* programPath) {
+    if (krn::CreateEventSem(TransferEvent, false) != krn::err::Ok) return 1;
+    krn::Tid thread = 0;
+    if (krn::CreateThread(TransferThreadEntry, nullptr, TransferStackSize, thread) != krn::err::Ok) return 1;
+    if (!gx::SetHook(AnchorBlock, MessageQueue, gx::hk::Input, INPUTHOOK)) return 1;
+    for (int g = 0; g < GroupCount; ++g) MakeGroupLabel(g);
+    if (krn::AddExitRoutine(InstallExitRoutine) != krn::err::Ok) return 1;
+    if (!gx::RegisterClass(AnchorBlock, MainWindowClass, MAINWNDPROC, gx::cs::SizeRedraw, 0)) return 1;
+    if (SetBootDrive()) return 1;
+    if (SetSourceDirectory(programPath)) return 1;
+    if (EnumerateDrives()) return 1;
+    return CopyUnpackUtility();
+}
+
+void CreateHelpInstance() {
+    // The help manager may keep the texts of the record: they live as long as the process.
+    static char library[PathSize];
+    static char title[TextSize];
+    BootPath(library, BootHelpLibrary);
+    if (CopyToBootDrive(HelpLibraryName, BootHelpLibrary, HelpLibraryCopied) != krn::err::Ok) {
+        ShowStartupError(41);
+        return;
+    }
+    LoadInstallText(32, title, sizeof title);
+    help::HELPINIT init{};
+    init.cb = sizeof init;
+    init.pszTutorialName = nullptr;
+    init.idHelpTable = InstallHelpTable;
+    init.hmodHelpTableModule = nullptr;
+    init.hmodAccelActionBarModule = nullptr;
+    init.idAccelTable = 0;
+    init.idActionBar = 0;
+    init.pszHelpWindowTitle = title;
+    init.fShowPanelId = 0;
+    init.pszHelpLibraryName = library;
+    gx::HWND instance = help::CreateHelpInstance(AnchorBlock, &init);
+    if (instance == 0 || init.ulReturnCode != 0) {
+        ShowStartupError(42);
+        if (instance != 0) help::DestroyHelpInstance(instance);
+        return;
+    }
+    HelpInstance = instance;
+}
+
+int InstallMain(int argc, char** argv) {
+    krn::InitExitList();
+    ScanOptions(argc, argv);
+    RegisterInstallResources();
+
+    AnchorBlock = gx::Initialize();
+    if (AnchorBlock == 0) {
+        gx::Alarm(gx::HWND_DESKTOP, gx::wa::Error);
+        return 1;
+    }
+    MessageQueue = gx::CreateMsgQueue(AnchorBlock, 0);
+    if (MessageQueue == 0) {
+        gx::Alarm(gx::HWND_DESKTOP, gx::wa::Error);
+        gx::Terminate(AnchorBlock);
+        AnchorBlock = 0;
+        return 1;
+    }
+    if (InitializeInstaller(argc > 0 ? argv[0] : nullptr)) {
+        ShowStartupError(44);
+        return 1;
+    }
+    CreateHelpInstance();
+
+    char title[TextSize];
+    LoadInstallText(31, title, sizeof title);
+    std::uint32_t flags = gx::fcf::TitleBar | gx::fcf::SysMenu | gx::fcf::Menu | gx::fcf::SizeBorder |
+                          gx::fcf::MinMax | gx::fcf::ShellPosition | gx::fcf::Icon | gx::fcf::AccelTable;
+    MainFrame = gx::CreateStdWindow(gx::HWND_DESKTOP, 0, &flags, MainWindowClass, title, 0, nullptr,
+                                    MainResources, &MainClient);
+    if (MainFrame == 0) {
+        ShowStartupError(45);
+        return 1;
+    }
+    gx::SWCNTRL entry{};
+    entry.hwnd = MainFrame;
+    std::snprintf(entry.szSwtitle, sizeof entry.szSwtitle, "%s", title);
+    entry.visible = 1;
+    gx::AddSwitchEntry(&entry);
+    if (HelpInstance != 0) help::AssociateHelpInstance(HelpInstance, MainFrame);
+
+    gx::QMSG message;
+    while (gx::GetMsg(AnchorBlock, &message)) gx::DispatchMsg(AnchorBlock, &message);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ending
+
+int INPUTHOOK(gx::HAB, gx::QMSG* message, std::uint32_t) {
+    if (message == nullptr || message->msg != gx::msg::Quit) return 0;
+    char text[TextSize];
+    char title[TextSize];
+    LoadInstallText(37, text, sizeof text);
+    LoadInstallText(31, title, sizeof title);
+    std::uint32_t answer = gx::MessageBox(gx::HWND_DESKTOP, MainFrame, text, title, ExitBox,
+                                          gx::mb::YesNo | gx::mb::IconQuestion | gx::mb::Moveable);
+    if (answer != gx::mbid::Yes) return 1;
+    krn::Pid child = ChildProcessId;
+    if (child != 0) krn::KillProcess(child);
+    if (HelpInstance != 0) {
+        help::DestroyHelpInstance(HelpInstance);
+        HelpInstance = 0;
+    }
+    krn::ExitProcess(0);
+}
+
+void InstallExitRoutine(std::uint32_t) {
+    // The routine may run on a thread without a queue (a signal ends the process); it then
+    // gets one of its own for the notice.
+    gx::HAB hab = 0;
+    gx::HMQ queue = 0;
+    if (ConfigChanged && AnchorBlock != 0 && gx::QueryQueue() == 0) {
+        hab = gx::Initialize();
+        if (hab != 0) queue = gx::CreateMsgQueue(hab, 0);
+    }
+    if (ConfigChanged && AnchorBlock != 0) {
+        char text[TextSize];
+        char title[TextSize];
+        LoadInstallText(46, text, sizeof text);
+        LoadInstallText(31, title, sizeof title);
+        gx::MessageBox(gx::HWND_DESKTOP, MainFrame, text, title, RestartBox,
+                       gx::mb::Ok | gx::mb::IconInformation | gx::mb::Moveable);
+    }
+    if (queue != 0) gx::DestroyMsgQueue(queue);
+    if (hab != 0) gx::Terminate(hab);
+
+    if (HelpLibraryCopied) RemoveCopy(BootHelpLibrary);
+    if (UnpackUtilityCopied) RemoveCopy(UnpackUtilityName);
+    HelpLibraryCopied = UnpackUtilityCopied = 0;
+
+    if (MainFrame != 0) gx::DestroyWindow(MainFrame);
+    MainFrame = MainClient = 0;
+    if (MessageQueue != 0) gx::DestroyMsgQueue(MessageQueue);
+    MessageQueue = 0;
+    if (AnchorBlock != 0) gx::Terminate(AnchorBlock);
+    AnchorBlock = 0;
+}
