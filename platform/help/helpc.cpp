@@ -1,0 +1,46 @@
+// helpc: compiles a help library source into a help library file.
+//
+//   helpc SOURCE OUTPUT     for example: helpc kit/help/BKINSTAL.txt BKINSTAL.HLP
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/help/library.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: helpc SOURCE OUTPUT\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "helpc: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    std::string out = help::CompileLibrary(source, &error, argv[1]);
+    if (out.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    // Written beside the target and renamed into place, so a failure leaves no half file.
+    std::string tmp = std::string(argv[2]) + ".tmp";
+    {
+        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+        o.write(out.data(), static_cast<std::streamsize>(out.size()));
+        o.close();
+        if (!o) {
+            std::remove(tmp.c_str());
+            std::fprintf(stderr, "helpc: cannot write %s\n", argv[2]);
+            return 1;
+        }
+    }
+    if (std::rename(tmp.c_str(), argv[2]) != 0) {
+        std::remove(tmp.c_str());
+        std::fprintf(stderr, "helpc: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
