@@ -143,15 +143,37 @@ Rc Pack(std::span<const Member> members, std::string& out, int level) {
 
 // ---- Reader ------------------------------------------------------------------------------
 
-Reader::Reader(ReadFn source) : source_(std::move(source)), buffer_(kChunk) {}
-Reader::~Reader() = default;
+namespace {
+// Buffers of kChunk bytes kept for the next reader of the same thread: a utility unpacking
+// many small files then neither zeroes nor faults in fresh memory for each.
+thread_local std::vector<std::unique_ptr<std::uint8_t[]>> t_pool;
+
+std::unique_ptr<std::uint8_t[]> TakeBuffer() {
+    if (t_pool.empty()) return std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
+    auto b = std::move(t_pool.back());
+    t_pool.pop_back();
+    return b;
+}
+
+void GiveBack(std::unique_ptr<std::uint8_t[]> b) {
+    if (b && t_pool.size() < 4) t_pool.push_back(std::move(b));
+}
+}  // namespace
+
+Reader::Reader(ReadFn source, SkipFn skip)
+    : source_(std::move(source)), skip_(std::move(skip)), buffer_(TakeBuffer()) {}
+
+Reader::~Reader() {
+    GiveBack(std::move(buffer_));
+    GiveBack(std::move(out_));
+}
 
 Rc Reader::Fill() {
     if (pos_ < end_ || eof_) return err::Ok;
     pos_ = end_ = 0;
     std::size_t got = 0;
-    if (Rc rc = source_(buffer_.data(), buffer_.size(), got)) return rc;
-    if (got > buffer_.size()) return kInvalidParameter;
+    if (Rc rc = source_(buffer_.get(), kChunk, got)) return rc;
+    if (got > kChunk) return kInvalidParameter;
     if (got == 0) eof_ = true;
     end_ = got;
     return err::Ok;
@@ -162,7 +184,7 @@ Rc Reader::ReadExact(std::uint8_t* p, std::size_t n) {
         if (Rc rc = Fill()) return rc;
         if (pos_ == end_) return err::Truncated;
         std::size_t k = std::min(n, end_ - pos_);
-        std::memcpy(p, buffer_.data() + pos_, k);
+        std::memcpy(p, buffer_.get() + pos_, k);
         pos_ += k;
         p += k;
         n -= k;
@@ -181,7 +203,7 @@ Rc Reader::Open() {
         if (Rc rc = Fill()) return failed_ = rc;
         if (pos_ == end_) break;
         std::size_t k = std::min(sizeof head - have, end_ - pos_);
-        std::memcpy(head + have, buffer_.data() + pos_, k);
+        std::memcpy(head + have, buffer_.get() + pos_, k);
         pos_ += k;
         have += k;
     }
@@ -243,7 +265,7 @@ Rc Reader::Drain(const WriteFn* sink) {
             if (Rc rc = Fill()) return rc;
             if (pos_ == end_) return err::Truncated;
             std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(left, end_ - pos_));
-            if (Rc rc = emit(buffer_.data() + pos_, k)) return rc;
+            if (Rc rc = emit(buffer_.get() + pos_, k)) return rc;
             pos_ += k;
             left -= k;
         }
@@ -254,23 +276,23 @@ Rc Reader::Drain(const WriteFn* sink) {
             z_stream* z;
             ~Guard() { inflateEnd(z); }
         } guard{&z};
-        out_.resize(kChunk);
+        if (!out_) out_ = TakeBuffer();
         int zr = Z_OK;
         while (zr != Z_STREAM_END) {
             if (Rc rc = Fill()) return rc;
             std::size_t avail = static_cast<std::size_t>(std::min<std::uint64_t>(left, end_ - pos_));
             if (avail == 0 && left) return err::Truncated;
-            z.next_in = buffer_.data() + pos_;
+            z.next_in = buffer_.get() + pos_;
             z.avail_in = static_cast<uInt>(avail);
             // Inflate everything this input yields before taking more.
             do {
-                z.next_out = out_.data();
-                z.avail_out = static_cast<uInt>(out_.size());
+                z.next_out = out_.get();
+                z.avail_out = static_cast<uInt>(kChunk);
                 zr = inflate(&z, Z_NO_FLUSH);
                 if (zr != Z_OK && zr != Z_STREAM_END && zr != Z_BUF_ERROR) return err::Corrupt;
-                std::size_t made = out_.size() - z.avail_out;
+                std::size_t made = kChunk - z.avail_out;
                 if (made)
-                    if (Rc rc = emit(out_.data(), made)) return rc;
+                    if (Rc rc = emit(out_.get(), made)) return rc;
                 if (zr == Z_BUF_ERROR && made == 0) break;
             } while (zr != Z_STREAM_END && z.avail_out == 0);
             std::size_t used = avail - z.avail_in;
@@ -310,6 +332,11 @@ Rc Reader::Skip() {
 // Passes over the current member's data without looking at it.
 Rc Reader::Pass() {
     std::uint64_t left = current_.packedSize;
+    std::uint64_t buffered = end_ - pos_;
+    if (skip_ && left > buffered) {
+        pos_ = end_;
+        return skip_(left - buffered);
+    }
     while (left) {
         if (Rc rc = Fill()) return rc;
         if (pos_ == end_) return err::Truncated;

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -94,6 +95,8 @@ struct MemberInfo {
 
 // Reads up to `want` bytes into `buffer`; `got` 0 means the end of the file.
 using ReadFn = std::function<Rc(std::uint8_t* buffer, std::size_t want, std::size_t& got)>;
+// Passes over the next `n` bytes of the source (a seek); Truncated when it has fewer.
+using SkipFn = std::function<Rc(std::uint64_t n)>;
 // Takes the next `size` unpacked bytes of the current member.
 using WriteFn = std::function<Rc(const std::uint8_t* data, std::size_t size)>;
 
@@ -112,7 +115,8 @@ using WriteFn = std::function<Rc(const std::uint8_t* data, std::size_t size)>;
 //   if (Rc rc = r.Finish()) ...;             // nothing may follow the last member
 class Reader {
 public:
-    explicit Reader(ReadFn source);
+    // `skip`, when given, lets SkipUnchecked seek over data instead of reading it.
+    explicit Reader(ReadFn source, SkipFn skip = {});
     ~Reader();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -132,7 +136,9 @@ private:
     Rc Pass();
 
     ReadFn source_;
-    std::vector<std::uint8_t> buffer_;
+    SkipFn skip_;
+    std::unique_ptr<std::uint8_t[]> buffer_;   // input, from a per-thread pool
+    std::unique_ptr<std::uint8_t[]> out_;      // inflated output, taken when first needed
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;
     bool opened_ = false;
@@ -141,7 +147,6 @@ private:
     std::uint32_t count_ = 0;
     std::uint32_t done_ = 0;
     MemberInfo current_;
-    std::vector<std::uint8_t> out_;
 };
 
 // Unpacks a whole packed file held in memory. `maxTotal` bounds the sum of the unpacked sizes

@@ -119,15 +119,15 @@ Rc CheckReplaceable(const std::string& target, bool& exists) {
     return rc;
 }
 
-// Creates a file of an unused name beside `target`, hidden until it is put into place.
-Rc CreateBeside(const std::string& target, std::string_view ext, std::string& path, File& f) {
+// Creates a file of an unused name beside `target`, with `attributes`.
+Rc CreateBeside(const std::string& target, std::string_view ext, std::uint32_t attributes, std::string& path, File& f) {
     std::string dir(krn::PathDirectory(target));
     for (unsigned i = 0; i < 10000; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "~UNP%04u.%.3s", i, std::string(ext).c_str());
         path = Join(dir, name);
         std::uint32_t act = 0;
-        Rc rc = krn::Open(path, f.h, act, krn::attr::Hidden, krn::open::FailIfExists | krn::open::CreateIfNew,
+        Rc rc = krn::Open(path, f.h, act, attributes, krn::open::FailIfExists | krn::open::CreateIfNew,
                           krn::mode::WriteOnly | krn::mode::DenyReadWrite);
         if (rc == kerr::Ok) return kerr::Ok;
         if (rc != kerr::OpenFailed && rc != kerr::AccessDenied) return rc;
@@ -172,19 +172,44 @@ pack::ReadFn KernelSource(krn::HFile h) {
     };
 }
 
+// Seeks over `n` bytes, refusing to go past the end of the file.
+pack::SkipFn KernelSkip(krn::HFile h) {
+    return [h](std::uint64_t n) -> Rc {
+        std::uint64_t pos = 0, size = 0;
+        if (Rc rc = krn::SetPosition(h, 0, krn::Origin::Current, pos)) return rc;
+        if (Rc rc = krn::QuerySize(h, size)) return rc;
+        if (pos > size || n > size - pos) return pack::err::Truncated;
+        return krn::SetPosition(h, static_cast<std::int64_t>(n), krn::Origin::Current, pos);
+    };
+}
+
 Rc Rewind(krn::HFile h) {
     std::uint64_t pos = 0;
     return krn::SetPosition(h, 0, krn::Origin::Begin, pos);
 }
 
+// Directories made or found during this run, so that each is looked at once.
+struct KnownDirs {
+    std::vector<std::string> dirs;
+    Rc Ensure(const std::string& dir) {
+        if (std::find(dirs.begin(), dirs.end(), dir) != dirs.end()) return kerr::Ok;
+        if (Rc rc = MakeDirs(dir)) return rc;
+        dirs.push_back(dir);
+        return kerr::Ok;
+    }
+};
+
 // Writes one member of `reader` to `target` through a temporary file.
-Rc WriteMember(pack::Reader& reader, const pack::MemberInfo& m, const std::string& target) {
-    if (Rc rc = MakeDirs(std::string(krn::PathDirectory(target)))) return rc;
+Rc WriteMember(pack::Reader& reader, const pack::MemberInfo& m, const std::string& target, KnownDirs& known) {
+    if (Rc rc = known.Ensure(std::string(krn::PathDirectory(target)))) return rc;
     bool exists = false;
     if (Rc rc = CheckReplaceable(target, exists)) return rc;
+    // The temporary file gets the final attributes, but stays writable and deletable until it
+    // is in place.
+    const std::uint32_t attributes = (m.attributes & pack::kAttributeMask) | krn::attr::Archive;
     std::string temp;
     File f;
-    if (Rc rc = CreateBeside(target, "TMP", temp, f)) return rc;
+    if (Rc rc = CreateBeside(target, "TMP", attributes & ~krn::attr::ReadOnly, temp, f)) return rc;
     SetTemp(temp);
     auto discard = [&](Rc rc) {
         f.Close();
@@ -207,12 +232,12 @@ Rc WriteMember(pack::Reader& reader, const pack::MemberInfo& m, const std::strin
     if (Rc c = f.Close()) return discard(c);
     if (Rc p = PutInPlace(temp, target, exists)) return discard(p);
     ClearTemp();
-    return krn::SetPathAttributes(target, (m.attributes & pack::kAttributeMask) | krn::attr::Archive);
+    return (attributes & krn::attr::ReadOnly) ? krn::SetPathAttributes(target, attributes) : kerr::Ok;
 }
 
 // Checks a packed file through without writing: headers, names, target paths, lengths.
 Rc ScanPacked(krn::HFile h, const std::string& dest) {
-    pack::Reader r(KernelSource(h));
+    pack::Reader r(KernelSource(h), KernelSkip(h));
     if (Rc rc = r.Open()) return rc;
     for (std::uint32_t i = 0; i < r.Count(); ++i) {
         pack::MemberInfo m;
@@ -224,7 +249,7 @@ Rc ScanPacked(krn::HFile h, const std::string& dest) {
     return r.Finish();
 }
 
-Rc UnpackPacked(krn::HFile h, const std::string& dest, const LineFn& out, Totals& totals) {
+Rc UnpackPacked(krn::HFile h, const std::string& dest, const LineFn& out, Totals& totals, KnownDirs& known) {
     if (Rc rc = ScanPacked(h, dest)) return rc;
     if (Rc rc = Rewind(h)) return rc;
     pack::Reader r(KernelSource(h));
@@ -235,13 +260,13 @@ Rc UnpackPacked(krn::HFile h, const std::string& dest, const LineFn& out, Totals
         std::string target;
         if (Rc rc = TargetPath(dest, m.name, target)) return rc;
         out("-" + target);
-        if (Rc rc = WriteMember(r, m, target)) return rc;
+        if (Rc rc = WriteMember(r, m, target, known)) return rc;
         ++totals.files;
     }
     return r.Finish();
 }
 
-Rc UnpackOne(const std::string& source, const std::string& dest, const LineFn& out, Totals& totals) {
+Rc UnpackOne(const std::string& source, const std::string& dest, const LineFn& out, Totals& totals, KnownDirs& known) {
     out(source);
     File f;
     std::uint32_t act = 0;
@@ -257,7 +282,7 @@ Rc UnpackOne(const std::string& source, const std::string& dest, const LineFn& o
     }
     if (pack::IsPacked(std::span<const std::uint8_t>(head, got))) {
         if (Rc rc = Rewind(f.h)) return rc;
-        return UnpackPacked(f.h, dest, out, totals);
+        return UnpackPacked(f.h, dest, out, totals, known);
     }
     // Not packed: copied unchanged, under its own name.
     f.Close();
@@ -324,9 +349,10 @@ Rc Unpack(std::string_view source, std::string_view destination, const LineFn& o
     if (dest.size() > 3 && dest.back() == '\\') dest.pop_back();
     std::vector<std::string> files;
     if (Rc rc = SourceFiles(src, files)) return rc;
-    if (Rc rc = MakeDirs(dest)) return rc;
+    KnownDirs known;
+    if (Rc rc = known.Ensure(dest)) return rc;
     for (const auto& f : files)
-        if (Rc rc = UnpackOne(f, dest, out, totals)) return rc;
+        if (Rc rc = UnpackOne(f, dest, out, totals, known)) return rc;
     return kerr::Ok;
 }
 
