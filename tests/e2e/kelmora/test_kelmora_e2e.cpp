@@ -1,0 +1,287 @@
+// kelmora from its command line to its exit code on machines made by `vyr new --demo`: keys on
+// standard input, the console text, the log and the files on the install drive.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/files.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/paths.h"
+#include "platform/kernel/search.h"
+#include "tests/e2e/kelmora/session.h"
+#include "tests/support/testmachine.h"
+
+namespace fs = std::filesystem;
+using kelme2e::Session;
+
+namespace {
+
+const std::string kProgram = "A:\\KELMORA.EXE";
+const std::string kTypeC = "Type C to continue, or A to abort:";
+const std::string kMenuPrompt = "[KELMORA]  Please input your selection:";
+
+class KelmoraE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vyr = brv::test::BuildProgram("vyr");
+        if (::access(vyr.c_str(), X_OK) != 0) GTEST_SKIP() << "the machine tool is not built (" << vyr << ")";
+        char tmpl[] = "/tmp/kelmora-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        base = tmpl;
+        dir = base + "/m";
+        std::string out;
+        ASSERT_EQ(kelme2e::RunCommand({vyr, "new", dir, "--demo"}, out), 0) << out;
+        std::string error;
+        ASSERT_TRUE(krn::OpenMachineAt(dir, error)) << error;
+        Insert("DEBUG1");
+    }
+    void TearDown() override {
+        if (!base.empty() && !std::getenv("BRENVIK_KEEP_MACHINES")) fs::remove_all(base);
+    }
+
+    void Insert(const std::string& medium) {
+        std::string out;
+        ASSERT_EQ(kelme2e::RunCommand({vyr, "insert", dir, "A:", medium}, out), 0) << out;
+    }
+    std::vector<std::string> Command(std::vector<std::string> args) {
+        std::vector<std::string> argv = {vyr, "run", dir, kProgram};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+    int Run(std::vector<std::string> args, const std::string& keys) {
+        return kelme2e::RunWithKeys(Command(std::move(args)), keys, output);
+    }
+    static std::string Read(const std::string& path) {
+        std::string data;
+        return krn::ReadWholeFile(path, data) == 0 ? data : std::string("<missing " + path + ">");
+    }
+    static bool Exists(const std::string& path) {
+        krn::FileStatus st;
+        return krn::QueryPathInfo(path, st) == 0;
+    }
+    std::string Log() const { return Read("C:\\kelmora.log"); }
+    // The log holds exactly the program's own lines, in the order of the console.
+    void ExpectLogMatchesConsole() const {
+        std::string log = Log();
+        EXPECT_FALSE(log.empty());
+        EXPECT_NE(output.find(log), std::string::npos) << "log:\n" << log << "\nconsole:\n" << output;
+    }
+    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
+
+    // Makes sure a directory source D:\VYRDEBUG with the 2_45 level exists: the demo's, or one
+    // put together from the two diskettes.
+    void DirectorySource() {
+        if (Exists("D:\\VYRDEBUG\\2_45\\VYRKRNLD")) return;
+        ASSERT_EQ(krn::CreateDir("D:\\VYRDEBUG"), 0u);
+        ASSERT_EQ(krn::CreateDir("D:\\VYRDEBUG\\2_45"), 0u);
+        for (const char* medium : {"DEBUG1", "DEBUG2"}) {
+            Insert(medium);
+            krn::HDir h = 0;
+            krn::FindEntry e;
+            for (krn::Rc rc = krn::FindFirst("A:\\*", 0, h, e); rc == 0; rc = krn::FindNext(h, e)) {
+                if (krn::SameName(e.name, "KELMORA.DOC") || krn::SameName(e.name, "KELMORA.EXE")) continue;
+                ASSERT_EQ(krn::CopyFile("A:\\" + e.name, "D:\\VYRDEBUG\\2_45\\" + e.name, 0), 0u) << e.name;
+            }
+            krn::FindClose(h);
+        }
+        Insert("DEBUG1");
+    }
+
+    std::string vyr, base, dir, output;
+};
+
+TEST_F(KelmoraE2E, UsageAndExitCode2) {
+    EXPECT_EQ(Run({}, ""), 2);
+    EXPECT_TRUE(Has("[KELMORA]  Error:  Drive letter not supplied ...\n"));
+    EXPECT_TRUE(Has("[KELMORA]       Usage:      kelmora    x\n"));
+    EXPECT_TRUE(Has("[KELMORA}  (where  x is the install drive letter)\n"));
+    EXPECT_FALSE(Exists("C:\\kelmora.log"));
+}
+
+TEST_F(KelmoraE2E, ExitAtOnceAndTheFrame) {
+    EXPECT_EQ(Run({"c"}, "E"), 1);
+    EXPECT_TRUE(Has("[KELMORA]  VYR Brenvik Debug Kernel Installation Utility\n"));
+    EXPECT_TRUE(Has("[KELMORA]    ╔════════╤═══════════════════════════════╤═══════╤═══════════╗\n"));
+    EXPECT_TRUE(Has("[KELMORA]    ║    2   │ Install debug  kernel         │   c:  │           ║\n"));
+    EXPECT_TRUE(Has("[KELMORA]  Installation aborted by user.\n"));
+    ExpectLogMatchesConsole();
+    EXPECT_NE(Log().find("╚════════╧"), std::string::npos);
+}
+
+TEST_F(KelmoraE2E, CodePage437MachineGetsSingleBytes) {
+    std::string text;
+    {
+        std::FILE* f = std::fopen((dir + "/machine.ini").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        std::fclose(f);
+    }
+    std::size_t at = text.find("[machine]");
+    ASSERT_NE(at, std::string::npos);
+    std::size_t cp = text.find("codepage");
+    if (cp != std::string::npos) {
+        std::size_t end = text.find('\n', cp);
+        text.replace(cp, end - cp, "codepage = 437");
+    } else {
+        text.insert(text.find('\n', at) + 1, "codepage = 437\n");
+    }
+    std::FILE* f = std::fopen((dir + "/machine.ini").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+
+    EXPECT_EQ(Run({"C"}, "E"), 1);
+    EXPECT_TRUE(Has("[KELMORA]    \xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xD1"));
+    EXPECT_FALSE(Has("╔"));
+    EXPECT_NE(Log().find("\xC8\xCD"), std::string::npos);
+}
+
+TEST_F(KelmoraE2E, DisketteSourceUtilitiesAndGx) {
+    Session s(Command({"c"}));
+    ASSERT_TRUE(s.WaitFor(kMenuPrompt)) << s.Output();
+    s.Send("3");   // GX before the utilities: refused
+    ASSERT_TRUE(s.WaitFor("You must install the utility / symbol files before debug GX")) << s.Output();
+    ASSERT_TRUE(s.WaitFor(kMenuPrompt));
+    s.Send("1");
+    ASSERT_TRUE(s.WaitFor("Insert 'Brenvik Debug Diskette 1' in drive A.")) << s.Output();
+    ASSERT_TRUE(s.WaitFor(kTypeC));
+    s.Send("c");
+    ASSERT_TRUE(s.WaitFor("Debug Utilities / Symbols Installation Complete !")) << s.Output();
+    ASSERT_TRUE(s.WaitFor(kMenuPrompt));
+    s.Send("3");
+    ASSERT_TRUE(s.WaitFor("Insert 'Brenvik Debug Diskette 1'in drive A.")) << s.Output();
+    s.Send("c");
+    ASSERT_TRUE(s.WaitFor("Press any key to continue")) << s.Output();
+    s.Send(" 5");
+    ASSERT_TRUE(s.WaitFor("Press any key to continue")) << s.Output();
+    s.Send(" E");
+    EXPECT_EQ(s.Finish(), 0) << s.Output();
+    output = s.Output();
+    EXPECT_TRUE(Has("│ Install utilities / symbols   │   c:  │ Complete  ║"));
+    EXPECT_TRUE(Has("│ Install debug  GX             │   c:  │ Complete  ║"));
+    EXPECT_TRUE(Has("│ Restore retail GX             │   c:  │ Complete  ║"));
+    EXPECT_TRUE(Has("[KELMORA]  Installation successful !"));
+    for (const char* f : {"C:\\VYR\\DEBUG\\DLL\\GXDD.SYS", "C:\\VYR\\DEBUG\\DLL\\KDCOM.SYS", "C:\\VYR\\DLL\\GXWIN.SYM",
+                          "C:\\VYR\\APPS\\KELSYM.EXE", "C:\\VYR\\APPS\\KELTRACE.EXE", "C:\\VYR\\DEBUG\\DLL\\GXWIN.DLL"})
+        EXPECT_TRUE(Exists(f)) << f;
+    ExpectLogMatchesConsole();
+}
+
+TEST_F(KelmoraE2E, DisketteSourceKernelWrongDisketteThenRightOneThenRestore) {
+    const std::string retail = Read("C:\\VYRKRNL");
+    const std::string loader = Read("C:\\VYRLDR");
+    Session s(Command({"C"}));
+    ASSERT_TRUE(s.WaitFor(kMenuPrompt)) << s.Output();
+    s.Send("2");
+    ASSERT_TRUE(s.WaitFor("Insert 'Brenvik Debug Diskette 2' in drive A.")) << s.Output();
+    ASSERT_TRUE(s.WaitFor(kTypeC));
+    s.Send("c");   // diskette 1 is still in the drive
+    ASSERT_TRUE(s.WaitFor("[KELMORA]  Incorrect diskette")) << s.Output();
+    ASSERT_TRUE(s.WaitFor(kTypeC));
+    Insert("DEBUG2");
+    s.Send("C");
+    ASSERT_TRUE(s.WaitFor("Debug Kernel Installation Complete !")) << s.Output();
+    ASSERT_TRUE(s.WaitFor("Press any key to continue"));
+    s.Send(" 4");
+    ASSERT_TRUE(s.WaitFor("Retail Kernel Restoration Complete !")) << s.Output();
+    ASSERT_TRUE(s.WaitFor(kMenuPrompt));
+    // Restored: the kernel row is blank again; leave.
+    s.Send("e");
+    EXPECT_EQ(s.Finish(), 0) << s.Output();
+    output = s.Output();
+    std::string lastMenu = output.substr(output.rfind("║    1   │"));
+    EXPECT_NE(lastMenu.find("│ Install debug  kernel         │   C:  │           ║"), std::string::npos) << lastMenu;
+    EXPECT_NE(lastMenu.find("│ Restore retail kernel         │   C:  │ Complete  ║"), std::string::npos) << lastMenu;
+    EXPECT_EQ(Read("C:\\VYRKRNL"), retail);
+    EXPECT_EQ(Read("C:\\VYRLDR"), loader);
+    EXPECT_FALSE(Exists("C:\\VYRKRNL.RTL"));
+    EXPECT_FALSE(Exists("C:\\VYRLDR.RTL"));
+    ExpectLogMatchesConsole();
+}
+
+TEST_F(KelmoraE2E, DisketteSourceKernelInstalledAndAbortAtPrompt) {
+    const std::string retail = Read("C:\\VYRKRNL");
+    Session s(Command({"C"}));
+    ASSERT_TRUE(s.WaitFor(kMenuPrompt)) << s.Output();
+    Insert("DEBUG2");
+    s.Send("2c");
+    ASSERT_TRUE(s.WaitFor("Press any key to continue")) << s.Output();
+    s.Send(" ");
+    ASSERT_TRUE(s.WaitFor(kMenuPrompt));
+    s.Send("2");   // a second time: the saved retail kernel refuses it
+    ASSERT_TRUE(s.WaitFor("Debug kernel may already be installed")) << s.Output();
+    ASSERT_TRUE(s.WaitFor(kMenuPrompt));
+    s.Send("1");
+    ASSERT_TRUE(s.WaitFor(kTypeC)) << s.Output();
+    s.Send("A");
+    ASSERT_TRUE(s.WaitFor(kMenuPrompt));
+    s.Send("E");
+    EXPECT_EQ(s.Finish(), 2) << s.Output();
+    output = s.Output();
+    EXPECT_TRUE(Has("│ Install utilities / symbols   │   C:  │ Aborted   ║"));
+    EXPECT_TRUE(Has("│ Install debug  kernel         │   C:  │ Failed    ║"));
+    EXPECT_TRUE(Has("[KELMORA]  Please check the log file 'C:\\kelmora.log'."));
+    EXPECT_EQ(Read("C:\\VYRKRNL.RTL"), retail);
+    Insert("DEBUG2");
+    EXPECT_EQ(Read("C:\\VYRKRNL"), Read("A:\\VYRKRNLD"));
+    EXPECT_TRUE(Exists("C:\\VYRKRNL.SYM"));
+    EXPECT_NE(Read("C:\\VYRLDR"), Read("C:\\VYRLDR.RTL"));
+}
+
+TEST_F(KelmoraE2E, DirectorySourceMatchingLevel) {
+    DirectorySource();
+    EXPECT_EQ(Run({"-v", "c", "-sD:\\VYRDEBUG"}, "12 E"), 0);
+    EXPECT_TRUE(Has("[KELMORA]  Verbose output mode selected"));
+    EXPECT_TRUE(Has("[KELMORA]  Matching Version: c:\\VYRKRNL"));
+    EXPECT_TRUE(Has("[KELMORA]  copy D:\\VYRDEBUG\\2_45\\*.sys         c:\\vyr\\debug\\dll"));
+    EXPECT_TRUE(Has("[KELMORA]  md c:\\vyr\\debug\\dll"));
+    EXPECT_FALSE(Has("Insert 'Brenvik Debug Diskette"));
+    EXPECT_TRUE(Has("[KELMORA]  Installation successful !"));
+    EXPECT_TRUE(Exists("C:\\VYR\\DEBUG\\DLL\\GXDD.SYS"));
+    EXPECT_EQ(Read("C:\\VYRKRNL"), Read("D:\\VYRDEBUG\\2_45\\VYRKRNLD"));
+    ExpectLogMatchesConsole();
+}
+
+TEST_F(KelmoraE2E, DirectorySourceWithoutTheLevelSubdirectory) {
+    ASSERT_EQ(krn::CreateDir("D:\\ONLY240"), 0u);
+    ASSERT_EQ(krn::CreateDir("D:\\ONLY240\\2_40"), 0u);
+    EXPECT_EQ(Run({"C", "-v", "/SD:\\ONLY240\\"}, "E"), 3);
+    EXPECT_TRUE(Has("[KELMORA]  No debug files to match the version of C:\\VYRKRNL\n"));
+    EXPECT_TRUE(Has("[KELMORA]  Couldn't find D:\\ONLY240\\2_45\\VYRKRNLD\n"));
+    EXPECT_FALSE(Has("Please input your selection:"));
+    ExpectLogMatchesConsole();
+}
+
+TEST_F(KelmoraE2E, DirectorySourceUnreadableRetailKernel) {
+    DirectorySource();
+    ASSERT_EQ(krn::SetPathAttributes("C:\\VYRKRNL", 0), 0u);
+    ASSERT_EQ(krn::WriteWholeFile("C:\\VYRKRNL", "not a kernel"), 0u);
+    EXPECT_EQ(Run({"C", "-sD:\\VYRDEBUG"}, "E"), 3);
+    EXPECT_TRUE(Has("[KELMORA]  Error: C:\\VYRKRNL does not contain a valid version in its description field.\n"));
+    EXPECT_TRUE(Has("[KELMORA]  Could not extract retail kernel level from C:\\VYRKRNL\n"));
+    EXPECT_FALSE(Has("Please input your selection:"));
+}
+
+TEST_F(KelmoraE2E, UnsafeSourcePathIsRefused) {
+    EXPECT_EQ(Run({"C", "-sD:\\VYRDEBUG&del"}, "E"), 2);
+    EXPECT_TRUE(Has("contains a blank or one of the characters"));
+    EXPECT_FALSE(Has("Please input your selection:"));
+}
+
+TEST_F(KelmoraE2E, SecondRunReplacesTheLog) {
+    EXPECT_EQ(Run({"C"}, "E"), 1);
+    EXPECT_EQ(Run({"C"}, "7E"), 1);
+    ExpectLogMatchesConsole();
+    std::string log = Log();
+    EXPECT_NE(log.find("Invalid option, please make another selection:"), std::string::npos);
+    EXPECT_EQ(log.find("VYR Brenvik Debug Kernel Installation Utility"), log.rfind("VYR Brenvik Debug Kernel Installation Utility"));
+}
+
+}  // namespace
