@@ -216,6 +216,7 @@ bool BuildDebugKit(const KitSources& src, const DebugKitOptions& options, DebugK
                 !WriteHostFile(HostPath(d.dir, m.name), m.content.data, m.content.executable, date, error))
                 return false;
         }
+        if (!d.dir.empty()) StampDirectories(d.dir, date);
         for (auto& n : notes)
             if (std::find(result.notes.begin(), result.notes.end(), n) == result.notes.end()) result.notes.push_back(n);
         result.diskettes.push_back(std::move(d));
@@ -230,6 +231,7 @@ bool BuildDebugKit(const KitSources& src, const DebugKitOptions& options, DebugK
             for (const auto& m : made)
                 if (!WriteHostFile(HostPath(dir, m.name), m.content.data, m.content.executable, date, error)) return false;
         }
+        StampDirectories(root, date);
     }
     return true;
 }

@@ -334,6 +334,7 @@ bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResu
             std::error_code ec;
             std::filesystem::create_directories(d.dir, ec);
         }
+        if (!d.dir.empty()) StampDirectories(d.dir, spec.date);
         result.diskettes.push_back(std::move(d));
     }
 
@@ -343,6 +344,7 @@ bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResu
                 return false;
         for (const auto& f : files)
             if (!WriteHostFile(HostPath(options.fixedDiskDir, f.path), f.data, false, spec.date, error)) return false;
+        StampDirectories(options.fixedDiskDir, spec.date);
     }
     return true;
 }

@@ -62,4 +62,15 @@ bool WriteHostFile(const std::string& path, std::string_view data, bool executab
     return true;
 }
 
+void StampDirectories(const std::string& root, std::time_t time) {
+    struct timespec ts[2];
+    ts[0].tv_sec = ts[1].tv_sec = time;
+    ts[0].tv_nsec = ts[1].tv_nsec = 0;
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec)) ::utimensat(AT_FDCWD, it->path().c_str(), ts, 0);
+    ::utimensat(AT_FDCWD, root.c_str(), ts, 0);
+}
+
 }  // namespace mkkit

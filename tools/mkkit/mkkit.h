@@ -102,4 +102,8 @@ bool MachineFiles(const KitSources& src, std::string_view level, std::vector<Mac
 bool WriteHostFile(const std::string& path, std::string_view data, bool executable, std::time_t time,
                    std::string& error);
 
+// Gives every directory below `root` (and `root` itself) the modification time `time`, so that
+// a listing of a kit shows the kit's date throughout.
+void StampDirectories(const std::string& root, std::time_t time);
+
 }  // namespace mkkit

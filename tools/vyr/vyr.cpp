@@ -1,0 +1,478 @@
+// vyr, the machine tool.
+#include "tools/vyr/vyr.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+
+#include "platform/kernel/krn.h"
+#include "platform/msgfile/msgfile.h"
+#include "tools/mkkit/mkkit.h"
+
+namespace fs = std::filesystem;
+
+namespace vyr {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vyr COMMAND ...\n"
+    "\n"
+    "  vyr new DIR [--demo] [--level M.NN]\n"
+    "        makes a VYR machine in DIR: boot drive C: (CONFIG.SYS, \\VYR with UNPACK.EXE, the\n"
+    "        command shell and the message file, the retail kernel), fixed drives D: and E:,\n"
+    "        diskette drive A:. --demo adds the developer kit's diskettes as media BRVK1, BRVK2,\n"
+    "        ... (BRVK1 in A:), the debug kit's as DEBUG1 and DEBUG2, the developer kit in E:\\KIT\n"
+    "        and the debug kit's directory source in E:\\DEBUG and D:\\VYRDEBUG. --level gives\n"
+    "        the retail kernel's level (2.45).\n"
+    "  vyr insert DIR DRIVE MEDIUM    puts MEDIUM into the removable DRIVE (A:)\n"
+    "  vyr eject DIR DRIVE            takes the medium out of DRIVE\n"
+    "  vyr run DIR PROGRAM [ARGS...]  runs a VYR program (A:\\INSTALL.EXE) and ends with its code\n"
+    "  vyr shell DIR [LINE]           runs LINE in the command shell, or opens the shell\n"
+    "  vyr demo [DIR]                 makes the demo machine if needed (DIR, default demo/ beside\n"
+    "                                 the build's bin/) and starts the installer on it\n"
+    "\n"
+    "Programs on a machine find it through VYR_MACHINE, which run and shell set.\n";
+
+// Labels, serial numbers and sizes of a new machine's fixed drives.
+struct FixedDrive {
+    char letter;
+    const char* label;
+    std::uint32_t serial;
+    std::uint64_t cap;
+};
+constexpr FixedDrive kFixedDrives[] = {
+    {'C', "VYR_BOOT", 0x1A2B3C4D, 209715200},
+    {'D', "VYR_DATA", 0x2B3C4D5E, 104857600},
+    {'E', "VYR_WORK", 0x3C4D5E6F, 314572800},
+};
+
+// The build's programs a machine carries, by their VYR names.
+struct SystemProgram {
+    const char* path;
+    const char* program;
+};
+constexpr SystemProgram kSystemPrograms[] = {
+    {"C:\\VYR\\UNPACK.EXE", "unpack"},
+    {"C:\\VYR\\VYRSH.EXE", "vyrsh"},
+};
+
+// "A", "a:", "A:" -> 'A'; 0 when the text names no drive.
+char DriveLetter(std::string_view s) {
+    if (s.size() < 1 || s.size() > 2 || (s.size() == 2 && s[1] != ':')) return 0;
+    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    return c >= 'A' && c <= 'Z' ? c : 0;
+}
+
+std::string ErrorText(krn::Rc rc) { return krn::MessageText(rc); }
+
+bool OpenAt(const std::string& dir, std::string& error) {
+    std::error_code ec;
+    if (!fs::exists(fs::path(dir) / "machine.ini", ec)) {
+        error = dir + " is no machine (it has no machine.ini); make one with: vyr new " + dir;
+        return false;
+    }
+    if (!krn::OpenMachineAt(dir, error)) return false;
+    if (!krn::MachineWarning().empty()) std::cerr << "vyr: " << krn::MachineWarning() << "\n";
+    return true;
+}
+
+// Writes one of a machine's files through the kernel, with its attributes.
+bool PutMachineFile(const mkkit::MachineFile& f, std::string& error) {
+    if (f.directory) {
+        krn::Rc rc = krn::CreateDir(f.path);
+        if (rc && rc != krn::err::AccessDenied) {
+            error = "cannot make " + f.path + ": " + ErrorText(rc);
+            return false;
+        }
+        return true;
+    }
+    if (f.content.executable) {
+        krn::ResolvedPath r;
+        if (krn::Rc rc = krn::ResolvePath(f.path, r)) {
+            error = "cannot write " + f.path + ": " + ErrorText(rc);
+            return false;
+        }
+        if (!mkkit::WriteHostFile(r.hostPath, f.content.data, true, 0, error)) return false;
+    } else if (krn::Rc rc = krn::WriteWholeFile(f.path, f.content.data)) {
+        error = "cannot write " + f.path + ": " + ErrorText(rc);
+        return false;
+    }
+    if (f.attributes) {
+        if (krn::Rc rc = krn::SetPathAttributes(f.path, f.attributes)) {
+            error = "cannot set the attributes of " + f.path + ": " + ErrorText(rc);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadHostFile(const std::string& path, std::string& data) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    data.clear();
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
+std::string OwnDirectory() {
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : p.parent_path().string();
+}
+
+bool NewMachine(const std::string& dirIn, const NewOptions& options, std::vector<std::string>& notes,
+                std::string& error) {
+    std::error_code ec;
+    fs::path target = fs::absolute(dirIn, ec).lexically_normal();
+    if (target.filename().empty()) target = target.parent_path();
+    if (fs::exists(target, ec) && !(fs::is_directory(target, ec) && fs::is_empty(target, ec))) {
+        error = target.string() + " exists and is not an empty directory";
+        return false;
+    }
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) {
+        error = "cannot make " + target.parent_path().string() + ": " + ec.message();
+        return false;
+    }
+    mkkit::KitSources src;
+    src.kit = mkkit::KitFiles::Embedded();
+    src.programDir = options.programDir.empty() ? OwnDirectory() : options.programDir;
+    std::vector<mkkit::MachineFile> machineFiles;
+    if (!mkkit::MachineFiles(src, options.level, machineFiles, error)) return false;
+
+    // The machine is made beside its place and renamed in at the end.
+    fs::path part = target.parent_path() / ("." + target.filename().string() + ".vyr-new-" + std::to_string(::getpid()));
+    fs::remove_all(part, ec);
+    fs::create_directories(part, ec);
+    if (ec) {
+        error = "cannot make " + part.string() + ": " + ec.message();
+        return false;
+    }
+    struct Cleanup {
+        fs::path p;
+        bool keep = false;
+        ~Cleanup() {
+            std::error_code e;
+            if (!keep) fs::remove_all(p, e);
+        }
+    } cleanup{part};
+
+    krn::MachineConfig m;
+    m.dir = part.string();
+    m.bootDrive = 'C';
+    m.path = "C:\\VYR;C:\\";
+    krn::DriveConfig a;
+    a.letter = 'A';
+    a.removable = true;
+    m.drives.push_back(a);
+    for (const auto& fd : kFixedDrives) {
+        krn::DriveConfig d;
+        d.letter = fd.letter;
+        d.hostDir = (part / "drives" / std::string(1, static_cast<char>(std::tolower(fd.letter)))).string();
+        d.label = fd.label;
+        d.serial = fd.serial;
+        d.cap = fd.cap;
+        fs::create_directories(d.hostDir, ec);
+        m.drives.push_back(d);
+    }
+
+    std::string firstMedium;
+    if (options.demo) {
+        mkkit::DevKitOptions dev;
+        dev.disketteRoot = (part / "media").string();
+        dev.fixedDiskDir = (part / "drives" / "e" / "KIT").string();
+        mkkit::DevKitResult devKit;
+        if (!mkkit::BuildDevKit(src, dev, devKit, error)) return false;
+        mkkit::DebugKitOptions dbg;
+        dbg.disketteRoot = (part / "media").string();
+        dbg.sourceDirs = {(part / "drives" / "e" / "DEBUG").string(), (part / "drives" / "d" / "VYRDEBUG").string()};
+        mkkit::DebugKitResult debugKit;
+        if (!mkkit::BuildDebugKit(src, dbg, debugKit, error)) return false;
+        std::uint32_t serial = 0x19950001;
+        auto addMedia = [&](const std::vector<mkkit::Diskette>& disks) {
+            for (const auto& d : disks) {
+                krn::MediumConfig md;
+                md.name = d.medium;
+                md.hostDir = d.dir;
+                md.label = d.label;
+                md.serial = serial++;
+                md.size = d.capacity;
+                m.media.push_back(md);
+                m.drives[0].media.push_back(d.medium);
+            }
+        };
+        addMedia(devKit.diskettes);
+        addMedia(debugKit.diskettes);
+        if (!devKit.diskettes.empty()) firstMedium = devKit.diskettes.front().medium;
+        for (const auto& n : devKit.notes) notes.push_back(n);
+        for (const auto& n : debugKit.notes)
+            if (std::find(notes.begin(), notes.end(), n) == notes.end()) notes.push_back(n);
+    }
+
+    std::string ini = krn::FormatMachineIni(m);
+    if (!mkkit::WriteHostFile((part / "machine.ini").string(), ini, false, 0, error)) return false;
+    if (!krn::OpenMachineAt(part.string(), error)) return false;
+    if (!krn::MachineWarning().empty()) notes.push_back(krn::MachineWarning());
+
+    for (const auto& f : machineFiles)
+        if (!PutMachineFile(f, error)) return false;
+    if (krn::Rc rc = krn::WriteWholeFile(std::string("C:\\VYR\\") + krn::kSystemMessageFile, krn::msg::SystemMessageFile())) {
+        error = std::string("cannot write the message file: ") + krn::ErrorName(rc);
+        return false;
+    }
+    for (const auto& p : kSystemPrograms) {
+        mkkit::MachineFile f;
+        f.path = p.path;
+        f.content.executable = true;
+        if (!ReadHostFile(src.programDir + "/" + p.program, f.content.data)) {
+            notes.push_back(std::string(p.path) + " left out: the build has no program " + p.program + " (yet)");
+            continue;
+        }
+        if (!PutMachineFile(f, error)) return false;
+    }
+    if (!firstMedium.empty()) {
+        if (krn::Rc rc = krn::InsertMedium('A', firstMedium)) {
+            error = "cannot put " + firstMedium + " into A:: " + ErrorText(rc);
+            return false;
+        }
+    }
+
+    if (fs::exists(target, ec)) fs::remove(target, ec);   // the empty directory
+    fs::rename(part, target, ec);
+    if (ec) {
+        error = "cannot put the machine in place at " + target.string() + ": " + ec.message();
+        return false;
+    }
+    cleanup.keep = true;
+    return true;
+}
+
+namespace {
+
+int CmdNew(const std::vector<std::string>& args) {
+    std::string dir;
+    NewOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--demo") o.demo = true;
+        else if (args[i] == "--level" && i + 1 < args.size()) o.level = args[++i];
+        else if (args[i].starts_with("--level=")) o.level = args[i].substr(8);
+        else if (dir.empty() && !args[i].starts_with("-")) dir = args[i];
+        else {
+            std::cerr << "vyr new: unexpected argument \"" << args[i] << "\"\n";
+            return 2;
+        }
+    }
+    if (dir.empty()) {
+        std::cerr << "usage: vyr new DIR [--demo] [--level M.NN]\n";
+        return 2;
+    }
+    std::vector<std::string> notes;
+    std::string error;
+    if (!NewMachine(dir, o, notes, error)) {
+        std::cerr << "vyr new: " << error << "\n";
+        return 1;
+    }
+    for (const auto& n : notes) std::cerr << "vyr new: note: " << n << "\n";
+    std::cout << "Machine " << dir << ": C: (boot), D:, E:, A: (diskettes)";
+    if (o.demo) std::cout << "; the kit's diskettes are media, BRVK1 is in A:";
+    std::cout << "\n";
+    return 0;
+}
+
+int CmdInsert(const std::vector<std::string>& args, bool eject) {
+    if (args.size() != (eject ? 2u : 3u)) {
+        std::cerr << (eject ? "usage: vyr eject DIR DRIVE\n" : "usage: vyr insert DIR DRIVE MEDIUM\n");
+        return 2;
+    }
+    char letter = DriveLetter(args[1]);
+    if (!letter) {
+        std::cerr << "vyr: \"" << args[1] << "\" is no drive letter\n";
+        return 2;
+    }
+    std::string error;
+    if (!OpenAt(args[0], error)) {
+        std::cerr << "vyr: " << error << "\n";
+        return 1;
+    }
+    const krn::DriveConfig* d = krn::Machine().Drive(letter);
+    if (!d || !d->removable) {
+        std::cerr << "vyr: " << letter << ": is no removable drive of this machine\n";
+        return 1;
+    }
+    std::string medium = eject ? std::string() : args[2];
+    if (krn::Rc rc = krn::InsertMedium(letter, medium)) {
+        if (rc == krn::err::FileNotFound) {
+            std::cerr << "vyr: the machine has no medium " << medium << "; it has:";
+            for (const auto& md : krn::Machine().media) std::cerr << " " << md.name;
+            std::cerr << "\n";
+        } else {
+            std::cerr << "vyr: " << ErrorText(rc) << "\n";
+        }
+        return 1;
+    }
+    return 0;
+}
+
+// An argument text that SplitArguments takes apart into `args` again.
+bool ArgumentText(const std::vector<std::string>& args, std::size_t from, std::string& text, std::string& error) {
+    text.clear();
+    for (std::size_t i = from; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.find('"') != std::string::npos || a.find('\0') != std::string::npos) {
+            error = "an argument of a VYR program cannot hold a double quote: " + a;
+            return false;
+        }
+        if (i > from) text += ' ';
+        if (a.empty() || a.find_first_of(" \t") != std::string::npos) text += '"' + a + '"';
+        else text += a;
+    }
+    return true;
+}
+
+volatile sig_atomic_t g_child = 0;
+
+void PassSignal(int sig) {
+    if (g_child > 0) ::kill(static_cast<pid_t>(g_child), sig);
+}
+
+int CmdRun(const std::vector<std::string>& args) {
+    if (args.size() < 2) {
+        std::cerr << "usage: vyr run DIR PROGRAM [ARGS...]\n";
+        return 2;
+    }
+    std::string error, text;
+    if (!OpenAt(args[0], error) || !ArgumentText(args, 2, text, error)) {
+        std::cerr << "vyr: " << error << "\n";
+        return 1;
+    }
+    // The terminal's interrupt reaches the program itself; vyr waits for it to end, and hands
+    // termination requests on to it.
+    struct sigaction ign{}, pass{};
+    ign.sa_handler = SIG_IGN;
+    pass.sa_handler = PassSignal;
+    sigaction(SIGINT, &ign, nullptr);
+    sigaction(SIGQUIT, &ign, nullptr);
+    sigaction(SIGTERM, &pass, nullptr);
+    sigaction(SIGHUP, &pass, nullptr);
+    krn::Pid pid = 0;
+    if (krn::Rc rc = krn::StartProgram(args[1], text, krn::StartOptions{}, pid)) {
+        std::cerr << "vyr: cannot start " << args[1] << ": " << ErrorText(rc) << "\n";
+        return 1;
+    }
+    g_child = pid;
+    krn::ChildResult result;
+    krn::Rc rc = krn::WaitChild(pid, result, true);
+    g_child = 0;
+    if (rc) {
+        std::cerr << "vyr: " << ErrorText(rc) << "\n";
+        return 1;
+    }
+    return static_cast<int>(result.exitCode > 255 ? 255 : result.exitCode);
+}
+
+int CmdShell(const std::vector<std::string>& args) {
+    if (args.empty() || args.size() > 2) {
+        std::cerr << "usage: vyr shell DIR [LINE]\n";
+        return 2;
+    }
+    std::string error;
+    if (!OpenAt(args[0], error)) {
+        std::cerr << "vyr: " << error << "\n";
+        return 1;
+    }
+    const std::string shellName = "C:\\VYR\\VYRSH.EXE";
+    std::string host;
+    if (krn::ProgramHostPath(shellName, host) != krn::err::Ok) {
+        host = OwnDirectory() + "/vyrsh";   // a machine made before the shell was built
+        if (::access(host.c_str(), X_OK) != 0) {
+            std::cerr << "vyr: the machine has no command shell " << shellName << " and the build has none either\n";
+            return 1;
+        }
+    }
+    std::string machineDir = krn::Machine().dir;
+    std::string bootRoot = std::string(1, krn::Machine().bootDrive) + ":\\";
+    ::setenv("VYR_MACHINE", machineDir.c_str(), 1);
+    ::setenv("VYR_CWD", bootRoot.c_str(), 1);
+    std::vector<std::string> argv = {shellName};
+    if (args.size() == 2) {
+        argv.push_back("/c");
+        argv.push_back(args[1]);
+    }
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    ::execv(host.c_str(), cargv.data());
+    std::cerr << "vyr: cannot start the command shell " << host << ": " << std::strerror(errno) << "\n";
+    return 1;
+}
+
+int CmdDemo(const std::vector<std::string>& args) {
+    if (args.size() > 1) {
+        std::cerr << "usage: vyr demo [DIR]\n";
+        return 2;
+    }
+    std::string dir = args.empty() ? (fs::path(OwnDirectory()).parent_path() / "demo").string() : args[0];
+    std::error_code ec;
+    if (!fs::exists(fs::path(dir) / "machine.ini", ec)) {
+        if (int rc = CmdNew({dir, "--demo"})) return rc;
+    }
+    std::string error;
+    if (!OpenAt(dir, error)) {
+        std::cerr << "vyr: " << error << "\n";
+        return 1;
+    }
+    if (krn::InsertedMedium('A') != "BRVK1") krn::InsertMedium('A', "BRVK1");
+    std::string host;
+    if (krn::ProgramHostPath("A:\\INSTALL.EXE", host) != krn::err::Ok) {
+        std::cerr << "vyr demo: the kit has no installer yet (the build has no program install); "
+                     "opening the command shell on the demo machine instead\n";
+        return CmdShell({dir});
+    }
+    return CmdRun({dir, "A:\\INSTALL.EXE"});
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    std::string cmd = argv[1];
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    for (const auto& a : args)
+        if ((a == "--help" || a == "-h") && cmd != "run") {
+            std::cout << kUsage;
+            return 0;
+        }
+    if (cmd == "new") return CmdNew(args);
+    if (cmd == "insert") return CmdInsert(args, false);
+    if (cmd == "eject") return CmdInsert(args, true);
+    if (cmd == "run") return CmdRun(args);
+    if (cmd == "shell") return CmdShell(args);
+    if (cmd == "demo") return CmdDemo(args);
+    std::cerr << "vyr: unknown command \"" << cmd << "\"\n\n" << kUsage;
+    return 2;
+}
+
+}  // namespace vyr
