@@ -347,6 +347,7 @@ std::uint16_t AppendStatement(const char* name, const char* value, StatementKind
 }
 
 std::uint16_t UpdateStatement(const char* name, const char* value, StatementKind kind, std::uint16_t merge) {
+    if (name[0] == 0) return ConfigTooLarge;   // no statement without a name
     char current[ConfigLineSize];
     int found = FindStatement(name, current, kind);
     if (found == 2) return ConfigTooLarge;
