@@ -161,17 +161,30 @@ bool InsertFirstDiskette(std::string& error) {
     return false;
 }
 
-// The installer's argument text: arguments joined by blanks, those with blanks in quotes.
-std::string ArgumentText(const std::vector<std::string>& args) {
-    std::string text;
+// The installer's argument text, which the kernel splits into `args` again: arguments joined
+// by blanks, empty ones and those with blanks in double quotes. An argument holding a double
+// quote cannot be passed and is refused.
+bool ArgumentText(const std::vector<std::string>& args, std::string& text, std::string& error) {
+    text.clear();
     for (const std::string& a : args) {
+        if (a.find('"') != std::string::npos) {
+            error = "an argument of a VYR program cannot hold a double quote: " + a;
+            return false;
+        }
         if (!text.empty()) text += ' ';
-        if (a.find(' ') != std::string::npos)
+        if (a.empty() || a.find_first_of(" \t") != std::string::npos)
             text += '"' + a + '"';
         else
             text += a;
     }
-    return text;
+    return true;
+}
+
+volatile sig_atomic_t g_installer = 0;
+
+// Termination requests for vyr go on to the installer, which ends through its exit routine.
+void PassOn(int sig) {
+    if (g_installer > 0) ::kill(static_cast<pid_t>(g_installer), sig);
 }
 
 }  // namespace
@@ -253,20 +266,34 @@ int DemoCommand(int argc, char** argv) {
         return 1;
     }
 
+    std::string text;
+    if (!ArgumentText(installArgs, text, error)) {
+        std::fprintf(stderr, "vyr demo: %s\n", error.c_str());
+        return 1;
+    }
     // The installer owns the terminal until it ends; a Ctrl+C reaches it, not this waiting
-    // process, which only reports the installer's exit.
-    ::signal(SIGINT, SIG_IGN);
-    ::signal(SIGQUIT, SIG_IGN);
+    // process, and termination requests are handed on to it.
+    struct sigaction ignore {}, pass {};
+    ignore.sa_handler = SIG_IGN;
+    pass.sa_handler = PassOn;
+    ::sigaction(SIGINT, &ignore, nullptr);
+    ::sigaction(SIGQUIT, &ignore, nullptr);
+    ::sigaction(SIGTERM, &pass, nullptr);
+    ::sigaction(SIGHUP, &pass, nullptr);
     ::setenv("VYR_MACHINE", krn::Machine().dir.c_str(), 1);
     krn::StartOptions options;
     options.currentDir = "A:\\";
     krn::Pid pid = 0;
-    if (krn::Rc rc = krn::StartProgram("A:\\INSTALL.EXE", ArgumentText(installArgs), options, pid)) {
+    if (krn::Rc rc = krn::StartProgram("A:\\INSTALL.EXE", text, options, pid)) {
         std::fprintf(stderr, "vyr demo: A:\\INSTALL.EXE cannot be started: %s\n", krn::ErrorName(rc));
         return 1;
     }
+    g_installer = pid;
     krn::ChildResult result;
-    if (krn::WaitChild(pid, result) != krn::err::Ok) return 1;
+    krn::Rc rc = krn::WaitChild(pid, result);
+    g_installer = 0;
+    if (rc != krn::err::Ok) return 1;
+    if (result.exitCode > 255) return 255;
     return static_cast<int>(result.exitCode);
 }
 
