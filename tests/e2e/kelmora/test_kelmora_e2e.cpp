@@ -278,6 +278,31 @@ TEST_F(KelmoraE2E, DirectorySourceUnreadableRetailKernel) {
     EXPECT_FALSE(Has("Please input your selection:"));
 }
 
+// A machine whose retail kernel is at 2.40: the diskettes (2.45) do not match it, the 2_40
+// subdirectory (a 16-bit header) does.
+TEST_F(KelmoraE2E, OtherKernelLevel) {
+    std::string m240 = base + "/m240", out;
+    ASSERT_EQ(kelme2e::RunCommand({vyr, "new", m240, "--demo", "--level", "2.40"}, out), 0) << out;
+    dir = m240;
+    std::string error;
+    ASSERT_TRUE(krn::OpenMachineAt(dir, error)) << error;
+    // Started from a copy on C:, as diskette 2 carries no program.
+    Insert("DEBUG1");
+    ASSERT_EQ(krn::CopyFile("A:\\KELMORA.EXE", "C:\\KELMORA.EXE", 0), 0u);
+    Insert("DEBUG2");
+    std::vector<std::string> fromC = {vyr, "run", dir, "C:\\KELMORA.EXE", "C"};
+    EXPECT_EQ(kelme2e::RunWithKeys(fromC, "2cE", output), 1) << output;
+    EXPECT_TRUE(Has("[KELMORA]  Retail and debug kernel are not at the same levels.\n"));
+    EXPECT_TRUE(Has("│ Install debug  kernel         │   C:  │ Aborted   ║"));
+    EXPECT_FALSE(Exists("C:\\VYRKRNL.RTL"));
+
+    fromC.push_back("-sD:\\VYRDEBUG");
+    EXPECT_EQ(kelme2e::RunWithKeys(fromC, "2 E", output), 0) << output;
+    EXPECT_TRUE(Has("[KELMORA]  Debug Kernel Installation Complete !\n"));
+    EXPECT_TRUE(Read("C:\\VYRKRNL") == Read("D:\\VYRDEBUG\\2_40\\VYRKRNLD"));
+    EXPECT_TRUE(Exists("C:\\VYRKRNL.RTL"));
+}
+
 TEST_F(KelmoraE2E, UnsafeSourcePathIsRefused) {
     EXPECT_EQ(Run({"C", "-sD:\\VYRDEBUG&del"}, "E"), 2);
     EXPECT_TRUE(Has("contains a blank or one of the characters"));
