@@ -11,8 +11,6 @@
 
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
-#include "platform/kernel/paths.h"
-#include "platform/kernel/search.h"
 #include "tests/e2e/kelmora/session.h"
 #include "tests/support/testmachine.h"
 
@@ -82,23 +80,9 @@ protected:
     }
     bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
 
-    // Makes sure a directory source D:\VYRDEBUG with the 2_45 level exists: the demo's, or one
-    // put together from the two diskettes.
+    // The demo machine's directory source D:\VYRDEBUG, one subdirectory per kernel level.
     void DirectorySource() {
-        if (Exists("D:\\VYRDEBUG\\2_45\\VYRKRNLD")) return;
-        ASSERT_EQ(krn::CreateDir("D:\\VYRDEBUG"), 0u);
-        ASSERT_EQ(krn::CreateDir("D:\\VYRDEBUG\\2_45"), 0u);
-        for (const char* medium : {"DEBUG1", "DEBUG2"}) {
-            Insert(medium);
-            krn::HDir h = 0;
-            krn::FindEntry e;
-            for (krn::Rc rc = krn::FindFirst("A:\\*", 0, h, e); rc == 0; rc = krn::FindNext(h, e)) {
-                if (krn::SameName(e.name, "KELMORA.DOC") || krn::SameName(e.name, "KELMORA.EXE")) continue;
-                ASSERT_EQ(krn::CopyFile("A:\\" + e.name, "D:\\VYRDEBUG\\2_45\\" + e.name, 0), 0u) << e.name;
-            }
-            krn::FindClose(h);
-        }
-        Insert("DEBUG1");
+        ASSERT_TRUE(Exists("D:\\VYRDEBUG\\2_45\\VYRKRNLD")) << "the demo machine has no directory source";
     }
 
     std::string vyr, base, dir, output;
