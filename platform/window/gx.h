@@ -695,9 +695,10 @@ bool IsMenuItemEnabled(HWND menu, std::uint16_t id);
 HWND LoadDlg(HWND parent, HWND owner, WNDPROC proc, HMODULE module, std::uint32_t dlgId,
              void* createParams);
 // Runs a modal loop for the dialog until it is dismissed; its owner is disabled meanwhile.
-// Answers the result given to DismissDlg and destroys the dialog.
+// Answers the result given to DismissDlg (did::Error when the loop ended on the quit message,
+// which is then posted again). The dialog stays, hidden; the caller destroys it.
 std::uint32_t ProcessDlg(HWND dialog);
-// LoadDlg + ProcessDlg; answers did::Error when the template cannot be loaded.
+// LoadDlg + ProcessDlg + DestroyWindow; answers did::Error when the template cannot be loaded.
 std::uint32_t DlgBox(HWND parent, HWND owner, WNDPROC proc, HMODULE module, std::uint32_t dlgId,
                      void* createParams);
 bool DismissDlg(HWND dialog, std::uint32_t result);

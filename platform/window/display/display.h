@@ -1,0 +1,38 @@
+// Display drivers: they show the frame buffer and feed input back into the window system.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/window/gx.h"
+
+namespace gx::detail {
+
+class Display {
+public:
+    virtual ~Display() = default;
+    virtual const char* Name() const = 0;
+    // Called with the window-system lock held: must only note the change and wake its thread.
+    virtual void Changed() = 0;
+    virtual void Bell() = 0;
+    // Stops the driver's threads and gives the terminal back (lock not held).
+    virtual void Stop() = 0;
+};
+
+// The terminal driver (ncursesw). Answers nullptr when the terminal cannot be set up.
+std::unique_ptr<Display> StartTerminalDisplay(std::string& error);
+// The headless driver; with a scenario file it plays the scenario against the program.
+// Answers nullptr and sets `error` when the scenario cannot be read.
+std::unique_ptr<Display> StartHeadlessDisplay(const std::string& scenarioFile, std::string& error);
+
+// Input as the drivers deliver it (lock not held).
+void InjectKey(std::uint16_t vkey, char32_t ch, std::uint16_t flags);   // kc:: flags
+void InjectClick(int x, int y, bool doubleClick);                       // screen pixels
+void SetScreenSize(int cols, int rows);
+
+// Puts the next medium of the first removable drive in (after the last: none). Answers a
+// line for the status bar.
+std::string NextDiskette();
+std::string DisketteStatus();
+
+}  // namespace gx::detail

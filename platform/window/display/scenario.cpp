@@ -1,0 +1,340 @@
+// The scenario parser. Scenario files are outside input: every line is checked, sizes are
+// bounded, and a fault is reported with its line.
+#include "platform/window/display/scenario.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/window/display/framebuffer.h"
+#include "platform/window/gx.h"
+
+namespace gx::detail {
+
+namespace {
+
+constexpr std::size_t kMaxFile = 1 << 20;
+constexpr std::size_t kMaxLine = 4096;
+constexpr std::size_t kMaxSteps = 100000;
+constexpr int kMaxSeconds = 3600;
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+struct Token {
+    std::string text;
+    bool quoted = false;
+};
+
+// Splits a line into words and quoted texts ("..." with \n \r \t \\ \" escapes).
+bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& why) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t') {
+            ++i;
+            continue;
+        }
+        Token t;
+        if (c == '"') {
+            t.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d == '\\') {
+                    if (i >= line.size()) break;
+                    char e = line[i++];
+                    switch (e) {
+                    case 'n': t.text += '\n'; break;
+                    case 'r': t.text += '\r'; break;
+                    case 't': t.text += '\t'; break;
+                    case '\\': t.text += '\\'; break;
+                    case '"': t.text += '"'; break;
+                    default: why = std::string("unknown escape \\") + e; return false;
+                    }
+                    continue;
+                }
+                t.text += d;
+            }
+            if (!closed) {
+                why = "a quoted text is not closed";
+                return false;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') t.text += line[i++];
+        }
+        out.push_back(std::move(t));
+    }
+    return true;
+}
+
+bool ParseSeconds(const Token& t, int& ms) {
+    if (t.quoted || t.text.empty() || t.text.size() > 9) return false;
+    char* end = nullptr;
+    double v = std::strtod(t.text.c_str(), &end);
+    if (!end || *end || !(v >= 0) || v > kMaxSeconds) return false;
+    ms = static_cast<int>(v * 1000 + 0.5);
+    return true;
+}
+
+bool ParseTarget(const Token& t, Target& out) {
+    if (t.quoted) {
+        out.byId = false;
+        out.text = t.text;
+        return true;
+    }
+    std::string_view s = t.text;
+    if (!s.empty() && s[0] == '#') s.remove_prefix(1);
+    if (s.empty() || s.size() > 5) return false;
+    std::uint32_t v = 0;
+    for (char c : s) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        v = v * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (v > 0xFFFF) return false;
+    out.byId = true;
+    out.id = v;
+    return true;
+}
+
+bool ParseDrive(const Token& t, char& drive) {
+    std::string_view s = t.text;
+    if (t.quoted || s.empty() || s.size() > 2) return false;
+    if (s.size() == 2 && s[1] != ':') return false;
+    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    if (c < 'A' || c > 'Z') return false;
+    drive = c;
+    return true;
+}
+
+struct Named {
+    const char* name;
+    std::uint16_t vk;
+};
+constexpr Named kKeys[] = {
+    {"Enter", vk::Newline}, {"Return", vk::Newline}, {"Esc", vk::Esc}, {"Escape", vk::Esc},
+    {"Tab", vk::Tab}, {"Backtab", vk::Backtab}, {"Space", vk::Space}, {"Up", vk::Up},
+    {"Down", vk::Down}, {"Left", vk::Left}, {"Right", vk::Right}, {"Home", vk::Home},
+    {"End", vk::End}, {"PageUp", vk::PageUp}, {"PageDown", vk::PageDown}, {"Insert", vk::Insert},
+    {"Delete", vk::Delete}, {"Backspace", vk::Backspace},
+};
+
+}  // namespace
+
+bool ParseKeyName(std::string_view name, std::uint16_t& vkey, char32_t& ch, std::uint16_t& flags) {
+    vkey = 0;
+    ch = 0;
+    flags = 0;
+    std::uint16_t mods = 0;
+    for (;;) {
+        auto plus = name.find('+');
+        if (plus == std::string_view::npos || plus + 1 >= name.size()) break;
+        std::string_view m = name.substr(0, plus);
+        if (EqualNoCase(m, "Alt")) mods |= kc::Alt;
+        else if (EqualNoCase(m, "Ctrl")) mods |= kc::Ctrl;
+        else if (EqualNoCase(m, "Shift")) mods |= kc::Shift;
+        else return false;
+        name.remove_prefix(plus + 1);
+    }
+    if (name.empty()) return false;
+    for (const Named& k : kKeys)
+        if (EqualNoCase(name, k.name)) {
+            vkey = k.vk;
+            if (vkey == vk::Tab && (mods & kc::Shift)) vkey = vk::Backtab;
+            if (vkey == vk::Backtab) mods |= kc::Shift;
+            flags = static_cast<std::uint16_t>(kc::VirtualKey | mods);
+            if (vkey == vk::Space) {
+                ch = U' ';
+                flags |= kc::Char;
+            }
+            return true;
+        }
+    if ((name[0] == 'F' || name[0] == 'f') && name.size() >= 2 && name.size() <= 3) {
+        int n = 0;
+        bool digits = true;
+        for (char c : name.substr(1)) {
+            if (!std::isdigit(static_cast<unsigned char>(c))) digits = false;
+            else n = n * 10 + (c - '0');
+        }
+        if (digits && n >= 1 && n <= 12) {
+            vkey = static_cast<std::uint16_t>(vk::F1 + n - 1);
+            flags = static_cast<std::uint16_t>(kc::VirtualKey | mods);
+            return true;
+        }
+    }
+    std::u32string u = FromUtf8(std::string(name));
+    if (u.size() != 1) return false;
+    ch = u[0];
+    if ((mods & (kc::Alt | kc::Ctrl)) && ch < 0x80) ch = static_cast<char32_t>(std::tolower(static_cast<int>(ch)));
+    flags = static_cast<std::uint16_t>(kc::Char | mods);
+    return true;
+}
+
+bool ParseScenario(std::string_view text, const std::string& fileName, Scenario& out, std::string& error) {
+    out = Scenario{};
+    out.file = fileName;
+    if (text.size() > kMaxFile) {
+        error = fileName + ": the scenario is larger than 1 MiB";
+        return false;
+    }
+    int lineNo = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        auto fail = [&](const std::string& why) {
+            error = fileName + ":" + std::to_string(lineNo) + ": " + why;
+            return false;
+        };
+        if (line.size() > kMaxLine) return fail("the line is longer than 4096 characters");
+        std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#') {
+            if (end == text.size()) break;
+            continue;
+        }
+        std::vector<Token> tk;
+        std::string why;
+        if (!Tokenize(line, tk, why)) return fail(why);
+        if (tk.empty()) continue;
+        if (tk[0].quoted) return fail("a step starts with its verb, not with a quoted text");
+        std::string verb = tk[0].text;
+        for (char& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        Step st;
+        st.line = lineNo;
+        st.source = std::string(line.substr(first));
+        std::size_t n = tk.size();
+        auto push = [&](Step s) {
+            if (out.steps.size() >= kMaxSteps) return false;
+            out.steps.push_back(std::move(s));
+            return true;
+        };
+        auto optionalSeconds = [&](std::size_t at) {
+            if (at >= n) return true;
+            if (at + 1 != n) return false;
+            return ParseSeconds(tk[at], st.timeoutMs);
+        };
+        if (verb == "timeout" || verb == "end-timeout") {
+            int ms;
+            if (n != 2 || !ParseSeconds(tk[1], ms)) return fail(verb + " takes a number of seconds");
+            (verb == "timeout" ? out.timeoutMs : out.endTimeoutMs) = ms;
+            continue;
+        }
+        if (verb == "key") {
+            if (n < 2) return fail("key names at least one key");
+            for (std::size_t i = 1; i < n; ++i) {
+                Step k = st;
+                k.kind = StepKind::Key;
+                if (tk[i].quoted || !ParseKeyName(tk[i].text, k.vkey, k.ch, k.flags))
+                    return fail("unknown key \"" + tk[i].text + "\"");
+                if (!push(k)) return fail("too many steps");
+            }
+            continue;
+        }
+        if (verb == "type") {
+            if (n != 2 || !tk[1].quoted) return fail("type takes one quoted text");
+            st.kind = StepKind::Type;
+            st.text = tk[1].text;
+        } else if (verb == "click" || verb == "dblclick") {
+            if (n != 2 || !ParseTarget(tk[1], st.target)) return fail(verb + " takes a control: \"text\" or #number");
+            st.kind = verb == "click" ? StepKind::Click : StepKind::DblClick;
+        } else if (verb == "menu") {
+            if (n < 2) return fail("menu takes the texts of the items along the path");
+            for (std::size_t i = 1; i < n; ++i) {
+                if (!tk[i].quoted) return fail("menu item texts are quoted");
+                st.path.push_back(tk[i].text);
+            }
+            if (st.path.size() > 4) return fail("menu paths have at most four items");
+            st.kind = StepKind::Menu;
+        } else if (verb == "pick") {
+            if (n != 3 || !ParseTarget(tk[1], st.target) || !tk[2].quoted)
+                return fail("pick takes a drop-down list and a quoted entry");
+            st.kind = StepKind::Pick;
+            st.text = tk[2].text;
+        } else if (verb == "insert") {
+            if (n != 3 || !ParseDrive(tk[1], st.drive) || tk[2].text.empty())
+                return fail("insert takes a drive letter and a medium name");
+            st.kind = StepKind::Insert;
+            st.text = tk[2].text;
+        } else if (verb == "eject") {
+            if (n != 2 || !ParseDrive(tk[1], st.drive)) return fail("eject takes a drive letter");
+            st.kind = StepKind::Eject;
+        } else if (verb == "wait") {
+            if (n < 2) return fail("wait takes window, gone, text or msgbox");
+            std::string what = tk[1].text;
+            if (tk[1].quoted) return fail("wait takes window, gone, text or msgbox");
+            if (what == "window" || what == "gone") {
+                if (n < 3 || !ParseTarget(tk[2], st.target) || !optionalSeconds(3))
+                    return fail("wait " + what + " takes a window number or \"title\" and optional seconds");
+                st.kind = what == "window" ? StepKind::WaitWindow : StepKind::WaitGone;
+            } else if (what == "text") {
+                std::size_t at = 3;
+                if (n > 3 && !tk[3].quoted && tk[3].text == "contains") {
+                    st.contains = true;
+                    ++at;
+                }
+                if (n < at + 1 || !ParseTarget(tk[2], st.target) || !tk[at].quoted || !optionalSeconds(at + 1))
+                    return fail("wait text takes a control, [contains,] a quoted text and optional seconds");
+                st.text = tk[at].text;
+                st.kind = StepKind::WaitText;
+            } else if (what == "msgbox") {
+                if (!optionalSeconds(2)) return fail("wait msgbox takes optional seconds");
+                st.kind = StepKind::WaitMsgBox;
+            } else {
+                return fail("wait takes window, gone, text or msgbox");
+            }
+        } else if (verb == "expect") {
+            if (n < 3) return fail("expect takes a control or msgbox and a quoted text");
+            std::string what = tk[1].quoted ? "" : tk[1].text;
+            if (what == "checked" || what == "unchecked") {
+                if (n != 3 || !ParseTarget(tk[2], st.target)) return fail("expect " + what + " takes a check box");
+                st.kind = StepKind::ExpectCheck;
+                st.state = what == "checked";
+            } else if (what == "enabled" || what == "disabled") {
+                if (n != 3 || tk[2].quoted || !ParseTarget(tk[2], st.target) || !st.target.byId)
+                    return fail("expect " + what + " takes a menu item number");
+                st.kind = StepKind::ExpectItem;
+                st.state = what == "enabled";
+            } else {
+                std::size_t at = 2;
+                if (what == "msgbox") {
+                    st.kind = StepKind::ExpectMsgBox;
+                } else {
+                    if (!ParseTarget(tk[1], st.target)) return fail("expect takes a control: \"text\" or #number");
+                    st.kind = StepKind::Expect;
+                }
+                if (n > at && !tk[at].quoted && tk[at].text == "contains") {
+                    st.contains = true;
+                    ++at;
+                }
+                if (n != at + 1 || !tk[at].quoted) return fail("expect takes one quoted text");
+                st.text = tk[at].text;
+            }
+        } else if (verb == "snapshot") {
+            if (n != 2 || tk[1].text.empty()) return fail("snapshot takes a file name");
+            st.kind = StepKind::Snapshot;
+            st.text = tk[1].text;
+        } else if (verb == "close") {
+            if (n != 2 || !ParseTarget(tk[1], st.target)) return fail("close takes a window number or \"title\"");
+            st.kind = StepKind::Close;
+        } else {
+            return fail("unknown step \"" + tk[0].text + "\"");
+        }
+        if (!push(std::move(st))) return fail("too many steps");
+        if (end == text.size()) break;
+    }
+    return true;
+}
+
+}  // namespace gx::detail

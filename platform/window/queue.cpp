@@ -1,0 +1,555 @@
+// Anchors, message queues, posting and sending, hooks and timers.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/kernel/exitlist.h"
+#include "platform/window/display/display.h"
+#include "platform/window/internal.h"
+
+namespace gx {
+namespace detail {
+
+State& S() {
+    static State* s = new State;   // never destroyed: used by threads until the process ends
+    return *s;
+}
+
+Window* FindL(HWND h) {
+    if (!h) return nullptr;
+    auto& w = S().windows;
+    auto it = w.find(h);
+    if (it == w.end() || it->second->destroying) return nullptr;
+    return it->second.get();
+}
+
+Window* DesktopL() { return FindL(HWND_DESKTOP); }
+
+Queue* CurrentQueueL() {
+    auto& m = S().byThread;
+    auto it = m.find(std::this_thread::get_id());
+    return it == m.end() ? nullptr : it->second;
+}
+
+void ChangedL() {
+    State& s = S();
+    ++s.generation;
+    s.idle.notify_all();
+    if (s.display) s.display->Changed();
+}
+
+HWND TopLevelL(HWND h) {
+    Window* w = FindL(h);
+    while (w && w->parent != HWND_DESKTOP) w = FindL(w->parent);
+    return w ? w->h : 0;
+}
+
+bool VisibleL(const Window* w) {
+    while (w && w->h != HWND_DESKTOP) {
+        if (!(w->style & ws::Visible)) return false;
+        w = FindL(w->parent);
+    }
+    return w != nullptr;
+}
+
+bool EnabledL(const Window* w) {
+    while (w && w->h != HWND_DESKTOP) {
+        if (w->style & ws::Disabled) return false;
+        w = FindL(w->parent);
+    }
+    return w != nullptr;
+}
+
+bool IsDescendantL(HWND h, HWND ancestor) {
+    for (Window* w = FindL(h); w; w = FindL(w->parent)) {
+        if (w->h == ancestor) return true;
+        if (w->h == HWND_DESKTOP) break;
+    }
+    return false;
+}
+
+std::uint32_t NowMs() {
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now() - S().start).count());
+}
+
+namespace {
+
+thread_local HAB tlsHab = 0;
+
+// Destroys the thread's queue when the thread ends, so that senders never wait for a thread
+// that is gone.
+struct QueueGuard {
+    HMQ h = 0;
+    ~QueueGuard() {
+        if (h) DestroyMsgQueue(h);
+    }
+};
+thread_local QueueGuard tlsQueueGuard;
+
+bool displayStarted = false;
+
+void DisplayExitRoutine(std::uint32_t) {
+    std::unique_ptr<Display> d;
+    {
+        std::lock_guard lk(S().mu);
+        d = std::move(S().display);
+    }
+    if (d) d->Stop();
+}
+
+void StartDisplayOnce() {
+    if (displayStarted) return;
+    displayStarted = true;
+    // Signals are taken by the kernel's signal thread; our display threads start after this,
+    // so they inherit the blocked mask and the terminal is always given back.
+    krn::InitExitList();
+    const char* env = std::getenv("VYR_DISPLAY");
+    std::string which = env ? env : "";
+    if (which.empty()) which = ::isatty(1) && ::isatty(0) ? "terminal" : "headless";
+    std::string error;
+    std::unique_ptr<Display> d;
+    if (which == "terminal") {
+        d = StartTerminalDisplay(error);
+        if (!d) {
+            std::fprintf(stderr, "gx: terminal display not available (%s); running headless\n", error.c_str());
+        }
+    } else if (which != "headless") {
+        std::fprintf(stderr, "gx: unknown VYR_DISPLAY \"%s\"; running headless\n", which.c_str());
+    }
+    if (!d) {
+        const char* scen = std::getenv("VYR_SCENARIO");
+        d = StartHeadlessDisplay(scen ? scen : "", error);
+        if (!d) {
+            std::fprintf(stderr, "gx: %s\n", error.c_str());
+            std::fflush(stderr);
+            std::_Exit(2);
+        }
+    }
+    {
+        std::lock_guard lk(S().mu);
+        S().display = std::move(d);
+    }
+    krn::AddExitRoutine(DisplayExitRoutine);
+}
+
+bool Matches(const QMSG& q, HWND filter, MSGID first, MSGID last) {
+    if (filter && q.hwnd != filter && !IsDescendantL(q.hwnd, filter)) return false;
+    if (first == 0 && last == 0) return true;
+    return q.msg >= first && q.msg <= last;
+}
+
+// Handles one message sent from another thread, if any; the lock is released meanwhile.
+bool HandleOneSent(std::unique_lock<std::mutex>& lk, Queue* q) {
+    if (q->sent.empty()) return false;
+    SentMsg* s = q->sent.front();
+    q->sent.pop_front();
+    ++q->inSend;
+    lk.unlock();
+    MRESULT r = s->call ? s->call() : CallProc(s->hwnd, s->msg, s->mp1, s->mp2);
+    lk.lock();
+    --q->inSend;
+    s->result = r;
+    s->done = true;
+    if (s->wake) s->wake->notify_all();
+    return true;
+}
+
+// Completes every message waiting in a queue that goes away.
+void AbandonSentL(Queue* q) {
+    for (SentMsg* s : q->sent) {
+        s->result = 0;
+        s->done = true;
+        if (s->wake) s->wake->notify_all();
+    }
+    q->sent.clear();
+}
+
+HWND FindInvalidL(Queue* q, HWND filter) {
+    for (auto& [h, w] : S().windows) {
+        if (w->queue == q && w->invalid && !w->destroying && (!filter || IsDescendantL(h, filter)) &&
+            VisibleL(w.get()))
+            return h;
+    }
+    return 0;
+}
+
+bool RunHooks(Queue* q, QMSG* m) {
+    std::vector<INPUTHOOKPROC> hooks;
+    {
+        std::lock_guard lk(S().mu);
+        if (S().queues.find(q->h) == S().queues.end()) return false;
+        hooks = q->hooks;
+    }
+    HAB hab = tlsHab ? tlsHab : 1;
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+        if ((*it)(hab, m, 0) == 1) return true;
+    return false;
+}
+
+// The common body of GetMsg and PeekMsg.
+bool TakeMessage(QMSG* out, HWND filter, MSGID first, MSGID last, bool wait, bool remove) {
+    std::unique_lock lk(S().mu);
+    Queue* q = CurrentQueueL();
+    if (!q) {
+        if (out) *out = QMSG{};
+        return false;
+    }
+    for (;;) {
+        if (HandleOneSent(lk, q)) continue;
+        auto it = std::find_if(q->posted.begin(), q->posted.end(),
+                               [&](const Posted& p) { return Matches(p.q, filter, first, last); });
+        if (it != q->posted.end()) {
+            Posted p = *it;
+            if (!remove) {
+                *out = p.q;
+                return true;
+            }
+            q->posted.erase(it);
+            lk.unlock();
+            if (!p.skipHook && RunHooks(q, &p.q)) {
+                lk.lock();
+                q = CurrentQueueL();
+                if (!q) return false;
+                continue;
+            }
+            TranslateAccel(&p.q);
+            *out = p.q;
+            return true;
+        }
+        if (filter == 0 || true) {
+            HWND pw = FindInvalidL(q, filter);
+            if (pw && (first == 0 && last == 0 ? true : (msg::Paint >= first && msg::Paint <= last))) {
+                *out = QMSG{pw, msg::Paint, 0, 0, NowMs(), {}};
+                if (remove) FindL(pw)->invalid = false;
+                return true;
+            }
+        }
+        auto now = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point next = std::chrono::steady_clock::time_point::max();
+        for (Timer& t : S().timers) {
+            Window* w = FindL(t.hwnd);
+            if (!w || w->queue != q) continue;
+            if (filter && !IsDescendantL(t.hwnd, filter)) continue;
+            if (t.due <= now) {
+                *out = QMSG{t.hwnd, msg::Timer, t.id, 0, NowMs(), {}};
+                if (remove) t.due = now + std::chrono::milliseconds(t.ms);
+                return true;
+            }
+            next = std::min(next, t.due);
+        }
+        if (!wait) return false;
+        q->waiting = true;
+        S().idle.notify_all();
+        if (next == std::chrono::steady_clock::time_point::max())
+            q->cv.wait(lk);
+        else
+            q->cv.wait_until(lk, next);
+        q->waiting = false;
+        q = CurrentQueueL();
+        if (!q) return false;
+    }
+}
+
+}  // namespace
+
+MRESULT CallProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
+    WNDPROC proc = nullptr;
+    {
+        std::lock_guard lk(S().mu);
+        Window* w = FindL(h);
+        if (!w) return 0;
+        proc = w->proc;
+    }
+    return proc ? proc(h, m, mp1, mp2) : 0;
+}
+
+MRESULT RunOnOwner(HWND h, std::function<MRESULT()> fn) {
+    std::unique_lock lk(S().mu);
+    Window* w = FindL(h);
+    if (!w) return 0;
+    Queue* target = w->queue;
+    Queue* me = CurrentQueueL();
+    if (!target || target == me || target->tid == std::this_thread::get_id()) {
+        lk.unlock();
+        return fn();
+    }
+    SentMsg s;
+    s.hwnd = h;
+    s.call = std::move(fn);
+    std::condition_variable local;
+    s.wake = me ? &me->cv : &local;
+    target->sent.push_back(&s);
+    target->cv.notify_all();
+    while (!s.done) {
+        if (me && HandleOneSent(lk, me)) {
+            me = CurrentQueueL();
+            continue;
+        }
+        s.wake->wait(lk);
+        me = CurrentQueueL();
+        if (!me && s.wake != &local) {
+            // Our own queue went away while waiting; keep waiting on a private signal.
+            s.wake = &local;
+        }
+    }
+    return s.result;
+}
+
+bool PostInputL(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
+    Window* w = FindL(h);
+    if (!w || !w->queue) return false;
+    Posted p;
+    p.q = QMSG{h, m, mp1, mp2, NowMs(), {}};
+    w->queue->posted.push_back(p);
+    w->queue->cv.notify_all();
+    return true;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+HAB Initialize(std::uint32_t) {
+    StartDisplayOnce();
+    std::lock_guard lk(S().mu);
+    if (!tlsHab) tlsHab = S().nextHab++;
+    if (!DesktopL()) RegisterBuiltinClassesL();
+    return tlsHab;
+}
+
+bool Terminate(HAB hab) {
+    if (!hab || hab != tlsHab) return false;
+    tlsHab = 0;
+    return true;
+}
+
+HAB QueryAnchorBlock(HWND hwnd) {
+    std::lock_guard lk(S().mu);
+    return FindL(hwnd) ? 1 : 0;
+}
+
+HMQ CreateMsgQueue(HAB hab, std::int32_t) {
+    if (!hab) return 0;
+    std::lock_guard lk(S().mu);
+    if (!DesktopL()) RegisterBuiltinClassesL();
+    if (Queue* q = CurrentQueueL()) return q->h;
+    auto q = std::make_unique<Queue>();
+    q->h = S().nextHmq++;
+    q->tid = std::this_thread::get_id();
+    Queue* raw = q.get();
+    S().queues[q->h] = std::move(q);
+    S().byThread[raw->tid] = raw;
+    tlsQueueGuard.h = raw->h;
+    return raw->h;
+}
+
+bool DestroyMsgQueue(HMQ hmq) {
+    std::vector<HWND> mine;
+    {
+        std::lock_guard lk(S().mu);
+        auto it = S().queues.find(hmq);
+        if (it == S().queues.end()) return false;
+        if (it->second->tid != std::this_thread::get_id()) return false;
+        for (auto& [h, w] : S().windows)
+            if (w->queue == it->second.get() && w->parent == HWND_DESKTOP) mine.push_back(h);
+    }
+    for (HWND h : mine) DestroyWindow(h);
+    std::lock_guard lk(S().mu);
+    auto it = S().queues.find(hmq);
+    if (it == S().queues.end()) return false;
+    Queue* q = it->second.get();
+    // Windows still left (children whose parents are not ours) lose their queue.
+    for (auto& [h, w] : S().windows)
+        if (w->queue == q) w->queue = nullptr;
+    AbandonSentL(q);
+    S().byThread.erase(q->tid);
+    S().queues.erase(it);
+    if (tlsQueueGuard.h == hmq) tlsQueueGuard.h = 0;
+    S().idle.notify_all();
+    return true;
+}
+
+HMQ QueryQueue() {
+    std::lock_guard lk(S().mu);
+    Queue* q = CurrentQueueL();
+    return q ? q->h : 0;
+}
+
+bool GetMsg(HAB, QMSG* pqmsg, HWND hwndFilter, MSGID first, MSGID last) {
+    if (!pqmsg) return false;
+    if (!TakeMessage(pqmsg, hwndFilter, first, last, true, true)) {
+        *pqmsg = QMSG{0, msg::Quit, 0, 0, NowMs(), {}};
+        return false;
+    }
+    return pqmsg->msg != msg::Quit;
+}
+
+bool PeekMsg(HAB, QMSG* pqmsg, HWND hwndFilter, MSGID first, MSGID last, bool remove) {
+    if (!pqmsg) return false;
+    return TakeMessage(pqmsg, hwndFilter, first, last, false, remove);
+}
+
+MRESULT DispatchMsg(HAB, QMSG* q) {
+    if (!q || !q->hwnd) return 0;
+    return CallProc(q->hwnd, q->msg, q->mp1, q->mp2);
+}
+
+bool PostMsg(HWND hwnd, MSGID m, MPARAM mp1, MPARAM mp2) {
+    std::lock_guard lk(S().mu);
+    Window* w = FindL(hwnd);
+    if (!w || !w->queue) return false;
+    Posted p;
+    p.q = QMSG{hwnd, m, mp1, mp2, NowMs(), {}};
+    w->queue->posted.push_back(p);
+    w->queue->cv.notify_all();
+    return true;
+}
+
+bool PostQueueMsg(HMQ hmq, MSGID m, MPARAM mp1, MPARAM mp2) {
+    std::lock_guard lk(S().mu);
+    auto it = S().queues.find(hmq);
+    if (it == S().queues.end()) return false;
+    Posted p;
+    p.q = QMSG{0, m, mp1, mp2, NowMs(), {}};
+    it->second->posted.push_back(p);
+    it->second->cv.notify_all();
+    return true;
+}
+
+MRESULT SendMsg(HWND hwnd, MSGID m, MPARAM mp1, MPARAM mp2) {
+    std::unique_lock lk(S().mu);
+    Window* w = FindL(hwnd);
+    if (!w) return 0;
+    Queue* target = w->queue;
+    Queue* me = CurrentQueueL();
+    if (!target || target == me) {
+        WNDPROC proc = w->proc;
+        lk.unlock();
+        return proc ? proc(hwnd, m, mp1, mp2) : 0;
+    }
+    SentMsg s;
+    s.hwnd = hwnd;
+    s.msg = m;
+    s.mp1 = mp1;
+    s.mp2 = mp2;
+    std::condition_variable local;
+    s.wake = me ? &me->cv : &local;
+    target->sent.push_back(&s);
+    target->cv.notify_all();
+    while (!s.done) {
+        // While we wait, messages sent to us are handled, so two threads sending to each
+        // other never lock up.
+        if (me && HandleOneSent(lk, me)) {
+            me = CurrentQueueL();
+            if (!me) s.wake = &local;
+            continue;
+        }
+        s.wake->wait(lk);
+        me = CurrentQueueL();
+        if (!me) s.wake = &local;
+    }
+    return s.result;
+}
+
+bool InSendMsg(HAB) {
+    std::lock_guard lk(S().mu);
+    Queue* q = CurrentQueueL();
+    return q && q->inSend > 0;
+}
+
+bool SetHook(HAB, HMQ hmq, std::uint32_t type, INPUTHOOKPROC hook) {
+    if (type != hk::Input || !hook) return false;
+    std::lock_guard lk(S().mu);
+    Queue* q = nullptr;
+    if (hmq) {
+        auto it = S().queues.find(hmq);
+        if (it != S().queues.end()) q = it->second.get();
+    } else {
+        q = CurrentQueueL();
+    }
+    if (!q) return false;
+    q->hooks.push_back(hook);
+    return true;
+}
+
+bool ReleaseHook(HAB, HMQ hmq, std::uint32_t type, INPUTHOOKPROC hook) {
+    if (type != hk::Input) return false;
+    std::lock_guard lk(S().mu);
+    Queue* q = nullptr;
+    if (hmq) {
+        auto it = S().queues.find(hmq);
+        if (it != S().queues.end()) q = it->second.get();
+    } else {
+        q = CurrentQueueL();
+    }
+    if (!q) return false;
+    auto it = std::find(q->hooks.begin(), q->hooks.end(), hook);
+    if (it == q->hooks.end()) return false;
+    q->hooks.erase(it);
+    return true;
+}
+
+void SetHelpHook(HAB, HELPHOOKPROC hook) {
+    std::lock_guard lk(S().mu);
+    S().helpHook = hook;
+}
+
+bool StartTimer(HAB, HWND hwnd, std::uint32_t id, std::uint32_t ms) {
+    if (ms == 0) ms = 1;
+    std::lock_guard lk(S().mu);
+    Window* w = FindL(hwnd);
+    if (!w || !w->queue) return false;
+    auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (Timer& t : S().timers)
+        if (t.hwnd == hwnd && t.id == id) {
+            t.ms = ms;
+            t.due = due;
+            w->queue->cv.notify_all();
+            return true;
+        }
+    S().timers.push_back(Timer{hwnd, id, ms, due});
+    w->queue->cv.notify_all();
+    return true;
+}
+
+bool StopTimer(HAB, HWND hwnd, std::uint32_t id) {
+    std::lock_guard lk(S().mu);
+    auto& t = S().timers;
+    auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == hwnd && x.id == id; });
+    if (it == t.end()) return false;
+    t.erase(it);
+    return true;
+}
+
+const char* DisplayName() {
+    std::lock_guard lk(S().mu);
+    return S().display ? S().display->Name() : "none";
+}
+
+void ResetForTests() {
+    std::unique_lock lk(S().mu);
+    State& s = S();
+    for (auto& [h, q] : s.queues) AbandonSentL(q.get());
+    s.windows.clear();
+    s.classes.clear();
+    s.queues.clear();
+    s.byThread.clear();
+    s.focus = s.active = s.capture = s.menuTrack = s.comboOpen = 0;
+    s.timers.clear();
+    s.accels.clear();
+    s.switches.clear();
+    s.alarms.clear();
+    s.helpHook = nullptr;
+    s.cascade = 0;
+    s.nextHwnd = 0x100;
+    tlsQueueGuard.h = 0;
+    RegisterBuiltinClassesL();
+    ChangedL();
+}
+
+}  // namespace gx
