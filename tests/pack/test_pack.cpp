@@ -362,4 +362,38 @@ TEST(PackReader, QuickScanChecksHeadersWithoutInflating) {
     EXPECT_EQ(scan(true), perr::Corrupt);
 }
 
+TEST(PackReader, QuickScanSeeksOverDataAndNoticesACutFile) {
+    const std::string good = Packed({{"A.TXT", 0, 1, Random(700000, 8)}, {"B.TXT", 0, 2, "second"}});
+    // Scans through a source that can seek; answers the scan's result and the bytes read.
+    auto scan = [](const std::string& bytes, std::size_t& read) {
+        std::size_t at = 0;
+        read = 0;
+        pack::Reader r(
+            [&](std::uint8_t* p, std::size_t want, std::size_t& got) -> pack::Rc {
+                got = std::min(want, bytes.size() - at);
+                std::memcpy(p, bytes.data() + at, got);
+                at += got;
+                read += got;
+                return 0;
+            },
+            [&](std::uint64_t n) -> pack::Rc {
+                if (n > bytes.size() - at) return perr::Truncated;
+                at += static_cast<std::size_t>(n);
+                return 0;
+            });
+        if (auto rc = r.Open()) return rc;
+        for (std::uint32_t i = 0; i < r.Count(); ++i) {
+            MemberInfo m;
+            if (auto rc = r.Next(m)) return rc;
+            if (auto rc = r.SkipUnchecked()) return rc;
+        }
+        return r.Finish();
+    };
+    std::size_t read = 0;
+    EXPECT_EQ(scan(good, read), perr::Ok);
+    EXPECT_LT(read, good.size() / 2) << "the data was read, not skipped";
+    EXPECT_EQ(scan(good.substr(0, good.size() - 3), read), perr::Truncated);
+    EXPECT_EQ(scan(good.substr(0, 400000), read), perr::Truncated);
+}
+
 }  // namespace
