@@ -1,0 +1,284 @@
+// `vyr desk`: the desktop of a machine as a tree or JSON, and changes by hand.
+#include "platform/desktop/desk_cli.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/desktop/qz.h"
+#include "platform/desktop/setup.h"
+#include "platform/desktop/store.h"
+#include "platform/kernel/errors.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/process.h"
+
+namespace qz {
+
+namespace {
+
+const char kUsage[] =
+    "usage: vyr desk DIR [--json]\n"
+    "       vyr desk DIR create CLASS TITLE SETUP LOCATION [--replace | --update]\n"
+    "       vyr desk DIR destroy ID\n"
+    "       vyr desk DIR register CLASS MODULE\n"
+    "       vyr desk DIR open ID\n"
+    "ID is an object id such as \"<BK_BRENVIK>\" or a handle such as 0x00010002.\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+const char* ReasonText(std::uint32_t code) {
+    switch (code) {
+    case qzerr::InvalidArgument: return "a value is missing or not allowed here";
+    case qzerr::InvalidTitle: return "the title is empty, too long or holds a control character";
+    case qzerr::InvalidSetup: return "the setup string is not a list of KEY=value; items";
+    case qzerr::InvalidObjectId: return "the object id is not of the form <NAME>";
+    case qzerr::ClassNotRegistered: return "the class is not registered";
+    case qzerr::LocationNotFound: return "no folder has that object id";
+    case qzerr::ObjectExists: return "an object with that object id exists (use --replace or --update)";
+    case qzerr::ObjectNotFound: return "no such object";
+    case qzerr::ModuleNotFound: return "the module file does not exist";
+    case qzerr::NotDestroyable: return "the desktop itself cannot be destroyed";
+    case qzerr::DesktopFull: return "the desktop has no free object number";
+    case qzerr::Database: return "the machine's database cannot be used";
+    default: return "failed";
+    }
+}
+
+int Refused(const char* what) {
+    std::fprintf(stderr, "vyr desk: %s: %s\n", what, ReasonText(QueryLastError()));
+    return 1;
+}
+
+std::string HandleText(HOBJECT h) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", h);
+    return buf;
+}
+
+// An object id, or a handle in hexadecimal ("0x" optional) or decimal.
+HOBJECT ResolveObject(std::string_view id) {
+    if (!id.empty() && id.front() == '<') return QueryObject(std::string(id).c_str());
+    std::string s(id);
+    char* end = nullptr;
+    unsigned long v = std::strtoul(s.c_str(), &end, s.starts_with("0x") || s.starts_with("0X") ? 16 : 0);
+    if (s.empty() || !end || *end || v == 0 || v > 0xFFFFFFFFul) return 0;
+    OBJECTINFO info;
+    return QueryObjectInfo(static_cast<HOBJECT>(v), &info) ? static_cast<HOBJECT>(v) : 0;
+}
+
+std::string JsonText(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out + "\"";
+}
+
+struct Tree {
+    const DesktopImage& image;
+    std::map<HOBJECT, std::vector<const StoredObject*>> children;
+
+    explicit Tree(const DesktopImage& im) : image(im) {
+        for (const StoredObject& o : im.objects)
+            if (o.folder) children[o.folder].push_back(&o);
+    }
+
+    void Print(const StoredObject& o, int depth, std::string& out) const {
+        std::string pad(static_cast<std::size_t>(depth) * 2, ' ');
+        out += pad + o.title + "  [" + o.className + "]";
+        if (!o.objectId.empty()) out += " " + o.objectId;
+        out += "  " + HandleText(o.handle) + "\n";
+        std::vector<SetupItem> items;
+        std::string error;
+        ParseSetup(o.setup, items, error);
+        for (const SetupItem& i : items)
+            if (!(i.key == "OBJECTID" && i.value == o.objectId)) out += pad + "      " + i.key + "=" + i.value + "\n";
+        if (auto it = children.find(o.handle); it != children.end())
+            for (const StoredObject* c : it->second) Print(*c, depth + 1, out);
+    }
+
+    void Json(const StoredObject& o, int depth, std::string& out) const {
+        std::string pad(static_cast<std::size_t>(depth) * 2, ' ');
+        out += "{\"handle\": " + JsonText(HandleText(o.handle)) + ", \"class\": " + JsonText(o.className) +
+               ", \"title\": " + JsonText(o.title) + ", \"objectId\": " + JsonText(o.objectId) +
+               ", \"setup\": " + JsonText(o.setup) + ", \"items\": {";
+        std::vector<SetupItem> items;
+        std::string error;
+        ParseSetup(o.setup, items, error);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            out += (i ? ", " : "") + JsonText(items[i].key) + ": " + JsonText(items[i].value);
+        out += "}";
+        if (o.className == kFolderClass) {
+            out += ", \"contents\": [";
+            auto it = children.find(o.handle);
+            if (it != children.end() && !it->second.empty()) {
+                for (std::size_t i = 0; i < it->second.size(); ++i) {
+                    out += i ? ",\n" : "\n";
+                    out += pad + "  ";
+                    Json(*it->second[i], depth + 1, out);
+                }
+                out += "\n" + pad;
+            }
+            out += "]";
+        }
+        out += "}";
+    }
+};
+
+int Show(bool json) {
+    DesktopImage image;
+    std::string error;
+    if (!ReadDesktop(image, error)) {
+        std::fprintf(stderr, "vyr desk: %s\n", error.c_str());
+        return 1;
+    }
+    const StoredObject* desktop = nullptr;
+    for (const StoredObject& o : image.objects)
+        if (o.folder == 0 && o.objectId == kDesktopId) desktop = &o;
+    if (!desktop) {
+        std::fprintf(stderr, "vyr desk: the desktop folder is missing\n");
+        return 1;
+    }
+    Tree tree(image);
+    std::string out;
+    if (json) {
+        out = "{\"classes\": [";
+        for (std::size_t i = 0; i < image.classes.size(); ++i)
+            out += (i ? ", " : "") + std::string("{\"name\": ") + JsonText(image.classes[i].name) +
+                   ", \"module\": " + JsonText(image.classes[i].module) + "}";
+        out += "],\n\"desktop\": ";
+        tree.Json(*desktop, 0, out);
+        out += "}\n";
+    } else {
+        tree.Print(*desktop, 0, out);
+        if (!image.classes.empty()) {
+            out += "\nRegistered classes:\n";
+            for (const StoredClass& c : image.classes) out += "  " + c.name + "  " + c.module + "\n";
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+int Create(int argc, char** argv) {
+    if (argc < 6 || argc > 7) return Usage();
+    std::uint32_t flags = co::FailIfExists;
+    if (argc == 7) {
+        std::string_view opt = argv[6];
+        if (opt == "--replace")
+            flags = co::ReplaceIfExists;
+        else if (opt == "--update")
+            flags = co::UpdateIfExists;
+        else
+            return Usage();
+    }
+    HOBJECT h = CreateObject(argv[2], argv[3], argv[4], argv[5], flags);
+    if (!h) return Refused("cannot create the object");
+    OBJECTINFO info;
+    QueryObjectInfo(h, &info);
+    std::printf("%s %s\n", HandleText(h).c_str(), info.objectId);
+    std::fflush(stdout);
+    return 0;
+}
+
+int Destroy(int argc, char** argv) {
+    if (argc != 3) return Usage();
+    HOBJECT h = ResolveObject(argv[2]);
+    if (!h) {
+        std::fprintf(stderr, "vyr desk: no object %s\n", argv[2]);
+        return 1;
+    }
+    if (!DestroyObject(h)) return Refused("cannot destroy the object");
+    return 0;
+}
+
+int Register(int argc, char** argv) {
+    if (argc != 4) return Usage();
+    if (!RegisterClass(argv[2], argv[3])) return Refused("cannot register the class");
+    return 0;
+}
+
+int Open(int argc, char** argv) {
+    if (argc != 3) return Usage();
+    HOBJECT h = ResolveObject(argv[2]);
+    if (!h) {
+        std::fprintf(stderr, "vyr desk: no object %s\n", argv[2]);
+        return 1;
+    }
+    OBJECTINFO info;
+    if (!QueryObjectInfo(h, &info)) return Refused("cannot read the object");
+    // A shadow opens the object it stands for when that is an object on the desktop.
+    if (std::string_view(info.className) == kShadowClass) {
+        char target[kMaxSetup + 1];
+        HOBJECT t = 0;
+        if (QuerySetupValue(h, "SHADOWID", target, sizeof target) && target[0] == '<') t = QueryObject(target);
+        if (!t || !QueryObjectInfo(t, &info)) {
+            std::fprintf(stderr, "vyr desk: %s is a shadow of a file, not of a program object\n", argv[2]);
+            return 1;
+        }
+        h = t;
+    }
+    if (std::string_view(info.className) != kProgramClass) {
+        std::fprintf(stderr, "vyr desk: %s is a %s, not a program object\n", argv[2], info.className);
+        return 1;
+    }
+    char exe[kMaxSetup + 1], params[kMaxSetup + 1], dir[kMaxSetup + 1];
+    if (!QuerySetupValue(h, "EXENAME", exe, sizeof exe) || !exe[0]) {
+        std::fprintf(stderr, "vyr desk: %s has no EXENAME\n", argv[2]);
+        return 1;
+    }
+    if (!QuerySetupValue(h, "PARAMETERS", params, sizeof params)) params[0] = '\0';
+    if (!QuerySetupValue(h, "STARTUPDIR", dir, sizeof dir)) dir[0] = '\0';
+    std::fflush(stdout);
+    krn::StartOptions options;
+    options.currentDir = dir;
+    krn::Pid pid = 0;
+    if (krn::Rc rc = krn::StartProgram(exe, params, options, pid)) {
+        std::fprintf(stderr, "vyr desk: cannot start %s: %s (%u)\n", exe, krn::ErrorName(rc), rc);
+        return 1;
+    }
+    krn::ChildResult result;
+    if (krn::Rc rc = krn::WaitChild(pid, result)) {
+        std::fprintf(stderr, "vyr desk: waiting for %s: %s (%u)\n", exe, krn::ErrorName(rc), rc);
+        return 1;
+    }
+    return static_cast<int>(result.exitCode);
+}
+
+}  // namespace
+
+int DeskCommand(int argc, char** argv) {
+    if (argc < 1 || !argv || !argv[0]) return Usage();
+    std::string error;
+    if (!krn::OpenMachineAt(argv[0], error)) {
+        std::fprintf(stderr, "vyr desk: %s\n", error.c_str());
+        return 1;
+    }
+    if (argc == 1) return Show(false);
+    std::string_view sub = argv[1];
+    if (sub == "--json" && argc == 2) return Show(true);
+    if (sub == "create") return Create(argc, argv);
+    if (sub == "destroy") return Destroy(argc, argv);
+    if (sub == "register") return Register(argc, argv);
+    if (sub == "open") return Open(argc, argv);
+    return Usage();
+}
+
+}  // namespace qz
