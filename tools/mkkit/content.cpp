@@ -87,10 +87,21 @@ std::string Picture(std::string_view magic, std::string_view name, int w, int h,
     return b;
 }
 
+// The file name of a VYR path, and that name without its extension.
+std::string_view BaseName(std::string_view path) {
+    std::size_t at = path.find_last_of("\\/");
+    return at == std::string_view::npos ? path : path.substr(at + 1);
+}
+
+std::string_view Stem(std::string_view path) {
+    std::string_view b = BaseName(path);
+    return b.substr(0, b.find('.'));
+}
+
 std::string SymbolMap(std::string_view name, std::uint64_t count) {
     Generator g(name);
     std::ostringstream o;
-    std::string module(fs::path(std::string(name)).stem().string());
+    std::string module(Stem(name));
     o << " Symbol map of " << module << "\n\n  Address         Public by value\n\n";
     std::uint32_t offset = 0x10;
     char line[96];
@@ -294,7 +305,7 @@ bool MakeContent(std::span<const std::string> words, std::string_view name, cons
     }
     if (kind == "library" || kind == "data") {
         if (!WantArgs(words, 1, error) || !SizeArg(words[1], size, error)) return false;
-        out.data = Document(kind == "library" ? "BRVLIB" : "BRVDAT", name, fs::path(std::string(name)).filename().string(),
+        out.data = Document(kind == "library" ? "BRVLIB" : "BRVDAT", name, BaseName(name),
                             size, kind == "library" ? 0.45 : 0.75);
         return true;
     }
