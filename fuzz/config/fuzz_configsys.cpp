@@ -30,7 +30,7 @@ const Update kUpdates[] = {
     {"LIBPATH", "D:\\BRENVK21\\DLL;", LibpathStatement, 1},
     {"HELP", "E:\\BRENVK21\\VYRHELP;", SetStatement, 1},
     {"TMP", "D:\\", SetStatement, 1},
-    {"GXREF", "GXWIN.INF+GXMSG.INF", SetStatement, 0},
+    {"GXREF", "GXREF.INF+QZREF.INF", SetStatement, 0},
 };
 
 // Stops the run with the broken rule's line, so that a failing input is quick to read.

@@ -5,11 +5,13 @@
 #include "install/config/configupdate.h"
 #include "install/state.h"
 
-const char* const ProgRefBooks[ProgRefBookCount] = {"PRGKRN.INF", "PRGFILE.INF", "PRGPROC.INF"};
-const char* const GxRefBooks[GxRefBookCount] = {"GXWIN.INF", "GXMSG.INF",  "GXCTL.INF", "GXDLG.INF",
-                                                "GXMENU.INF", "GXRES.INF", "GXDRAW.INF"};
-const char ProgRefBookList[] = "PRGKRN.INF+PRGFILE.INF+PRGPROC.INF";
-const char GxRefBookList[] = "GXWIN.INF+GXMSG.INF+GXCTL.INF+GXDLG.INF+GXMENU.INF+GXRES.INF+GXDRAW.INF";
+// The kit's books in "BOOK\" (see the kit's product data); PROGREF21 opens the programming
+// reference in three books, GXREF the whole library of seven with the window system first.
+const char* const ProgRefBooks[ProgRefBookCount] = {"PROGREF.INF", "KRNREF.INF", "CREF.INF"};
+const char* const GxRefBooks[GxRefBookCount] = {"GXREF.INF",   "QZREF.INF", "PROGREF.INF", "KRNREF.INF",
+                                                "TOOLSREF.INF", "CREF.INF",  "ASMREF.INF"};
+const char ProgRefBookList[] = "PROGREF.INF+KRNREF.INF+CREF.INF";
+const char GxRefBookList[] = "GXREF.INF+QZREF.INF+PROGREF.INF+KRNREF.INF+TOOLSREF.INF+CREF.INF+ASMREF.INF";
 const char HelpIndexValue[] = "EQMKWHLP.NDX";
 
 const char* const ConfigUpdateVariables[ConfigRowCount] = {

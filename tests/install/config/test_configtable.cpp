@@ -1,7 +1,11 @@
 // The update table and the values its rows compose for one, two and three groups.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +77,23 @@ TEST(ConfigTable, BookListsAreTheBooksJoined) {
             EXPECT_EQ(name.substr(name.size() - 4), ".INF");
             EXPECT_LE(name.size(), 12u);   // an 8.3 name
         }
+}
+
+TEST(ConfigTable, BooksAreTheKitsBooks) {
+    // Every book the two lists name is a book of the kit's product data, in its BOOK directory.
+    const char* source = std::getenv("BRENVIK_SOURCE");
+    if (!source) source = BRENVIK_SOURCE_DIR;
+    std::ifstream in(std::string(source) + "/kit/devkit/KIT.txt");
+    ASSERT_TRUE(in) << "kit/devkit/KIT.txt";
+    std::set<std::string> books;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string file, path, kind;
+        if (words >> file >> path >> kind && file == "file" && kind == "book" && path.rfind("BOOK\\", 0) == 0)
+            books.insert(path.substr(5));
+    }
+    for (const char* name : ProgRefBooks) EXPECT_TRUE(books.count(name)) << name;
+    for (const char* name : GxRefBooks) EXPECT_TRUE(books.count(name)) << name;
 }
 
 TEST(ConfigTable, OnlyGroupZeroOnD) {
