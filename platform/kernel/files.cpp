@@ -404,7 +404,7 @@ Rc CopyFile(std::string_view source, std::string_view target, std::uint32_t flag
 Rc Delete(std::string_view path) { return DeleteFile(path); }
 Rc ForceDelete(std::string_view path) { return DeleteFile(path); }
 
-Rc Move(std::string_view from, std::string_view to) {
+Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
     ResolvedPath rf, rt;
     struct stat st;
     if (Rc rc = ResolveExisting(from, rf, st)) return rc;
@@ -414,7 +414,18 @@ Rc Move(std::string_view from, std::string_view to) {
     if (HasWildcards(PathName(rt.vyrPath))) return err::InvalidName;
     // A rename that only changes the case of the name keeps the same object.
     bool sameObject = rt.exists && rt.hostPath == rf.hostPath;
-    if (rt.exists && !sameObject) return err::AccessDenied;
+    std::uint64_t replacedSize = 0;
+    if (rt.exists && !sameObject) {
+        struct stat ts;
+        if (!(flags & move::Replace) || S_ISDIR(st.st_mode)) return err::AccessDenied;
+        if (::stat(rt.hostPath.c_str(), &ts) != 0) return FromErrno(errno);
+        if (S_ISDIR(ts.st_mode)) return err::AccessDenied;
+        if (ReadAttributes(rt.hostPath, ts) & attr::ReadOnly) return err::AccessDenied;
+        Fd t(::open(rt.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (t.fd >= 0)
+            if (Rc rc = CheckNotOpen(t.fd)) return rc;
+        replacedSize = static_cast<std::uint64_t>(ts.st_size);
+    }
     if (!S_ISDIR(st.st_mode)) {
         Fd fd(::open(rf.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (fd.fd >= 0)
@@ -423,7 +434,18 @@ Rc Move(std::string_view from, std::string_view to) {
     std::string dest = rt.hostPath;
     if (sameObject) dest = rf.hostPath.substr(0, rf.hostPath.rfind('/') + 1) + std::string(PathName(to));
     if (::rename(rf.hostPath.c_str(), dest.c_str()) != 0) return FromErrno(errno);
+    if (replacedSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(replacedSize));
     InvalidatePathCache();
+    return err::Ok;
+}
+
+Rc SetFileTime(HFile h, std::time_t modified) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = modified;
+    times[1].tv_nsec = 0;
+    if (::futimens(h, times) != 0) return FromErrno(errno);
     return err::Ok;
 }
 

@@ -79,8 +79,15 @@ Rc CopyFile(std::string_view source, std::string_view target, std::uint32_t flag
 // SharingViolation.
 Rc Delete(std::string_view path);
 Rc ForceDelete(std::string_view path);
-// Renames or moves a file or directory within one drive.
-Rc Move(std::string_view from, std::string_view to);
+// Renames or moves a file or directory within one drive. With move::Replace an existing
+// target file is replaced in one step (never when it is read-only or open anywhere).
+namespace move {
+inline constexpr std::uint32_t Replace = 0x1;
+}
+Rc Move(std::string_view from, std::string_view to, std::uint32_t flags = 0);
+
+// Sets the modification time of an open file.
+Rc SetFileTime(HFile h, std::time_t modified);
 
 Rc CreateDir(std::string_view path);
 Rc RemoveDir(std::string_view path);   // DirectoryNotEmpty, or AccessDenied, when not empty

@@ -255,6 +255,26 @@ TEST_F(Files, MoveWithinADrive) {
     EXPECT_EQ(TestMachine::Slurp(m.Host("C:\\moved.dll")), "OLD-CONTENTS");
     EXPECT_EQ(krn::Move("C:\\moved.dll", "D:\\x.dll"), err::NotSameDevice);
     EXPECT_EQ(krn::Move("C:\\moved.dll", "C:\\ro.txt"), err::AccessDenied);
+    EXPECT_EQ(krn::Move("C:\\moved.dll", "C:\\ro.txt", krn::move::Replace), err::AccessDenied);   // read-only
+    m.File("C:\\target.dll", "TARGET");
+    EXPECT_EQ(krn::Move("C:\\moved.dll", "C:\\target.dll"), err::AccessDenied);
+    {
+        Holder holder(m.Root(), "C:\\target.dll", krn::mode::ReadOnly | krn::mode::DenyNone);
+        EXPECT_EQ(krn::Move("C:\\moved.dll", "C:\\target.dll", krn::move::Replace), err::SharingViolation);
+    }
+    ASSERT_EQ(krn::Move("C:\\moved.dll", "C:\\target.dll", krn::move::Replace), err::Ok);
+    EXPECT_EQ(TestMachine::Slurp(m.Host("C:\\target.dll")), "OLD-CONTENTS");
+    EXPECT_FALSE(TestMachine::Exists(m.Host("C:\\moved.dll")));
+}
+
+TEST_F(Files, SetFileTime) {
+    krn::HFile h;
+    ASSERT_EQ(OpenFile("C:\\DLL\\MOD.DLL", krn::open::OpenIfExists, krn::mode::ReadWrite, h), err::Ok);
+    ASSERT_EQ(krn::SetFileTime(h, 1000000000), err::Ok);
+    krn::Close(h);
+    krn::FileStatus s;
+    ASSERT_EQ(krn::QueryPathInfo("C:\\DLL\\MOD.DLL", s), err::Ok);
+    EXPECT_EQ(s.modified, 1000000000);
 }
 
 }  // namespace
