@@ -135,32 +135,10 @@ Rc CreateBeside(const std::string& target, std::string_view ext, std::uint32_t a
     return kerr::CannotMake;
 }
 
-// Finds an unused name beside `target` for the old file while the new one takes its place.
-Rc UnusedBeside(const std::string& target, std::string& path) {
-    std::string dir(krn::PathDirectory(target));
-    for (unsigned i = 0; i < 10000; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "~UNP%04u.OLD", i);
-        path = Join(dir, name);
-        krn::FileStatus st;
-        if (krn::QueryPathInfo(path, st) == kerr::FileNotFound) return kerr::Ok;
-    }
-    return kerr::CannotMake;
-}
-
-// Puts the finished temporary file in place of `target`, keeping the old file until the new
-// one is there.
+// Puts the finished temporary file in place of `target` in one step, so that the target is
+// always either the old file or the new one.
 Rc PutInPlace(const std::string& temp, const std::string& target, bool exists) {
-    if (!exists) return krn::Move(temp, target);
-    std::string old;
-    if (Rc rc = UnusedBeside(target, old)) return rc;
-    if (Rc rc = krn::Move(target, old)) return rc;
-    if (Rc rc = krn::Move(temp, target)) {
-        krn::Move(old, target);
-        return rc;
-    }
-    krn::ForceDelete(old);
-    return kerr::Ok;
+    return krn::Move(temp, target, exists ? krn::move::Replace : 0);
 }
 
 pack::ReadFn KernelSource(krn::HFile h) {
@@ -229,6 +207,8 @@ Rc WriteMember(pack::Reader& reader, const pack::MemberInfo& m, const std::strin
         return kerr::Ok;
     });
     if (rc) return discard(rc);
+    // The unpacked file keeps the time it was packed with.
+    if (m.time) krn::SetFileTime(f.h, static_cast<std::time_t>(m.time));
     if (Rc c = f.Close()) return discard(c);
     if (Rc p = PutInPlace(temp, target, exists)) return discard(p);
     ClearTemp();
