@@ -1,14 +1,18 @@
 # Helpers shared by the subsystem CMakeLists files.
 
 # brenvik_test(NAME SOURCES ... LIBS ...) builds one GoogleTest program and registers its cases.
-# BRENVIK_BIN tells tests where the programs of the build are.
+# BRENVIK_BIN (environment) tells tests where the programs of the build are; BRENVIK_SOURCE_DIR
+# (a definition) where the source tree is.
 function(brenvik_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # The source tree is compiled in (BRENVIK_SOURCE_DIR); the programs' directory comes from
+  # the environment so that a test can be pointed at another build.
+  target_compile_definitions(${name} PRIVATE BRENVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "BRENVIK_BIN=${CMAKE_BINARY_DIR}/bin;BRENVIK_SOURCE=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "BRENVIK_BIN=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
 # brenvik_library(NAME SOURCES ... LIBS ...): one static library per folder.
