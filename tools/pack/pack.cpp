@@ -377,7 +377,7 @@ namespace {
 ReadFn MemorySource(std::string_view data) {
     return [data, at = std::size_t{0}](std::uint8_t* p, std::size_t want, std::size_t& got) mutable -> Rc {
         got = std::min(want, data.size() - at);
-        std::memcpy(p, data.data() + at, got);
+        if (got) std::memcpy(p, data.data() + at, got);
         at += got;
         return err::Ok;
     };

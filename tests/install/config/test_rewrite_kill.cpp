@@ -41,9 +41,11 @@ TEST(ConfigSysRewrite, KilledInTheMiddleLeavesAWholeFile) {
     const std::string host = m.Host("C:\\CONFIG.SYS");
 
     std::mt19937 random(20261218);
-    std::uniform_int_distribution<int> delay(0, 10000);
     std::set<int> seen;
-    for (int round = 0; round < 400; ++round) {
+    // At least 400 rounds; more, with longer delays, until the kills have fallen in every stage
+    // (a slow machine, or a sanitizer build, needs longer to reach the later ones).
+    for (int round = 0; round < 400 || (seen.size() < 3 && round < 2000); ++round) {
+        std::uniform_int_distribution<int> delay(0, 10000 * (1 + round / 200));
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
