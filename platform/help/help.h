@@ -44,8 +44,8 @@
 
 namespace help {
 
-// Initialization record of a help instance. Fields the help manager does not use (tutorial,
-// action bar and accelerator module) must be 0 / nullptr.
+// Initialization record of a help instance. The tutorial and the action-bar and accelerator
+// fields are ignored: the help window always has the help manager's own keys.
 struct HELPINIT {
     std::uint32_t cb;                       // sizeof(HELPINIT)
     std::uint32_t ulReturnCode;             // out: 0, or an hmerr:: code saying why it failed

@@ -1,0 +1,340 @@
+// The help window: a frame with the panel's title, its text wrapped and scrolled, and a line
+// of keys at the bottom. The index lists the library's panels by title to choose from.
+#include <algorithm>
+#include <cctype>
+#include <new>
+
+#include "platform/help/internal.h"
+#include "platform/help/layout.h"
+
+namespace help::detail {
+
+namespace {
+
+constexpr int kCellW = 8, kCellH = 16;
+constexpr std::size_t kLineOverhead = 32;   // bytes counted per laid-out line
+
+const char kUsingTitle[] = "Using help";
+const char kUsingText[] =
+    "The help window shows information about the program you are working with. The line at "
+    "the top names the topic; the text below it can be longer than the window.\n"
+    "\n"
+    "|  Up, Down      scroll the text by one line\n"
+    "|  PgUp, PgDn    scroll the text by one page\n"
+    "|  Home, End     go to the beginning or the end of the text\n"
+    "|  Esc           go back to the help index, or close the help window\n"
+    "|  F1            show this information\n"
+    "\n"
+    "The program's Help menu leads to the other kinds of help:\n"
+    "- The help index lists every topic. Choose one with Up and Down and press Enter to read "
+    "it; Esc then brings you back to the index.\n"
+    "- General help describes the window you are working in.\n"
+    "- Keys help lists the keys the program understands.\n"
+    "\n"
+    "In most windows, F1 shows help for what you are doing.";
+const char kIndexTitle[] = "Help index";
+
+struct Geometry {
+    int rows = 0, cols = 0;
+    int textTop = 2;    // first row of the text
+    int textRows = 0;   // rows of text
+};
+
+Geometry Measure(gx::HWND client) {
+    gx::RECT r{};
+    gx::QueryWindowRect(client, &r);
+    Geometry g;
+    g.rows = (r.yTop - r.yBottom) / kCellH;
+    g.cols = (r.xRight - r.xLeft) / kCellW;
+    if (g.rows < 4) g.textTop = g.rows >= 2 ? 1 : 0;
+    g.textRows = std::max(0, g.rows - g.textTop - 1);
+    return g;
+}
+
+int TextWidth(const Geometry& g) { return std::max(4, g.cols - 2); }
+
+const std::vector<std::uint32_t>& IndexOrder(Instance& in) {
+    if (in.indexOrder.empty()) {
+        for (const Panel& p : in.library.panels) in.indexOrder.push_back(p.number);
+        auto lower = [](const std::string& s) {
+            std::string o = s;
+            for (char& c : o) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return o;
+        };
+        std::stable_sort(in.indexOrder.begin(), in.indexOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return lower(in.library.Find(a)->title) < lower(in.library.Find(b)->title);
+        });
+    }
+    return in.indexOrder;
+}
+
+bool Exists(const Instance& in, std::uint32_t panel) {
+    if (panel == panel::UsingHelp) return true;
+    if (panel == panel::Index) return !in.library.panels.empty();
+    return in.library.Find(panel) != nullptr;
+}
+
+std::string FrameTitle(const Instance& in, std::uint32_t panel) {
+    std::string t = in.windowTitle;
+    if (in.showPanelId && panel != panel::Index && panel != panel::UsingHelp) t += " - Panel " + std::to_string(panel);
+    return t;
+}
+
+void Clamp(Instance& in, const Geometry& g) {
+    if (in.history.empty()) return;
+    View& v = in.history.back();
+    int n = static_cast<int>(in.lines.size());
+    if (v.panel == panel::Index) {
+        v.selected = std::clamp(v.selected, 0, std::max(0, n - 1));
+        if (v.selected < v.top) v.top = v.selected;
+        if (g.textRows > 0 && v.selected >= v.top + g.textRows) v.top = v.selected - g.textRows + 1;
+    }
+    v.top = std::clamp(v.top, 0, std::max(0, n - g.textRows));
+}
+
+void Paint(gx::HWND h) {
+    gx::RECT r{};
+    gx::HPS ps = gx::BeginPaint(h, 0, &r);
+    gx::RECT all{};
+    gx::QueryWindowRect(h, &all);
+    gx::FillRect(ps, &all, gx::clr::WindowBackground);
+    std::shared_ptr<Instance> in = Find(h);
+    if (in && !in->history.empty()) {
+        Geometry g = Measure(h);
+        auto row = [&](int n, const std::string& text) {
+            if (n >= 0 && n < g.rows)
+                gx::DrawString(ps, kCellW, all.yTop - (n + 1) * kCellH, text.c_str(), gx::clr::WindowText,
+                               gx::clr::WindowBackground);
+        };
+        bool fits = LayOut(*in, TextWidth(g)) == hmerr::Ok;
+        Clamp(*in, g);
+        const View& v = in->history.back();
+        std::string title, text;
+        PanelContent(*in, v.panel, title, text);
+        row(0, title);
+        if (!fits) {
+            row(g.textTop, "(not enough memory to show this panel)");
+        } else {
+            for (int i = 0; i < g.textRows && v.top + i < static_cast<int>(in->lines.size()); ++i) {
+                const std::string& line = in->lines[static_cast<std::size_t>(v.top + i)];
+                if (v.panel == panel::Index)
+                    row(g.textTop + i, (v.top + i == v.selected ? "> " : "  ") + line);
+                else
+                    row(g.textTop + i, line);
+            }
+        }
+        std::string keys = v.panel == panel::Index ? "Enter=Show  Up/Down=Choose  Esc=Close"
+                           : in->history.size() > 1 ? "Esc=Back  Up/Down/PgUp/PgDn=Scroll"
+                                                     : "Esc=Close  Up/Down/PgUp/PgDn=Scroll";
+        int n = static_cast<int>(in->lines.size());
+        if (fits && n > g.textRows && g.textRows > 0) {
+            std::string where = "Lines " + std::to_string(v.top + 1) + "-" +
+                                std::to_string(std::min(n, v.top + g.textRows)) + " of " + std::to_string(n);
+            int gap = g.cols - 2 - static_cast<int>(keys.size() + where.size());
+            keys += std::string(static_cast<std::size_t>(std::max(2, gap)), ' ') + where;
+        }
+        if (g.rows >= 2) row(g.rows - 1, keys);
+    }
+    gx::EndPaint(ps);
+}
+
+// Keys of the help window; answers true when the key was the help window's.
+bool Key(gx::HWND h, std::uint16_t vkey) {
+    std::shared_ptr<Instance> in = Find(h);
+    if (!in || in->history.empty()) return false;
+    Geometry g = Measure(h);
+    View& v = in->history.back();
+    const int page = std::max(1, g.textRows);
+    const bool index = v.panel == panel::Index;
+    int& pos = index ? v.selected : v.top;
+    switch (vkey) {
+    case gx::vk::Up: pos -= 1; break;
+    case gx::vk::Down: pos += 1; break;
+    case gx::vk::PageUp:
+        pos -= page;
+        if (index) v.top -= page;
+        break;
+    case gx::vk::PageDown:
+        pos += page;
+        if (index) v.top += page;
+        break;
+    case gx::vk::Home: pos = 0; break;
+    case gx::vk::End: pos = static_cast<int>(in->lines.size()); break;
+    case gx::vk::Newline:
+    case gx::vk::Enter: {
+        if (!index) return true;
+        const auto& order = IndexOrder(*in);
+        if (v.selected >= 0 && v.selected < static_cast<int>(order.size())) {
+            std::uint32_t rc = ShowView(*in, View{order[static_cast<std::size_t>(v.selected)]}, false);
+            if (rc != hmerr::Ok) return true;
+        }
+        return true;
+    }
+    case gx::vk::Esc:
+        if (in->history.size() > 1) {
+            in->history.pop_back();
+            in->laidOutPanel = 0;
+            gx::SetWindowText(in->helpFrame, FrameTitle(*in, in->history.back().panel).c_str());
+            gx::InvalidateRect(h, nullptr, false);
+        } else {
+            CloseHelpWindow(*in);
+        }
+        return true;
+    default: return false;
+    }
+    LayOut(*in, TextWidth(g));
+    Clamp(*in, g);
+    gx::InvalidateRect(h, nullptr, false);
+    return true;
+}
+
+gx::MRESULT TextProc(gx::HWND h, gx::MSGID m, gx::MPARAM mp1, gx::MPARAM mp2) {
+    switch (m) {
+    case gx::msg::Paint: Paint(h); return 0;
+    case gx::msg::Char: {
+        std::uint16_t fl = gx::Short1(mp1);
+        if ((fl & gx::kc::KeyUp) || !(fl & gx::kc::VirtualKey)) return 0;
+        if (fl & (gx::kc::Alt | gx::kc::Ctrl)) break;
+        if (Key(h, gx::Short2(mp2))) return 1;
+        break;
+    }
+    case gx::msg::Close: {
+        // Closing the help window (its system menu) ends only the help window.
+        if (std::shared_ptr<Instance> in = Find(h)) CloseHelpWindow(*in);
+        return 0;
+    }
+    case gx::msg::Size: {
+        if (std::shared_ptr<Instance> in = Find(h)) in->laidOutWidth = -1;
+        gx::InvalidateRect(h, nullptr, false);
+        return 0;
+    }
+    case gx::msg::Button1Down:
+        gx::SetFocus(gx::HWND_DESKTOP, h);
+        return 1;
+    default: break;
+    }
+    return gx::DefWindowProc(h, m, mp1, mp2);
+}
+
+bool CreateHelpWindow(Instance& in, std::uint32_t panel) {
+    gx::HWND focus = gx::QueryFocus(gx::HWND_DESKTOP);
+    RegisterTextClass(in.hab);
+    std::uint32_t flags = gx::fcf::TitleBar | gx::fcf::SysMenu | gx::fcf::SizeBorder;
+    gx::HWND client = 0;
+    gx::HWND frame = gx::CreateStdWindow(gx::HWND_DESKTOP, 0, &flags, kTextClass, FrameTitle(in, panel).c_str(), 0,
+                                         nullptr, kHelpFrameId, &client);
+    if (!frame || !client) {
+        if (frame) gx::DestroyWindow(frame);
+        return false;
+    }
+    in.helpFrame = frame;
+    in.helpClient = client;
+    in.returnFocus = focus;
+    in.laidOutWidth = -1;
+    // Centred on the screen: 64 by 20 cells, less on a small screen.
+    int sw = gx::QuerySysValue(gx::HWND_DESKTOP, gx::sv::CxScreen);
+    int sh = gx::QuerySysValue(gx::HWND_DESKTOP, gx::sv::CyScreen);
+    int cx = std::min(64 * kCellW, std::max(16 * kCellW, (sw / kCellW - 4) * kCellW));
+    int cy = std::min(20 * kCellH, std::max(6 * kCellH, (sh / kCellH - 2) * kCellH));
+    int x = (sw - cx) / 2 / kCellW * kCellW;
+    int y = (sh - cy) / 2 / kCellH * kCellH;
+    gx::SetWindowPos(frame, gx::HWND_TOP, x, y, cx, cy, gx::swp::Move | gx::swp::Size | gx::swp::ZOrder);
+    return true;
+}
+
+}  // namespace
+
+void RegisterTextClass(gx::HAB hab) { gx::RegisterClass(hab, kTextClass, TextProc, gx::cs::SizeRedraw, 0); }
+
+bool PanelContent(const Instance& in, std::uint32_t panel, std::string& title, std::string& text) {
+    if (panel == panel::UsingHelp) {
+        title = kUsingTitle;
+        text = kUsingText;
+        return true;
+    }
+    if (panel == panel::Index) {
+        title = kIndexTitle;
+        text.clear();
+        return !in.library.panels.empty();
+    }
+    const Panel* p = in.library.Find(panel);
+    if (!p) return false;
+    title = p->title;
+    text = p->text;
+    return true;
+}
+
+std::uint32_t LayOut(Instance& in, int width) {
+    if (in.history.empty()) return hmerr::Ok;
+    std::uint32_t panel = in.history.back().panel;
+    if (panel == in.laidOutPanel && width == in.laidOutWidth) return hmerr::Ok;
+    try {
+        std::vector<std::string> lines;
+        if (panel == panel::Index) {
+            for (std::uint32_t n : IndexOrder(in)) lines.push_back(in.library.Find(n)->title);
+        } else {
+            std::string title, text;
+            if (!PanelContent(in, panel, title, text)) return hmerr::PanelNotFound;
+            lines = LayoutPanelText(text, width);
+        }
+        std::uint64_t bytes = in.libraryBytes;
+        for (const std::string& l : lines) bytes += l.size() + kLineOverhead;
+        if (bytes > MemoryLimit()) {
+            in.lines.clear();
+            in.laidOutPanel = 0;
+            return hmerr::NoMemory;
+        }
+        in.lines = std::move(lines);
+        in.laidOutPanel = panel;
+        in.laidOutWidth = width;
+        return hmerr::Ok;
+    } catch (const std::bad_alloc&) {
+        in.lines.clear();
+        in.laidOutPanel = 0;
+        return hmerr::NoMemory;
+    }
+}
+
+std::uint32_t ShowView(Instance& in, const View& view, bool fresh) {
+    if (!Exists(in, view.panel)) return hmerr::PanelNotFound;
+    bool created = false;
+    if (!in.helpFrame || !gx::IsWindow(in.hab, in.helpFrame)) {
+        in.helpFrame = in.helpClient = 0;
+        if (!CreateHelpWindow(in, view.panel)) return hmerr::DisplayFailed;
+        created = true;
+    }
+    std::vector<View> saved = in.history;
+    if (fresh) in.history.clear();
+    in.history.push_back(view);
+    std::uint32_t rc = LayOut(in, TextWidth(Measure(in.helpClient)));
+    if (rc != hmerr::Ok) {
+        in.history = std::move(saved);
+        in.laidOutPanel = 0;
+        if (created) CloseHelpWindow(in);
+        return rc;
+    }
+    gx::SetWindowText(in.helpFrame, FrameTitle(in, view.panel).c_str());
+    gx::InvalidateRect(in.helpClient, nullptr, false);
+    gx::SetWindowPos(in.helpFrame, gx::HWND_TOP, 0, 0, 0, 0, gx::swp::Show | gx::swp::ZOrder | gx::swp::Activate);
+    gx::SetActiveWindow(gx::HWND_DESKTOP, in.helpFrame);
+    gx::SetFocus(gx::HWND_DESKTOP, in.helpClient);
+    return hmerr::Ok;
+}
+
+void CloseHelpWindow(Instance& in) {
+    gx::HWND frame = in.helpFrame;
+    gx::HWND back = in.returnFocus;
+    in.helpFrame = in.helpClient = 0;
+    in.history.clear();
+    in.lines.clear();
+    in.laidOutPanel = 0;
+    in.returnFocus = 0;
+    if (!frame) return;
+    gx::DestroyWindow(frame);
+    if (back && gx::IsWindow(in.hab, back)) {
+        gx::SetActiveWindow(gx::HWND_DESKTOP, back);
+        gx::SetFocus(gx::HWND_DESKTOP, back);
+    }
+}
+
+}  // namespace help::detail
