@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "platform/help/library.h"
 #include "tests/mkkit/tempdir.h"
 #include "tools/mkkit/mkkit.h"
 #include "tools/pack/pack.h"
@@ -27,7 +28,7 @@ constexpr const char* kGroupDirs[3][10] = {
     {"QA", "QADLL", "QAHELP", "BOOK", "ICON"},
     {"VYRBIN", "SC", "VYRHELP", "VYRLIB", "HVXC", "C\\VYRH", "CPLUS\\VYRH", "ASM\\VYRINC", "ICON", "DLL"},
 };
-constexpr const char* kFirstFiles[] = {"READ.ME", "DISK.NUM", "INSTALL.EXE", "BKXFER.EXE"};
+constexpr const char* kFirstFiles[] = {"READ.ME", "DISK.NUM", "INSTALL.EXE", "BKXFER.EXE", "BKINSTAL.HLP"};
 
 std::uint64_t DirectoriesBelow(const std::string& root) {
     std::uint64_t n = 0;
@@ -138,11 +139,12 @@ TEST_F(DevKit, DisketteOneHoldsTheProgramsAndTheKitsFiles) {
     EXPECT_FALSE(pack::IsPacked(Slurp(d1 + "/READ.ME")));
     for (std::size_t i = 1; i < result_->diskettes.size(); ++i)
         for (const char* f : kFirstFiles) EXPECT_FALSE(fs::exists(Host(result_->diskettes[i].dir, f))) << f;
-    // No help library has been made: diskette 1 goes without it, and the builder says so.
-    EXPECT_FALSE(fs::exists(d1 + "/BKINSTAL.HLP"));
-    bool noted = false;
-    for (const auto& n : result_->notes) noted = noted || n.find("BKINSTAL.HLP") != std::string::npos;
-    EXPECT_TRUE(noted);
+    // The help library, compiled from the kit's help source.
+    help::Library lib;
+    std::string why;
+    ASSERT_TRUE(help::ReadLibrary(Slurp(d1 + "/BKINSTAL.HLP"), lib, why)) << why;
+    EXPECT_TRUE(lib.Find(2100)) << "the main window's general help panel";
+    for (const auto& n : result_->notes) EXPECT_EQ(n.find("BKINSTAL.HLP"), std::string::npos) << n;
 }
 
 TEST_F(DevKit, EveryGroupDirectoryIsOnTheKitAndEveryGroupSpansDiskettes) {

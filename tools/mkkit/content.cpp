@@ -7,6 +7,10 @@
 
 #include "tools/mkkit/kittext.h"
 
+#ifdef BRENVIK_HAVE_HELPLIB
+#include "platform/help/library.h"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace mkkit {
@@ -125,12 +129,11 @@ std::string ReadHost(const fs::path& p, bool& ok) {
     return data.str();
 }
 
-// The help library of diskette 1 (BKINSTAL.HLP). It is made by the help manager's help
-// compiler, which comes with platform/help: when that exists, compile the kit's help source
-// here. Until then a help library made elsewhere is taken as it is: NAME.HLP beside the build's
-// programs, or help/NAME.HLP in the kit's folder. Without one the file is left out (the
-// installer then runs without help).
-bool HelpLibrary(std::string_view name, const ContentContext& ctx, Content& out) {
+// The help library of diskette 1 (BKINSTAL.HLP), compiled by the help manager's compiler
+// from the kit's help source help/NAME.txt (kit/help/BKINSTAL.txt). A help library NAME.HLP
+// made elsewhere and put beside the build's programs is taken instead, as it is. Without
+// either the file is left out (the installer then runs without help).
+bool HelpLibrary(std::string_view name, const ContentContext& ctx, Content& out, std::string& error) {
     std::string file = std::string(name) + ".HLP";
     if (!ctx.programDir.empty()) {
         bool ok = false;
@@ -140,12 +143,20 @@ bool HelpLibrary(std::string_view name, const ContentContext& ctx, Content& out)
             return true;
         }
     }
-    if (ctx.kit) {
-        if (const std::string* d = ctx.kit->Find(ctx.folder + "/help/" + file)) {
-            out.data = *d;
-            return true;
+#ifdef BRENVIK_HAVE_HELPLIB
+    std::string sourceName = "help/" + std::string(name) + ".txt";
+    if (const std::string* source = ctx.kit ? ctx.kit->Find(sourceName) : nullptr) {
+        std::string why;
+        out.data = help::CompileLibrary(*source, &why, sourceName);
+        if (out.data.empty()) {
+            error = "the help library does not compile: " + why;
+            return false;
         }
+        return true;
     }
+#else
+    (void)error;
+#endif
     out.missing = true;
     return true;
 }
@@ -272,7 +283,7 @@ bool MakeContent(std::span<const std::string> words, std::string_view name, cons
         if (!ok) out.data.clear();
         return true;
     }
-    if (kind == "help" && words.size() == 2) return HelpLibrary(words[1], ctx, out);
+    if (kind == "help" && words.size() == 2) return HelpLibrary(words[1], ctx, out, error);
     if (kind == "module" || kind == "kernel") {
         ExeImage img;
         std::size_t textAt = 2;

@@ -3,6 +3,7 @@
 // read through a pipe.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -166,6 +167,26 @@ TEST_F(Vyr, RunPassesTheProgramsFailureOn) {
     r = RunVyr("run " + M() + " " + Q("A:\\NOPE.EXE"));
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("SYS0002"), std::string::npos) << r.out;
+}
+
+TEST_F(Vyr, TheDebugKitsDirectorySourceMatchesTheDemoKernel) {
+    if (::access(Bin("kelmora").c_str(), X_OK) != 0) GTEST_SKIP() << "the build has no kelmora";
+    ASSERT_EQ(RunVyr("insert " + M() + " A: DEBUG1").code, 0);
+    // Option 1 (utilities and symbols) from D:\VYRDEBUG, then E to leave.
+    std::string cmd = "printf 1e | " + Bin("vyr") + " run " + M() + " " + Q("A:\\KELMORA.EXE") + " C " +
+                      Q("-sD:\\VYRDEBUG") + " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int st = ::pclose(p);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0) << out;
+    EXPECT_NE(out.find("Installation successful"), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(*root_ + "/m/drives/c/VYR/DLL/GXWIN.SYM")) << out;
+    EXPECT_TRUE(fs::exists(*root_ + "/m/drives/c/VYR/APPS/KELTRACE.EXE")) << out;
 }
 
 TEST_F(Vyr, NewRefusesAMachineThatIsThere) {
