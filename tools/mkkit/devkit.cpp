@@ -245,6 +245,10 @@ bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResu
     std::vector<PlanFile> fixedPlan;
     std::size_t diskNumAt = std::string::npos;
     for (const auto& f : spec.first) {
+        if (!seen.insert(Upper(f.name)).second) {
+            error = std::string(kKitText) + ":" + std::to_string(f.line) + ": the kit holds " + f.name + " twice";
+            return false;
+        }
         KitFile k;
         k.path = f.name;
         if (f.kind[0] == "disknum") {
