@@ -194,6 +194,9 @@ protected:
     void WithHelp() {
         if (::access(helpc_.c_str(), X_OK) != 0) GTEST_SKIP() << "the help compiler is not built";
         const char* source = std::getenv("BRENVIK_SOURCE");
+#ifdef BRENVIK_SOURCE_DIR
+        if (source == nullptr || *source == 0) source = BRENVIK_SOURCE_DIR;
+#endif
         std::string src = std::string(source ? source : ".") + "/kit/help/BKINSTAL.txt";
         std::string out;
         ASSERT_EQ(RunQuiet({helpc_, src, disk1_ + "/BKINSTAL.HLP"}, out), 0) << out;
@@ -470,6 +473,7 @@ TEST_F(InstallE2E, ProductInformationFromTheHelpMenuIsCentredOverTheFrame) {
 
 TEST_F(InstallE2E, KeysHelpShowsPanel7000) {
     WithHelp();
+    if (HasFatalFailure() || IsSkipped()) return;
     int rc = Run(
         "wait window 101\n"
         "key Enter\n"
@@ -546,6 +550,7 @@ TEST_F(InstallE2E, ExitAnsweredNoGoesOnAndYesEnds) {
 
 TEST_F(InstallE2E, TheCopiesOnTheBootDriveLastAsLongAsTheProgram) {
     WithHelp();
+    if (HasFatalFailure() || IsSkipped()) return;
     const std::string utility = Host("drives/c/BKXFER.EXE");
     const std::string help = Host("drives/c/VYR/HELP/BKINSTAL.HLP");
     ASSERT_FALSE(fs::exists(utility));

@@ -9,6 +9,7 @@
 #include "install/state.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/volumes.h"
 #include "tests/support/testmachine.h"
 
 namespace {
