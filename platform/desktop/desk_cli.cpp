@@ -1,6 +1,8 @@
 // `vyr desk`: the desktop of a machine as a tree or JSON, and changes by hand.
 #include "platform/desktop/desk_cli.h"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -54,6 +56,39 @@ int Refused(const char* what) {
     std::fprintf(stderr, "vyr desk: %s: %s\n", what, ReasonText(QueryLastError()));
     return 1;
 }
+
+volatile sig_atomic_t g_child = 0;
+
+void PassSignal(int sig) {
+    if (g_child > 0) ::kill(static_cast<pid_t>(g_child), sig);
+}
+
+// While a program started from the desktop runs, the terminal's interrupt reaches the program
+// itself and termination requests are handed on to it, as with `vyr run`.
+class ChildSignals {
+public:
+    ChildSignals() {
+        struct sigaction ign{}, pass{};
+        ign.sa_handler = SIG_IGN;
+        pass.sa_handler = PassSignal;
+        sigaction(SIGINT, &ign, &old_[0]);
+        sigaction(SIGQUIT, &ign, &old_[1]);
+        sigaction(SIGTERM, &pass, &old_[2]);
+        sigaction(SIGHUP, &pass, &old_[3]);
+    }
+    ~ChildSignals() {
+        g_child = 0;
+        sigaction(SIGINT, &old_[0], nullptr);
+        sigaction(SIGQUIT, &old_[1], nullptr);
+        sigaction(SIGTERM, &old_[2], nullptr);
+        sigaction(SIGHUP, &old_[3], nullptr);
+    }
+    ChildSignals(const ChildSignals&) = delete;
+    ChildSignals& operator=(const ChildSignals&) = delete;
+
+private:
+    struct sigaction old_[4];
+};
 
 std::string HandleText(HOBJECT h) {
     char buf[16];
@@ -249,17 +284,19 @@ int Open(int argc, char** argv) {
     std::fflush(stdout);
     krn::StartOptions options;
     options.currentDir = dir;
+    ChildSignals signals;
     krn::Pid pid = 0;
     if (krn::Rc rc = krn::StartProgram(exe, params, options, pid)) {
         std::fprintf(stderr, "vyr desk: cannot start %s: %s (%u)\n", exe, krn::ErrorName(rc), rc);
         return 1;
     }
+    g_child = pid;
     krn::ChildResult result;
     if (krn::Rc rc = krn::WaitChild(pid, result)) {
         std::fprintf(stderr, "vyr desk: waiting for %s: %s (%u)\n", exe, krn::ErrorName(rc), rc);
         return 1;
     }
-    return static_cast<int>(result.exitCode);
+    return static_cast<int>(result.exitCode > 255 ? 255 : result.exitCode);
 }
 
 }  // namespace
