@@ -100,6 +100,8 @@ void DisplayExitRoutine(std::uint32_t) {
         d = std::move(S().display);
     }
     if (d) d->Stop();
+    // The process is ending: threads of the driver may still look at it, so it stays.
+    (void)d.release();
 }
 
 void StartDisplayOnce() {
@@ -205,6 +207,21 @@ bool TakeMessage(QMSG* out, HWND filter, MSGID first, MSGID last, bool wait, boo
                                [&](const Posted& p) { return Matches(p.q, filter, first, last); });
         if (it != q->posted.end()) {
             Posted p = *it;
+            if (p.keyInput) {
+                // Keys find their window when they are taken, so that type-ahead follows the
+                // focus as earlier keys move it.
+                HWND t = KeyTargetL();
+                Window* tw = FindL(t);
+                if (!tw || tw->queue != q) {
+                    q->posted.erase(it);
+                    continue;
+                }
+                p.q.hwnd = t;
+                if (!remove) {
+                    *out = p.q;
+                    return true;
+                }
+            }
             if (!remove) {
                 *out = p.q;
                 return true;
@@ -298,6 +315,22 @@ MRESULT RunOnOwner(HWND h, std::function<MRESULT()> fn) {
         }
     }
     return s.result;
+}
+
+HWND KeyTargetL() {
+    State& s = S();
+    HWND target = 0;
+    if (FindL(s.menuTrack))
+        target = s.menuTrack;
+    else if (FindL(s.capture))
+        target = s.capture;
+    else if (FindL(s.focus))
+        target = s.focus;
+    else if (FindL(s.active))
+        target = s.active;
+    Window* top = FindL(TopLevelL(target));
+    if (top && (top->style & ws::Disabled)) return 0;
+    return target;
 }
 
 bool PostInputL(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
