@@ -12,6 +12,7 @@
 #include "tools/mkkit/exehdr.h"
 #include "tools/mkkit/mkkit.h"
 #include "tools/unpack/unpack.h"
+#include "tools/vyr/demo.h"
 #include "tools/vyr/vyr.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +68,7 @@ protected:
     void SetUp() override {
         Spit(s / "bin/unpack", "#!/bin/sh\necho unpack\n", true);
         Spit(s / "bin/vyrsh", "#!/bin/sh\necho shell\n", true);
+        Spit(s / "bin/install", "#!/bin/sh\necho installer\n", true);
         options.programDir = s / "bin";
     }
     void Make(const std::string& dir) {
@@ -287,6 +289,22 @@ TEST_F(DemoMachine, DebugPackagesUnpackToTheInstallDrivesRoot) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("-") + f), lines.end()) << f;
     }
     EXPECT_EQ(t.files, 8u);
+}
+
+TEST_F(DemoMachine, TheDemoGetsTheBuildsFreshPrograms) {
+    Spit(s / "fresh/install", "#!/bin/sh\necho new installer\n", true);
+    Spit(s / "fresh/unpack", "#!/bin/sh\necho unpack\n", true);   // the same as on the machine
+    std::vector<std::string> updated;
+    std::string error;
+    ASSERT_TRUE(vyr::UpdateDemoPrograms(s / "demo", s / "fresh", updated, error)) << error;
+    std::sort(updated.begin(), updated.end());
+    EXPECT_EQ(updated, (std::vector<std::string>{s / "demo/drives/e/KIT/INSTALL.EXE", s / "demo/media/brvk1/INSTALL.EXE"}));
+    ASSERT_TRUE(krn::OpenMachineAt(s / "demo", error)) << error;
+    EXPECT_EQ(Read("A:\\INSTALL.EXE"), "#!/bin/sh\necho new installer\n");
+    EXPECT_EQ(Read("E:\\KIT\\INSTALL.EXE"), "#!/bin/sh\necho new installer\n");
+    std::string host;
+    ASSERT_EQ(krn::ProgramHostPath("A:\\INSTALL.EXE", host), 0u);
+    EXPECT_EQ(::access(host.c_str(), X_OK), 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/kernel/krn.h"
 #include "platform/msgfile/msgfile.h"
 #include "tools/mkkit/mkkit.h"
+#include "tools/vyr/demo.h"
 
 namespace fs = std::filesystem;
 
@@ -38,8 +39,9 @@ constexpr const char* kUsage =
     "  vyr eject DIR DRIVE            takes the medium out of DRIVE\n"
     "  vyr run DIR PROGRAM [ARGS...]  runs a VYR program (A:\\INSTALL.EXE) and ends with its code\n"
     "  vyr shell DIR [LINE]           runs LINE in the command shell, or opens the shell\n"
-    "  vyr demo [DIR]                 makes the demo machine if needed (DIR, default demo/ beside\n"
-    "                                 the build's bin/) and starts the installer on it\n"
+    "  vyr demo [DIR] [-- ARGS...]    makes the demo machine if needed (DIR, default\n"
+    "                                 ~/.local/share/brenvik/demo), puts the build's programs on\n"
+    "                                 it and starts A:\\INSTALL.EXE with ARGS\n"
     "\n"
     "Programs on a machine find it through VYR_MACHINE, which run and shell set.\n";
 
@@ -422,31 +424,6 @@ int CmdShell(const std::vector<std::string>& args) {
     return 1;
 }
 
-int CmdDemo(const std::vector<std::string>& args) {
-    if (args.size() > 1) {
-        std::cerr << "usage: vyr demo [DIR]\n";
-        return 2;
-    }
-    std::string dir = args.empty() ? (fs::path(OwnDirectory()).parent_path() / "demo").string() : args[0];
-    std::error_code ec;
-    if (!fs::exists(fs::path(dir) / "machine.ini", ec)) {
-        if (int rc = CmdNew({dir, "--demo"})) return rc;
-    }
-    std::string error;
-    if (!OpenAt(dir, error)) {
-        std::cerr << "vyr: " << error << "\n";
-        return 1;
-    }
-    if (krn::InsertedMedium('A') != "BRVK1") krn::InsertMedium('A', "BRVK1");
-    std::string host;
-    if (krn::ProgramHostPath("A:\\INSTALL.EXE", host) != krn::err::Ok) {
-        std::cerr << "vyr demo: the kit has no installer yet (the build has no program install); "
-                     "opening the command shell on the demo machine instead\n";
-        return CmdShell({dir});
-    }
-    return CmdRun({dir, "A:\\INSTALL.EXE"});
-}
-
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -461,7 +438,7 @@ int Main(int argc, char** argv) {
         return 0;
     }
     for (const auto& a : args)
-        if ((a == "--help" || a == "-h") && cmd != "run") {
+        if ((a == "--help" || a == "-h") && cmd != "run" && cmd != "demo") {
             std::cout << kUsage;
             return 0;
         }
@@ -470,7 +447,7 @@ int Main(int argc, char** argv) {
     if (cmd == "eject") return CmdInsert(args, true);
     if (cmd == "run") return CmdRun(args);
     if (cmd == "shell") return CmdShell(args);
-    if (cmd == "demo") return CmdDemo(args);
+    if (cmd == "demo") return DemoCommand(argc - 1, argv + 1);
     std::cerr << "vyr: unknown command \"" << cmd << "\"\n\n" << kUsage;
     return 2;
 }

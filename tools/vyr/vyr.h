@@ -5,7 +5,8 @@
 //   vyr eject DIR DRIVE                    takes it out
 //   vyr run DIR PROGRAM [ARGS...]          runs a VYR program on the machine, waits for it
 //   vyr shell DIR [LINE]                   the command shell (one line, or interactive)
-//   vyr demo [DIR]                         the demo machine (made if needed) and the installer
+//   vyr demo [DIR] [-- ARGS...]            the demo machine (made if needed) and the installer
+//                                          (tools/vyr/demo.h)
 //
 // A new machine: boot drive C: with \CONFIG.SYS, the system directory \VYR (UNPACK.EXE,
 // VYRSH.EXE, QMS001.MSG, HELP), the retail kernel VYRKRNL, the boot loader VYRLDR and its
