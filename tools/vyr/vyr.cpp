@@ -19,6 +19,10 @@
 #include "tools/mkkit/mkkit.h"
 #include "tools/vyr/demo.h"
 
+#ifdef BRENVIK_HAVE_DESKTOP
+#include "platform/desktop/desk_cli.h"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace vyr {
@@ -39,6 +43,7 @@ constexpr const char* kUsage =
     "  vyr eject DIR DRIVE            takes the medium out of DRIVE\n"
     "  vyr run DIR PROGRAM [ARGS...]  runs a VYR program (A:\\INSTALL.EXE) and ends with its code\n"
     "  vyr shell DIR [LINE]           runs LINE in the command shell, or opens the shell\n"
+    "  vyr desk DIR [...]             shows and changes the machine's desktop (vyr desk DIR --help)\n"
     "  vyr demo [DIR] [-- ARGS...]    makes the demo machine if needed (DIR, default\n"
     "                                 ~/.local/share/brenvik/demo), puts the build's programs on\n"
     "                                 it and starts A:\\INSTALL.EXE with ARGS\n"
@@ -438,7 +443,7 @@ int Main(int argc, char** argv) {
         return 0;
     }
     for (const auto& a : args)
-        if ((a == "--help" || a == "-h") && cmd != "run" && cmd != "demo") {
+        if ((a == "--help" || a == "-h") && cmd != "run" && cmd != "demo" && cmd != "desk") {
             std::cout << kUsage;
             return 0;
         }
@@ -448,6 +453,9 @@ int Main(int argc, char** argv) {
     if (cmd == "run") return CmdRun(args);
     if (cmd == "shell") return CmdShell(args);
     if (cmd == "demo") return DemoCommand(argc - 1, argv + 1);
+#ifdef BRENVIK_HAVE_DESKTOP
+    if (cmd == "desk") return qz::DeskCommand(argc - 2, argv + 2);
+#endif
     std::cerr << "vyr: unknown command \"" << cmd << "\"\n\n" << kUsage;
     return 2;
 }
