@@ -38,7 +38,8 @@ const char kLibraryPath[] = "C:\\VYR\\HELP\\BKINSTAL.HLP";
 
 std::string KitLibrary() {
     const char* src = std::getenv("BRENVIK_SOURCE");
-    std::ifstream in(std::string(src ? src : ".") + "/kit/help/BKINSTAL.txt", std::ios::binary);
+    if (!src) src = BRENVIK_SOURCE_DIR;
+    std::ifstream in(std::string(src) + "/kit/help/BKINSTAL.txt", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
     std::string bytes = help::CompileLibrary(text, &error);

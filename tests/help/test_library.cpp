@@ -16,7 +16,8 @@ namespace {
 
 std::string KitSource() {
     const char* src = std::getenv("BRENVIK_SOURCE");
-    std::string path = std::string(src ? src : ".") + "/kit/help/BKINSTAL.txt";
+    if (!src) src = BRENVIK_SOURCE_DIR;
+    std::string path = std::string(src) + "/kit/help/BKINSTAL.txt";
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
