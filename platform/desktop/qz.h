@@ -7,10 +7,11 @@
 //   a handle      32 bits; abstract objects (programs, shadows, objects of registered classes)
 //                 0x0001nnnn, folders 0x0003nnnn, nnnn a 16-bit number unique in its kind
 //   a class       "QZFolder", "QZProgram", "QZShadow" (always known) or a registered class
-//   a title       1 to 255 characters, no control characters
+//   a title       1 to 255 bytes of text, no control characters
 //   a setup       its setup string, kept as its KEY=value items in order ("KEY=value;...")
 //   a location    the folder it lies in (the desktop "<QZ_DESKTOP>" has none)
-//   an object id  "<NAME>", from the OBJECTID= item of its setup string; optional, unique
+//   an object id  "<NAME>" (at most 127 bytes), from the OBJECTID= item of its setup string;
+//                 optional, unique, compared exactly
 //
 // The desktop folder "<QZ_DESKTOP>" exists on every machine and cannot be destroyed.
 //
