@@ -1,6 +1,10 @@
 // Contents of the kit's files.
 #include "tools/mkkit/content.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +14,8 @@
 #ifdef BRENVIK_HAVE_HELPLIB
 #include "platform/help/library.h"
 #endif
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -127,6 +133,28 @@ std::string ReadHost(const fs::path& p, bool& ok) {
     data << in.rdbuf();
     ok = !in.bad();
     return data.str();
+}
+
+// A program as it goes onto the media: the build's executable without its debugging
+// information (objcopy --strip-all), which makes it a fraction of the size; the build's file
+// as it is when objcopy is not there.
+std::string ProgramImage(const fs::path& program, bool& ok) {
+    std::string data = ReadHost(program, ok);
+    if (!ok) return data;
+    fs::path tmp = fs::temp_directory_path() / ("mkkit-strip-" + std::to_string(::getpid()) + "-" + program.filename().string());
+    std::string in = program.string(), out = tmp.string();
+    char* argv[] = {const_cast<char*>("objcopy"), const_cast<char*>("--strip-all"), in.data(), out.data(), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    if (::posix_spawnp(&pid, "objcopy", nullptr, nullptr, argv, environ) == 0 && ::waitpid(pid, &status, 0) == pid &&
+        WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        bool stripped = false;
+        std::string small = ReadHost(tmp, stripped);
+        if (stripped && !small.empty()) data = std::move(small);
+    }
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    return data;
 }
 
 // The help library of diskette 1 (BKINSTAL.HLP), compiled by the help manager's compiler
@@ -277,7 +305,7 @@ bool MakeContent(std::span<const std::string> words, std::string_view name, cons
     if (kind == "program") {
         if (!WantArgs(words, 1, error)) return false;
         bool ok = false;
-        if (!ctx.programDir.empty()) out.data = ReadHost(fs::path(ctx.programDir) / words[1], ok);
+        if (!ctx.programDir.empty()) out.data = ProgramImage(fs::path(ctx.programDir) / words[1], ok);
         out.executable = true;
         out.missing = !ok;
         if (!ok) out.data.clear();
