@@ -70,6 +70,23 @@ TEST(Options, ScanClearsTransferFilesAndIgnoresTheProgramName) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The labels
+
+TEST(Labels, NameTwoBlanksSizeAndTheErrorTextsCutBackToTheName) {
+    TestMachine m;
+    m.Decimal(',').Open();
+    const char* const names[GroupCount] = {"Sample Programs", "Online Information", "Development Tools"};
+    const char* const sizes[GroupCount] = {"(8,1MB)", "(7,4MB)", "(9,9MB)"};
+    for (int g = 0; g < GroupCount; ++g) {
+        MakeGroupLabel(g);
+        EXPECT_EQ(std::string(Groups[g].label), std::string(names[g]) + "  " + sizes[g]);
+        // The error reports drop everything from the two blanks before the "(".
+        std::string label = Groups[g].label;
+        EXPECT_EQ(label.substr(0, label.find('(') - 2), names[g]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The source directory
 
 TEST(SourceDirectory, DriveAndDirectoryOfTheProgramFile) {
