@@ -152,10 +152,14 @@ MRESULT DialogKey(HWND h, MPARAM mp1, MPARAM mp2) {
 }  // namespace
 
 HWND FirstTabStopL(Window* dlg) {
+    // The dialog itself may not be shown yet: only the controls' own state counts.
+    auto usable = [](const Window* w) {
+        return Focusable(w) && (w->style & ws::Visible) && !(w->style & ws::Disabled);
+    };
     for (HWND c : dlg->children)
-        if (Window* w = FindL(c); Usable(w) && (w->style & ws::TabStop)) return c;
+        if (Window* w = FindL(c); w && usable(w) && (w->style & ws::TabStop)) return c;
     for (HWND c : dlg->children)
-        if (Usable(FindL(c))) return c;
+        if (Window* w = FindL(c); w && usable(w)) return c;
     return 0;
 }
 

@@ -114,6 +114,7 @@ struct SentMsg {
 struct Posted {
     QMSG q{};
     bool skipHook = false;
+    bool keyInput = false;   // a key from the display: goes to the focus as it is when taken
 };
 
 struct Queue {
@@ -193,6 +194,9 @@ MRESULT CallProc(HWND h, MSGID msg, MPARAM mp1, MPARAM mp2);
 MRESULT RunOnOwner(HWND h, std::function<MRESULT()> fn);
 // Posts an input message to the window's queue, as the display does.
 bool PostInputL(HWND h, MSGID msg, MPARAM mp1, MPARAM mp2);
+// The window that keys go to now: an open menu, a frame being moved, the focus, the active
+// window; 0 when none or when it waits under a modal dialog.
+HWND KeyTargetL();
 
 // Built-in window procedures.
 MRESULT FrameProc(HWND, MSGID, MPARAM, MPARAM);

@@ -38,24 +38,15 @@ HWND ModalOfL(HWND frame, int depth = 0) {
 
 void InjectKey(std::uint16_t vkey, char32_t ch, std::uint16_t flags) {
     std::lock_guard lk(S().mu);
-    State& s = S();
-    HWND target = 0;
-    if (FindL(s.menuTrack))
-        target = s.menuTrack;
-    else if (FindL(s.capture))
-        target = s.capture;
-    else if (FindL(s.focus))
-        target = s.focus;
-    else if (FindL(s.active))
-        target = s.active;
-    if (!target) return;
-    Window* top = FindL(TopLevelL(target));
-    if (top && (top->style & ws::Disabled)) {
-        // Keys for a window under a modal dialog go nowhere.
-        return;
-    }
+    HWND target = KeyTargetL();
+    Window* w = FindL(target);
+    if (!w || !w->queue) return;   // keys for a window under a modal dialog go nowhere
     std::uint16_t c16 = ch < 0x10000 ? static_cast<std::uint16_t>(ch) : u'?';
-    PostInputL(target, msg::Char, MpFrom2Short(flags, 1), MpFrom2Short(c16, vkey));
+    Posted p;
+    p.q = QMSG{target, msg::Char, MpFrom2Short(flags, 1), MpFrom2Short(c16, vkey), NowMs(), {}};
+    p.keyInput = true;
+    w->queue->posted.push_back(p);
+    w->queue->cv.notify_all();
 }
 
 void InjectClick(int x, int y, bool doubleClick) {

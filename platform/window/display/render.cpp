@@ -265,7 +265,7 @@ void DrawMenuWindow(FrameBuffer& fb, Window* w, const CellRect& r, const CellRec
         std::uint8_t fg = dis ? kDisabled : kText;
         std::uint8_t attr = dis ? cattr::Dim : 0;
         for (int c = cols[i].first; c < cols[i].second; ++c) fb.Put(c, r.r0, U' ', fg, bg, attr, cl);
-        MnemonicText(fb, cols[i].first + 1, r.r0, it.text, fg, bg, kMnemonic, attr, cl);
+        MnemonicText(fb, cols[i].first + 1, r.r0, CutAtTab(it.text), fg, bg, kMnemonic, attr, cl);
     }
 }
 
@@ -292,7 +292,7 @@ void DrawPulldown(FrameBuffer& fb, const MenuBox& b) {
         if (it.attr & mia::Checked) fb.Put(inner0, y, U'√', fg, bg, attr, all);
         std::string text = it.text;
         if ((it.style & mis::Bitmap) && text.empty()) text = "≡";
-        MnemonicText(fb, inner0 + 1, y, text, fg, bg, kMnemonic, attr, all);
+        MnemonicText(fb, inner0 + 1, y, CutAtTab(text), fg, bg, kMnemonic, attr, all);
         std::string sc = ShortcutText(it.text);
         if (!sc.empty()) fb.Text(inner1 - 1 - TextWidth(sc), y, sc, fg, bg, attr, all);
         if (!it.sub.empty()) fb.Put(inner1 - 1, y, U'►', fg, bg, attr, all);

@@ -186,10 +186,10 @@ private:
 
     void Resize() {
         struct winsize ws {};
-        if (::ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        // resizeterm queues a KEY_RESIZE of its own; it is only called for a real change.
+        if (::ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 && is_term_resized(ws.ws_row, ws.ws_col))
             resizeterm(ws.ws_row, ws.ws_col);
-            SetScreenSize(ws.ws_col, ws.ws_row);
-        }
+        SetScreenSize(COLS, LINES);
         clearok(stdscr, TRUE);
         shown_.Resize(1, 1);
     }
@@ -240,7 +240,11 @@ private:
         case '\t': vkey(vk::Tab); return;
         case ' ': InjectKey(vk::Space, U' ', kc::VirtualKey | kc::Char); return;
         case 0x1F: InjectKey(0, U'-', kc::Char | kc::Ctrl); return;   // Ctrl+-
-        case KEY_RESIZE: Resize(); return;
+        case KEY_RESIZE:
+            SetScreenSize(COLS, LINES);
+            clearok(stdscr, TRUE);
+            shown_.Resize(1, 1);
+            return;
         case KEY_MOUSE: {
             MEVENT ev;
             if (getmouse(&ev) != OK) return;
