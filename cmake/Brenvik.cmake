@@ -41,3 +41,14 @@ function(brenvik_fuzz name)
     add_test(NAME fuzz.${name} COMMAND ${name} ${F_SEEDS})
   endif()
 endfunction()
+
+# Adds every folder below the current one that has a CMakeLists.txt, directly (folders that
+# only hold folders need none).
+macro(brenvik_add_all_subdirs)
+  file(GLOB_RECURSE _lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT _lists)
+  foreach(_f ${_lists})
+    get_filename_component(_d ${_f} DIRECTORY)
+    add_subdirectory(${_d})
+  endforeach()
+endmacro()
