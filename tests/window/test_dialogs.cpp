@@ -517,8 +517,7 @@ TEST_F(DialogTest, SnapshotOfASampleDialog) {
     ShowWindow(dlg, true);
     EXPECT_EQ(ProcessDlg(dlg), did::Cancel);
     DestroyWindow(dlg);
-    std::string file = std::string(std::getenv("BRENVIK_SOURCE") ? std::getenv("BRENVIK_SOURCE") : ".") +
-                       "/tests/window/data/sample_dialog.txt";
+    std::string file = std::string(GX_SOURCE_DIR) + "/tests/window/data/sample_dialog.txt";
     if (std::getenv("BRENVIK_UPDATE_SNAPSHOTS")) std::ofstream(file, std::ios::binary) << snap;
     std::ifstream in(file, std::ios::binary);
     ASSERT_TRUE(in) << file;

@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(GxDemoE2E, TheDemoScenarioPlaysThroughFrameDialogAndWorker) {
-    std::string src = std::getenv("BRENVIK_SOURCE") ? std::getenv("BRENVIK_SOURCE") : ".";
+    std::string src = GX_SOURCE_DIR;
     Outcome r = Play(src + "/tests/e2e/window/demo.scn", true);
     EXPECT_EQ(r.code, 0) << r.err;
     std::string snap = Slurp(dir + "/settings.txt");
