@@ -238,13 +238,11 @@ bool TakeMessage(QMSG* out, HWND filter, MSGID first, MSGID last, bool wait, boo
             *out = p.q;
             return true;
         }
-        if (filter == 0 || true) {
-            HWND pw = FindInvalidL(q, filter);
-            if (pw && (first == 0 && last == 0 ? true : (msg::Paint >= first && msg::Paint <= last))) {
-                *out = QMSG{pw, msg::Paint, 0, 0, NowMs(), {}};
-                if (remove) FindL(pw)->invalid = false;
-                return true;
-            }
+        // Paint comes when nothing is posted: windows that need it are marked, not queued.
+        if (HWND pw = FindInvalidL(q, filter); pw && ((first == 0 && last == 0) || (msg::Paint >= first && msg::Paint <= last))) {
+            *out = QMSG{pw, msg::Paint, 0, 0, NowMs(), {}};
+            if (remove) FindL(pw)->invalid = false;
+            return true;
         }
         auto now = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point next = std::chrono::steady_clock::time_point::max();

@@ -45,7 +45,7 @@ constexpr MSGID kWorkerAsk = msg::User + 3;    // sent by the worker: mp1 the qu
 
 const StringDef kStrings[] = {
     {1, "Gx Demo"},
-    {2, "Tick what the worker should do, then choose File > Start worker:"},
+    {2, "Tick the options, then choose File > Start worker:"},
     {3, "Worker finished %d steps. Run it again?"},
     {4, "Do you really want to exit?"},
     {5, "A small program of the window system: a frame, a dialog and a worker thread."},
@@ -241,10 +241,9 @@ void Worker(void*) {
         SetWindowText(g.status, "All steps done.");
         bool asked = g.ask;
         if (asked) {
-            char fmt[128], q[128];
+            char fmt[128], q[160];
             LoadString(g.hab, nullptr, 3, sizeof fmt, fmt);
-            std::snprintf(q, sizeof q, "Worker finished %d steps. Run it again?", steps);
-            (void)fmt;
+            std::snprintf(q, sizeof q, fmt, steps);
             SendMsg(g.client, kWorkerAsk, MpFromPtr(q), 0);   // waits for the answer
         }
         PostMsg(g.client, kWorkerDone, asked ? 1 : 0, g.answer == mbid::Yes ? 1 : 0);
