@@ -1,7 +1,8 @@
 // The main window's procedure in this process, on the headless display: the saved free-space
-// confirmation across a double click, the focus movement from no check box, keys help, and
-// the help errors (their message boxes are answered by the scenario below). The display takes
-// one scenario per process, so this program holds one test that goes through the steps in order.
+// confirmation across a double click, the focus movement from no check box, keys help, the
+// help errors and the exit routine's restart notice (their message boxes are answered by the
+// scenario below). The display takes one scenario per process, so this program holds one test
+// that goes through the steps in order.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -53,6 +54,9 @@ TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
                                "key Enter\n"
                                "wait msgbox\n"
                                "expect msgbox \"Help Error Occurred\"\n"
+                               "key Enter\n"
+                               "wait msgbox\n"
+                               "expect msgbox contains \"You must perform a shutdown for these changes to take effect.\"\n"
                                "key Enter\n";
     ::setenv("VYR_DISPLAY", "headless", 1);
     ::setenv("VYR_SCENARIO", scenario.c_str(), 1);
@@ -156,8 +160,14 @@ TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
     Pump();
     EXPECT_TRUE(gx::IsWindow(AnchorBlock, MainFrame));
 
-    gx::DestroyWindow(MainFrame);
-    MainFrame = MainClient = 0;
+    // The exit routine after an install that changed the configuration: the restart notice,
+    // then the windows and the queue are gone.
+    ConfigChanged = 1;
+    InstallExitRoutine(0);
+    EXPECT_EQ(MainFrame, 0u);
+    EXPECT_EQ(MessageQueue, 0u);
+    EXPECT_EQ(AnchorBlock, 0u);
+    ConfigChanged = 0;
 }
 
 }  // namespace
