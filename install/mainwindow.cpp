@@ -142,6 +142,7 @@ void HandleTick(std::uint16_t group, std::uint16_t code) {
         SavedSpaceConfirmed = SpaceConfirmed;
 
     GroupRecord& g = Groups[group];
+    // The desktop step's per-group selection flag is to follow `selected` here as well.
     // The automatic check box has toggled itself already; the count follows the flag, so that
     // it stays right even for a notification that did not change the tick.
     if (gx::QueryButtonCheck(g.checkBox)) {
