@@ -100,27 +100,8 @@ int SetBootDrive() {
 }
 
 int ProgramVyrPath(const char* hostPath, char* out, int size) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path file = fs::weakly_canonical(fs::absolute(hostPath, ec), ec);
-    std::string vyr = "A:\\INSTALL.EXE";
-    if (!ec) {
-        std::uint32_t current = 0, map = 0;
-        krn::QueryCurrentDisk(current, map);
-        for (int i = 0; i < DriveCount; ++i) {
-            if (!(map & (1u << i))) continue;
-            char letter = static_cast<char>('A' + i);
-            std::string dir;
-            if (krn::DriveHostDir(letter, dir) != krn::err::Ok) continue;
-            fs::path root = fs::weakly_canonical(dir, ec);
-            if (ec) continue;
-            fs::path rest = file.lexically_relative(root);
-            if (rest.empty() || *rest.begin() == "..") continue;
-            vyr = std::string(1, letter) + ":";
-            for (const fs::path& part : rest) vyr += "\\" + part.string();
-            break;
-        }
-    }
+    std::string vyr;
+    if (krn::HostToVyrPath(hostPath, vyr) != krn::err::Ok) vyr = "A:\\INSTALL.EXE";
     if (static_cast<int>(vyr.size()) >= size) return 1;
     std::memcpy(out, vyr.c_str(), vyr.size() + 1);
     return 0;

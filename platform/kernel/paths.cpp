@@ -458,6 +458,28 @@ Rc SetCurrentDir(std::string_view path) {
     return err::Ok;
 }
 
+Rc HostToVyrPath(std::string_view hostPath, std::string& vyrPath) {
+    char buf[PATH_MAX];
+    std::string host(hostPath);
+    if (!::realpath(host.c_str(), buf)) return err::FileNotFound;
+    std::string real = buf;
+    for (const auto& d : Machine().drives) {
+        std::string dir;
+        if (DriveHostDir(d.letter, dir) != err::Ok) continue;
+        std::string root = RealRoot(dir);
+        if (!InsideRoot(real, root)) continue;
+        std::string vyr(1, d.letter);
+        vyr += ":\\";
+        std::string rest = real.substr(root.size());
+        while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+        for (char c : rest) vyr += c == '/' ? '\\' : c;
+        if (vyr.size() >= kMaxPath) return err::FilenameTooLong;
+        vyrPath = vyr;
+        return err::Ok;
+    }
+    return err::FileNotFound;
+}
+
 std::string_view PathDirectory(std::string_view path) {
     std::size_t bs = path.find_last_of("\\/");
     if (bs == std::string_view::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string_view();

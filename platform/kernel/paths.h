@@ -43,6 +43,11 @@ Rc SetDefaultDisk(std::uint32_t drive);
 Rc QueryCurrentDir(std::uint32_t drive, std::string& dir);
 Rc SetCurrentDir(std::string_view path);
 
+// The VYR path of a host file that lies on one of the machine's drives (a fixed drive's
+// directory or the medium now in a removable drive), for a program that must find its own
+// VYR path from its host file. FileNotFound when it lies on no drive.
+Rc HostToVyrPath(std::string_view hostPath, std::string& vyrPath);
+
 // Splits "C:\A\B.TXT" into "C:\A" and "B.TXT"; the directory of a root file keeps its "\".
 std::string_view PathDirectory(std::string_view path);
 std::string_view PathName(std::string_view path);

@@ -100,8 +100,11 @@ void DisplayExitRoutine(std::uint32_t) {
         d = std::move(S().display);
     }
     if (d) d->Stop();
-    // The process is ending: threads of the driver may still look at it, so it stays.
-    (void)d.release();
+    // The process is ending: threads of the driver may still look at it, so it stays, kept
+    // where it can still be reached.
+    static Display* retired = nullptr;
+    retired = d.release();
+    (void)retired;
 }
 
 void StartDisplayOnce() {

@@ -126,6 +126,17 @@ TEST(Wildcards, Match) {
     for (const auto& c : cases) EXPECT_EQ(krn::MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
 }
 
+TEST_F(Paths, HostFilesMapBackToTheirDrive) {
+    m.Medium("DISK1", "VYR BRVK 1").Insert('A', "DISK1").File("A:\\INSTALL.EXE", "x").Open();
+    std::string vyr;
+    ASSERT_EQ(krn::HostToVyrPath(m.Host("C:\\Dir\\Sub\\File.TXT"), vyr), krn::err::Ok);
+    EXPECT_EQ(vyr, "C:\\Dir\\Sub\\File.TXT");
+    ASSERT_EQ(krn::HostToVyrPath(m.Host("A:\\INSTALL.EXE"), vyr), krn::err::Ok);
+    EXPECT_EQ(vyr, "A:\\INSTALL.EXE");
+    EXPECT_EQ(krn::HostToVyrPath("/etc/passwd", vyr), krn::err::FileNotFound);
+    EXPECT_EQ(krn::HostToVyrPath(m.Root() + "/machine.ini", vyr), krn::err::FileNotFound);
+}
+
 TEST_F(Paths, CurrentDirectoryAndDisk) {
     ASSERT_EQ(krn::SetCurrentDir("C:\\dir\\sub"), krn::err::Ok);
     std::string dir;
