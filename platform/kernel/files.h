@@ -90,7 +90,7 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags = 0);
 Rc SetFileTime(HFile h, std::time_t modified);
 
 Rc CreateDir(std::string_view path);
-Rc RemoveDir(std::string_view path);   // DirectoryNotEmpty, or AccessDenied, when not empty
+Rc RemoveDir(std::string_view path);   // AccessDenied when not empty, CurrentDirectory when current
 
 struct FileStatus {
     std::uint32_t attributes = 0;
