@@ -301,6 +301,34 @@ TEST(DevKitSmall, SpreadsTheGroupsInTurnOverTheDiskettes) {
     EXPECT_EQ(r.diskettes[1].label, "T 2");
 }
 
+// The installer walks into a directory's subdirectories only when its search answers one of
+// them first (names in upper-case order); a file ahead of them would hide them.
+TEST(DevKitSmall, SubdirectoriesMustComeFirstInTheDirectoriesTheInstallerWalks) {
+    const std::map<std::string, std::string> base = {{"devkit/source/A/A1.DAT", Noise(1500, 'a')},
+                                                     {"devkit/source/B/B1.DAT", Noise(1500, 'b')},
+                                                     {"devkit/source/C/C1.DAT", Noise(1500, 'c')}};
+    struct Case {
+        const char* sub;
+        bool builds;
+    };
+    for (const Case& c : {Case{"devkit/source/A/0SUB/S.TXT", true}, Case{"devkit/source/A/sub/deep/S.TXT", false},
+                          Case{"devkit/source/A/ZSUB/S.TXT", false}}) {
+        auto files = base;
+        files[c.sub] = "s";
+        TempDir t;
+        mkkit::DevKitOptions o;
+        o.disketteRoot = t / "media";
+        o.fixedDiskDir = t / "KIT";
+        mkkit::DevKitResult r;
+        std::string error;
+        EXPECT_EQ(mkkit::BuildDevKit(SmallKit("", files), o, r, error), c.builds) << c.sub << ": " << error;
+        if (!c.builds) {
+            EXPECT_NE(error.find("in A the file A1.DAT comes before every subdirectory"), std::string::npos) << error;
+            EXPECT_FALSE(fs::exists(t / "KIT")) << "refused before anything is written";
+        }
+    }
+}
+
 TEST(DevKitSmall, RefusesKitsThatCannotBeInstalled) {
     struct Bad {
         const char* what;

@@ -125,6 +125,49 @@ bool ParseDevSpec(const KitFiles& kit, DevSpec& spec, std::string& error) {
     return true;
 }
 
+// The installer walks a source directory by a search of it: when the first entry the search
+// answers (names in upper-case order) is a file, it unpacks the directory's own files and never
+// looks at its subdirectories. So in every walked directory holding subdirectories, one of them
+// must come first. `walked` tells whether a directory (upper case, "\\" separated) is walked.
+template <typename Walked>
+bool CheckWalkOrder(const std::vector<std::string>& paths, const Walked& walked, const std::string& where,
+                    std::string& error) {
+    struct Children {
+        std::string first;   // the least child name, upper case
+        bool firstIsDir = false;
+        bool anyDir = false;
+        std::string firstName;   // as written
+    };
+    std::map<std::string, Children> dirs;
+    for (const auto& path : paths) {
+        for (std::size_t start = 0;;) {
+            const std::size_t slash = path.find('\\', start);
+            const bool isDir = slash != std::string::npos;
+            std::string parent = start ? Upper(path.substr(0, start - 1)) : std::string();
+            std::string name = path.substr(start, isDir ? slash - start : std::string::npos);
+            if (!parent.empty() && walked(parent)) {
+                Children& c = dirs[parent];
+                std::string u = Upper(name);
+                if (c.first.empty() || u < c.first || (u == c.first && isDir)) {
+                    c.first = u;
+                    c.firstIsDir = isDir;
+                    c.firstName = name;
+                }
+                c.anyDir = c.anyDir || isDir;
+            }
+            if (!isDir) break;
+            start = slash + 1;
+        }
+    }
+    for (const auto& [dir, c] : dirs)
+        if (c.anyDir && !c.firstIsDir) {
+            error = where + ": in " + dir + " the file " + c.firstName +
+                    " comes before every subdirectory, so the installer's walk would pass the subdirectories over";
+            return false;
+        }
+    return true;
+}
+
 struct KitFile {
     std::string path;       // from the diskette's root
     std::string data;       // as written on the diskette (packed for group files)
@@ -301,6 +344,23 @@ bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResu
             for (const auto& d : spec.groupDirs[g]) holds = holds || dirs.count(dirIndex[Upper(d)]);
             if (holds) result.groupDiskettes[g].push_back(static_cast<unsigned>(n + 1));
         }
+    }
+    // Every diskette of both sets, and the fixed-disk copy, must suit the installer's walk.
+    auto walked = [&](const std::string& upperDir) {
+        return dirIndex.count(upperDir) || DirOf(upperDir) != std::string::npos;
+    };
+    for (const auto* set : {&large, &small})
+        for (std::size_t n = 0; n < set->size(); ++n) {
+            std::vector<std::string> paths;
+            for (std::size_t i : (*set)[n].files)
+                if (i >= fixedPlan.size()) paths.push_back(files[i - fixedPlan.size()].path);
+            std::string where = "diskette " + std::to_string(n + 1) + (set == &small ? " of the smaller set" : "");
+            if (!CheckWalkOrder(paths, walked, where, error)) return false;
+        }
+    {
+        std::vector<std::string> paths;
+        for (const auto& f : files) paths.push_back(f.path);
+        if (!CheckWalkOrder(paths, walked, "the fixed-disk copy", error)) return false;
     }
     for (std::size_t g = 0; g < spec.groupDirs.size(); ++g)
         if (result.groupDiskettes[g].size() < 2) {
