@@ -146,6 +146,35 @@ TEST_F(KelmoraRun, MenuFrame) {
     for (std::size_t i = 1; i + 2 < frame.size(); ++i) EXPECT_EQ(Characters(frame[i]), 64u) << frame[i];
 }
 
+TEST_F(KelmoraRun, MenuRowsStatusWordsAndBothDividers) {
+    Prepare();
+    // The shipped table has only the solid divider; the dash divider is drawn for an entry
+    // that asks for it. A status outside the table of words shows blank.
+    struct Saved {
+        ULONG divider = MasterMenu[0].ulDividerFollows;
+        ~Saved() { MasterMenu[0].ulDividerFollows = divider; }
+    } saved;
+    MasterMenu[0].ulDividerFollows = 1;
+    const ULONG statuses[] = {KELM_COMPLETE, KELM_FAILED, KELM_ABORTED, KELM_NONE, 7};
+    for (ULONG i = 0; i < ul_NMenuEntries; ++i) MasterMenu[i].ulStatus = statuses[i];
+    kelmtest::StartCapture();
+    DisplayMenu('d');
+    lines = kelmtest::Lines(kelmtest::EndCapture());
+    const Lines rows = {
+        "  ║    1   │ Install utilities / symbols   │   d:  │ Complete  ║",
+        "  ║        ├───────────────────────────────┤       │           ║",
+        "  ║    2   │ Install debug  kernel         │   d:  │ Failed    ║",
+        "  ║    3   │ Install debug  GX             │   d:  │ Aborted   ║",
+        "  ╟────────┼───────────────────────────────┼───────┼───────────╢",
+        "  ║    4   │ Restore retail kernel         │   d:  │           ║",
+        "  ║    5   │ Restore retail GX             │   d:  │           ║",
+        "  ╟────────┼───────────────────────────────┴───────┴───────────╢",
+    };
+    EXPECT_TRUE(HasSequence(lines, rows));
+    for (const auto& row : rows) EXPECT_EQ(Characters(row), 64u) << row;
+    EXPECT_EQ(lines.back(), "Please input your selection:");
+}
+
 TEST_F(KelmoraRun, MenuFrameInCodePage437) {
     Prepare("437");
     m.Insert('A', "DEBUG1");

@@ -242,6 +242,37 @@ TEST_F(KelmoraE2E, DirectorySourceMatchingLevel) {
     ExpectLogMatchesConsole();
 }
 
+// Every option from the directory source in one run: utilities, kernel, GX, then both restores.
+TEST_F(KelmoraE2E, DirectorySourceEveryOption) {
+    DirectorySource();
+    const std::string retail = Read("C:\\VYRKRNL");
+    const std::string loader = Read("C:\\VYRLDR");
+    // The kernel, GX and GX-restore scripts each end waiting for a key.
+    EXPECT_EQ(Run({"C", "-sD:\\VYRDEBUG\\"}, "12 3 45 E"), 0) << output;
+    EXPECT_FALSE(Has("Insert 'Brenvik Debug Diskette"));
+    for (const char* line : {"Debug Utilities / Symbols Installation Complete !", "Debug Kernel Installation Complete !",
+                             "Debug GX Installation Complete !", "Retail Kernel Restoration Complete !",
+                             "(b) Remove C:\\vyr\\debug\\dll;' from the beginning"})
+        EXPECT_TRUE(Has(std::string("[KELMORA]  ") + line + "\n")) << line;
+    // Each restore blanked the install option it undoes.
+    std::string lastMenu = output.substr(output.rfind("║    1   │"));
+    for (const char* row : {"│ Install utilities / symbols   │   C:  │ Complete  ║",
+                            "│ Install debug  kernel         │   C:  │           ║",
+                            "│ Install debug  GX             │   C:  │           ║",
+                            "│ Restore retail kernel         │   C:  │ Complete  ║",
+                            "│ Restore retail GX             │   C:  │ Complete  ║"})
+        EXPECT_NE(lastMenu.find(row), std::string::npos) << row << "\n" << lastMenu;
+    EXPECT_TRUE(Has("[KELMORA]  Installation successful !"));
+    for (const char* f : {"C:\\VYR\\DEBUG\\DLL\\GXDD.SYS", "C:\\VYR\\DEBUG\\DLL\\GXWIN.DLL", "C:\\VYR\\DLL\\GXWIN.SYM",
+                          "C:\\VYR\\APPS\\KELSYM.EXE", "C:\\VYRKRNL.SYM"})
+        EXPECT_TRUE(Exists(f)) << f;
+    EXPECT_TRUE(Read("C:\\VYRKRNL") == retail);
+    EXPECT_TRUE(Read("C:\\VYRLDR") == loader);
+    EXPECT_FALSE(Exists("C:\\VYRKRNL.RTL"));
+    EXPECT_FALSE(Exists("C:\\VYRLDR.RTL"));
+    ExpectLogMatchesConsole();
+}
+
 TEST_F(KelmoraE2E, DirectorySourceWithoutTheLevelSubdirectory) {
     ASSERT_EQ(krn::CreateDir("D:\\ONLY240"), 0u);
     ASSERT_EQ(krn::CreateDir("D:\\ONLY240\\2_40"), 0u);
