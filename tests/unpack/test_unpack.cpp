@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -297,6 +298,27 @@ TEST_F(Unpack, DamagedAndHostileFilesAreRefusedWithTheirNumber) {
         }
         fs::remove_all(m.Host("C:\\OUT"));
     }
+}
+
+// A carriage return in a source file's name would split its lines, and a blank after it would
+// read as the end of a good run: such a directory is refused before anything is written.
+TEST_F(Unpack, SourceNamesThatWouldBreakALineAreRefusedBeforeWriting) {
+    m.File("A:\\ODD\\A.TXT", "a");
+    for (const char* name : {"B\r 1 file(s) written.TXT", "B\nC.TXT", "B\x7F.TXT"}) {
+        SCOPED_TRACE(name);
+        {
+            std::ofstream(fs::path(m.Host("A:\\ODD")) / name) << "b";
+        }
+        Output r = RunUnpack("A:\\ODD\\* C:\\OUT");
+        ExpectProtocol(r);
+        EXPECT_EQ(ErrorNumber(r), 123) << r.Last();
+        EXPECT_TRUE(r.Progress().empty());
+        EXPECT_FALSE(Exists("C:\\OUT\\A.TXT"));
+        fs::remove(fs::path(m.Host("A:\\ODD")) / name);
+    }
+    Output r = RunUnpack("A:\\ODD\\* C:\\OUT");
+    ExpectProtocol(r);
+    EXPECT_EQ(r.Progress(), std::vector<std::string>{"C:\\OUT\\A.TXT"});
 }
 
 TEST_F(Unpack, ReadOnlyTargetsAndDirectoriesInTheWayAreAccessDenied) {

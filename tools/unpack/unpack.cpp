@@ -246,6 +246,15 @@ Rc UnpackPacked(krn::HFile h, const std::string& dest, const LineFn& out, Totals
     return r.Finish();
 }
 
+// Whether a path can stand in an output line: a control character (a carriage return above
+// all) in a file name would end the line early, and the rest would read as another line.
+bool FitsALine(std::string_view path) {
+    return std::none_of(path.begin(), path.end(), [](char c) {
+        unsigned char u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
 Rc UnpackOne(const std::string& source, const std::string& dest, const LineFn& out, Totals& totals, KnownDirs& known) {
     out(source);
     File f;
@@ -327,8 +336,12 @@ Rc Unpack(std::string_view source, std::string_view destination, const LineFn& o
     if (d.size() == 2 && d[1] == ':') d += '\\';
     if (Rc rc = krn::FullPath(d, dest)) return rc;
     if (dest.size() > 3 && dest.back() == '\\') dest.pop_back();
+    if (!FitsALine(dest)) return kerr::InvalidName;
     std::vector<std::string> files;
     if (Rc rc = SourceFiles(src, files)) return rc;
+    // Refused before anything is written: the files' names go into the output lines.
+    for (const auto& f : files)
+        if (!FitsALine(f)) return kerr::InvalidName;
     KnownDirs known;
     if (Rc rc = known.Ensure(dest)) return rc;
     for (const auto& f : files)
