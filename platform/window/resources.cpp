@@ -227,6 +227,18 @@ void TranslateAccel(QMSG* q) {
             return;
         }
     }
+    // Alt with a letter of the menu bar opens that submenu wherever the focus is: the frame
+    // gets the key, so a client that keeps every character to itself does not lose its menu.
+    if ((fl & kc::Char) && (mods & ~kc::Shift) == kc::Alt && ch > 0x20 && ch < 0x80) {
+        Window* m = FindL(WindowFromIDL(frame, fid::Menu));
+        char letter = static_cast<char>(std::tolower(ch));
+        if (m && m->menu && (m->style & ws::Visible))
+            for (const MenuItem& item : m->menu->items)
+                if (MnemonicOf(item.text) == letter) {
+                    *q = QMSG{frame, msg::Char, q->mp1, q->mp2, q->time, q->ptl};
+                    return;
+                }
+    }
     if (!(fl & kc::VirtualKey)) return;
     bool hasMenu = WindowFromIDL(frame, fid::Menu) != 0;
     bool hasSys = WindowFromIDL(frame, fid::SysMenu) != 0;
@@ -240,6 +252,8 @@ void TranslateAccel(QMSG* q) {
         if (key == vk::F7) return deliver(af::SysCommand, sc::Move);
         if (key == vk::F8) return deliver(af::SysCommand, sc::Size);
     }
+    // A movable message box moves with the key its system menu shows.
+    if (hasSys && f->frame->msgbox && mods == kc::Alt && key == vk::F7) return deliver(af::SysCommand, sc::Move);
 }
 
 }  // namespace detail

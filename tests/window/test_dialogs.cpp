@@ -327,6 +327,41 @@ TEST_F(DialogTest, MessageBoxHelpButtonAsksForHelpWithTheWindowNumberAndStaysOpe
     SetHelpHook(hab, nullptr);
 }
 
+TEST_F(DialogTest, MovableMessageBoxMovesWithTheKeyItsSystemMenuShows) {
+    SWP before{}, after{};
+    std::string menuText;
+    OnNextIdle([&] {
+        HWND box = QueryActiveWindow(HWND_DESKTOP);
+        QueryWindowPos(box, &before);
+        Key(vk::F7, kc::Alt);
+        Key(vk::Left);
+        Key(vk::Up);
+        Key(vk::Newline);   // ends the move; the box stays open
+        OnNextIdle([&, box] {
+            QueryWindowPos(box, &after);
+            Key(vk::Newline);
+        });
+    });
+    EXPECT_EQ(MessageBox(HWND_DESKTOP, 0, "Do you really want to exit?", "Sample Installation", 600,
+                         mb::YesNo | mb::IconQuestion | mb::Moveable),
+              mbid::Yes);
+    EXPECT_EQ(after.x, before.x - 8);
+    EXPECT_EQ(after.y, before.y + 16);
+    // Without a system menu the box stays where it is.
+    OnNextIdle([&] {
+        HWND box = QueryActiveWindow(HWND_DESKTOP);
+        QueryWindowPos(box, &before);
+        Key(vk::F7, kc::Alt);
+        Key(vk::Left);
+        OnNextIdle([&, box] {
+            QueryWindowPos(box, &after);
+            Key(vk::Newline);
+        });
+    });
+    EXPECT_EQ(MessageBox(HWND_DESKTOP, 0, "Fixed.", "Sample Installation", 1, mb::Ok), mbid::Ok);
+    EXPECT_EQ(after.x, before.x);
+}
+
 TEST_F(DialogTest, MessageBoxFromAThreadWithoutQueueFails) {
     std::uint32_t r = 0;
     std::thread t([&] { r = MessageBox(HWND_DESKTOP, 0, "x", "y", 1, mb::Ok); });
@@ -408,6 +443,36 @@ TEST_F(FrameTest, AcceleratorsAndMenuKeysDeliverCommandsToTheClient) {
     EXPECT_EQ(gx::detail::ChooseMenuPath(frame, {"Help", "Help index..."}), "");
     Pump();
     EXPECT_EQ(clientCommands.back(), 340);
+}
+
+// A client that keeps every character to itself (as a window that moves its own focus does).
+MRESULT GreedyClientProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
+    if (m == msg::Char) return 0;
+    return ClientProc(h, m, mp1, mp2);
+}
+
+TEST_F(FrameTest, AltAndAMenuLetterOpensTheMenuEvenWhenTheClientKeepsItsKeys) {
+    ASSERT_TRUE(RegisterClass(hab, "GreedyClient", GreedyClientProc, 0, 0));
+    std::uint32_t fl = fcf::TitleBar | fcf::SysMenu | fcf::Menu | fcf::SizeBorder | fcf::AccelTable;
+    HWND greedyClient = 0;
+    HWND greedy = CreateStdWindow(HWND_DESKTOP, ws::Visible, &fl, "GreedyClient", "Greedy", 0, &kRes, 1, &greedyClient);
+    ASSERT_NE(greedy, 0u);
+    HWND box = CreateWindow(greedyClient, wc::Button, "Tick", ws::Visible | bs::AutoCheckBox, 8, 8, 80, 16, greedyClient,
+                            HWND_TOP, 5, nullptr, nullptr);
+    SetActiveWindow(HWND_DESKTOP, greedy);
+    SetFocus(HWND_DESKTOP, box);
+    Pump();
+    gxtest::Char(U'z', kc::Alt);   // no such mnemonic: the focus window gets it, nothing opens
+    Pump();
+    EXPECT_EQ(gxtest::Screen().find("Help index..."), std::string::npos);
+    gxtest::Char(U'H', kc::Alt | kc::Shift);   // Help, whatever the case
+    Pump();
+    EXPECT_NE(gxtest::Screen().find("Help index..."), std::string::npos) << gxtest::Screen();
+    gxtest::Char(U'h');   // its item "Help index..."
+    Pump();
+    EXPECT_EQ(clientCommands, (std::vector<std::uint16_t>{340}));
+    EXPECT_FALSE(QueryButtonCheck(box));   // the letters never reached the check box
+    DestroyWindow(greedy);
 }
 
 TEST_F(FrameTest, TheQuitOfTheSystemMenuCloseAndTheTaskList) {
