@@ -88,8 +88,23 @@ Rc FindFirst(std::string_view pattern, std::uint32_t attributes, HDir& handle, F
         s.entries.push_back(std::move(e));
     }
     ::closedir(d);
-    if (s.entries.empty()) return err::NoMoreFiles;
     std::sort(s.entries.begin(), s.entries.end(), Upper);
+    // Below the root, a search that asks for directories finds the entries for the directory
+    // itself and its parent first, as programs walking a tree expect.
+    if (!rd.isRoot && (attributes & attr::Directory)) {
+        std::vector<FindEntry> dots;
+        for (const char* n : {".", ".."}) {
+            if (!MatchWildcard(name, n)) continue;
+            FindEntry e;
+            e.name = n;
+            e.attributes = attr::Directory;
+            e.modified = dst.st_mtime;
+            FillDosTime(e);
+            dots.push_back(std::move(e));
+        }
+        s.entries.insert(s.entries.begin(), dots.begin(), dots.end());
+    }
+    if (s.entries.empty()) return err::NoMoreFiles;
     entry = s.entries[0];
     s.next = 1;
     std::lock_guard lock(g_mutex);

@@ -24,8 +24,9 @@ struct FindEntry {
 // Starts a search for `pattern` ("C:\DIR\*.C"; wildcards only in the last component).
 // `attributes` says which special entries may match: entries carrying hidden, system or
 // directory bits match only when those bits are in the mask; normal, read-only and archived
-// files always match. "." and ".." are never returned. NoMoreFiles (18) when nothing matches,
-// PathNotFound when the directory is missing.
+// files always match. Entries are in name order; below a drive's root, a search whose mask has
+// the directory bit first finds "." and ".." (when the pattern matches them). NoMoreFiles (18)
+// when nothing matches, PathNotFound when the directory is missing.
 Rc FindFirst(std::string_view pattern, std::uint32_t attributes, HDir& handle, FindEntry& entry);
 Rc FindNext(HDir handle, FindEntry& entry);
 Rc FindClose(HDir handle);

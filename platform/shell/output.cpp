@@ -95,7 +95,9 @@ krn::Rc ExpandFiles(std::string_view pattern, std::uint32_t mask, std::vector<Ma
     krn::FindEntry e;
     krn::Rc rc = krn::FindFirst(full, mask, h, e);
     if (rc) return rc;
-    do out.push_back(Match{JoinPath(dir, e.name), e});
+    // The entries for the directory itself and its parent are no files to act on.
+    do
+        if (e.name != "." && e.name != "..") out.push_back(Match{JoinPath(dir, e.name), e});
     while (krn::FindNext(h, e) == krn::err::Ok);
     krn::FindClose(h);
     return krn::err::Ok;

@@ -46,6 +46,12 @@ TEST(Search, AttributeFiltersAndWildcards) {
     EXPECT_TRUE(Find("A:\\*", attr::Normal, &rc).empty());
     EXPECT_EQ(rc, krn::err::NotReady);
 
+    // Below the root, a search for directories finds "." and ".." first; the root has none.
+    EXPECT_EQ(Find("C:\\vyr\\*", attr::Directory),
+              (V{".", "..", "Dir.sys", "other.txt", "Plain.sys", "ro.sys"}));
+    EXPECT_EQ(Find("C:\\vyr\\*", attr::Normal), (V{"other.txt", "Plain.sys", "ro.sys"}));
+    EXPECT_EQ(Find("C:\\*", attr::Directory), (V{"VYR"}));
+
     krn::HDir h;
     krn::FindEntry e;
     ASSERT_EQ(krn::FindFirst("C:\\VYR\\plain.*", attr::Normal, h, e), krn::err::Ok);

@@ -144,7 +144,8 @@ std::vector<std::string> Names(std::string_view dir) {
     krn::FindEntry e;
     std::string pattern = std::string(dir) + "\\*";
     if (krn::FindFirst(pattern, krn::attr::Hidden | krn::attr::System | krn::attr::Directory, h, e) != 0) return r;
-    do r.push_back(e.name);
+    do
+        if (e.name != "." && e.name != "..") r.push_back(e.name);
     while (krn::FindNext(h, e) == 0);
     krn::FindClose(h);
     return r;

@@ -220,6 +220,7 @@ void DirectoriesWithFiles(const std::string& dir, std::vector<std::string>& out)
     bool files = false;
     std::vector<std::string> subdirs;
     for (krn::Rc rc = krn::FindFirst(dir + "\\*", krn::attr::Directory, h, e); rc == 0; rc = krn::FindNext(h, e)) {
+        if (e.name == "." || e.name == "..") continue;
         if (e.attributes & krn::attr::Directory) subdirs.push_back(dir + "\\" + e.name);
         else files = true;
     }
