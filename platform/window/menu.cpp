@@ -164,6 +164,9 @@ MRESULT MenuKey(HWND h, MPARAM mp1, MPARAM mp2) {
                 helpHwnd = w->owner ? w->owner : w->parent;
                 if (Window* f = FindL(helpHwnd)) helpFrame = f->id;
             }
+            // The help window that answers takes the keys: the menu closes first, as when
+            // an item is chosen.
+            CloseMenuL();
             break;
         default:
             if (letter) {

@@ -475,6 +475,36 @@ TEST_F(FrameTest, AltAndAMenuLetterOpensTheMenuEvenWhenTheClientKeepsItsKeys) {
     DestroyWindow(greedy);
 }
 
+TEST_F(FrameTest, F1OnAMenuItemAsksForItsHelpAndClosesTheMenu) {
+    helpCalls = 0;
+    std::uint32_t subtopic = 0;
+    static std::uint32_t* seenSub;
+    seenSub = &subtopic;
+    SetHelpHook(hab, [](HAB, std::uint32_t mode, HWND, std::uint32_t topic, std::uint32_t sub) {
+        ++helpCalls;
+        helpMode = mode;
+        helpTopic = topic;
+        *seenSub = sub;
+        return 1;
+    });
+    Key(vk::F10);
+    Key(vk::Down);   // Options pulled down on "Set drives..." (disabled items have help too)
+    Pump();
+    ASSERT_NE(gxtest::Screen().find("Set drives..."), std::string::npos);
+    Key(vk::F1);
+    Pump();
+    EXPECT_EQ(helpCalls, 1);
+    EXPECT_EQ(helpMode, hlpm::Menu);
+    EXPECT_EQ(helpTopic, QueryWindowId(frame));
+    EXPECT_EQ(subtopic, 210u);
+    EXPECT_EQ(gxtest::Screen().find("Set drives..."), std::string::npos);   // the menu is closed
+    EXPECT_EQ(gx::Snapshot().find("menu: open"), std::string::npos);
+    Key(vk::F3);   // keys reach the frame again
+    Pump();
+    EXPECT_EQ(clientCommands, (std::vector<std::uint16_t>{230}));
+    SetHelpHook(hab, nullptr);
+}
+
 TEST_F(FrameTest, TheQuitOfTheSystemMenuCloseAndTheTaskList) {
     SWCNTRL list[4];
     ASSERT_EQ(QuerySwitchList(list, 4), 1u);
