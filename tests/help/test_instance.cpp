@@ -330,6 +330,38 @@ TEST_F(HelpInstance, TheHelpWindowOnTheScreen) {
     EXPECT_EQ(gx::QueryFocus(gx::HWND_DESKTOP), focusBefore);
 }
 
+TEST_F(HelpInstance, EveryKitPanelShowsItsLinesWholeOnTheDefaultScreen) {
+    // Lines marked "|" are shown as they stand and cut at the window's edge, so the kit's
+    // own must fit the help window of an 80 x 30 screen.
+    Make();
+    help::Library lib;
+    std::string error;
+    ASSERT_TRUE(help::ReadLibrary(KitLibrary(), lib, error)) << error;
+    ASSERT_FALSE(lib.panels.empty());
+    for (const help::Panel& p : lib.panels) {
+        ASSERT_EQ(Ask(help::hm::DisplayHelp, p.number), 0u) << p.number;
+        Pump();
+        std::string seen = gx::Snapshot();
+        for (int page = 0; page < 10; ++page) {
+            Press(gx::vk::PageDown);
+            seen += gx::Snapshot();
+        }
+        std::size_t start = 0;
+        while (start < p.text.size()) {
+            std::size_t end = p.text.find('\n', start);
+            if (end == std::string::npos) end = p.text.size();
+            std::string line = p.text.substr(start, end - start);
+            start = end + 1;
+            if (line.empty() || line[0] != '|') continue;
+            std::string want = line.substr(1);
+            while (!want.empty() && want.back() == ' ') want.pop_back();
+            EXPECT_NE(seen.find(want), std::string::npos) << "panel " << p.number << ": \"" << want << "\" is cut";
+        }
+        Ask(help::hm::HideHelp);
+    }
+    EXPECT_TRUE(g_errors.empty());
+}
+
 TEST_F(HelpInstance, PanelNumbersInTheTitleWhenAskedFor) {
     help::HELPINIT init = Init();
     init.fShowPanelId = 1;
