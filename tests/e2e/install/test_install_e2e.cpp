@@ -516,6 +516,97 @@ TEST_F(InstallE2E, WithoutAHelpLibraryTheHelpItemsDoNothing) {
     }
 }
 
+TEST_F(InstallE2E, AHelpLibraryTheHelpManagerCannotReadLeavesTheProgramWithoutHelp) {
+    std::ofstream(disk1_ + "/BKINSTAL.HLP", std::ios::binary) << "not a help library\n";
+    const std::string help = Host("drives/c/VYR/HELP/BKINSTAL.HLP");
+    std::string scenario =
+        "wait msgbox\n"
+        "expect msgbox \"Help Not Available\"\n"
+        "key Enter\n"
+        "wait window 101\n"
+        "key Enter\n"
+        "wait text \"Sample Programs  (8.1MB)\" \"Sample Programs  (8.1MB)\"\n"
+        "snapshot before.txt\n";
+    const char* items[] = {"Help index...", "General help...", "Using help...", "Keys help..."};
+    int n = 0;
+    for (const char* item : items)
+        scenario += std::string("menu \"Help\" \"") + item + "\"\nsnapshot after" + std::to_string(n++) + ".txt\n";
+    scenario += "key F1\nsnapshot afterF1.txt\n" + kExitYes;
+    ASSERT_EQ(Run(scenario), 0) << Output();
+    Screen before = Snap("before.txt");
+    for (const std::string name : {"after0.txt", "after1.txt", "after2.txt", "after3.txt", "afterF1.txt"}) {
+        Screen after = Snap(name);
+        EXPECT_EQ(after.rows, before.rows) << name << "\n" << after.text;
+        EXPECT_EQ(after.Active(), before.Active()) << name;
+    }
+    // The copy was made for the help manager; the exit routine removes it all the same.
+    EXPECT_FALSE(fs::exists(help));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialog frames
+
+// The rows and columns of the double-line frame whose top-left corner stands in the row of
+// `title`; false when there is none.
+bool FindDialogFrame(const Screen& s, const std::string& title, FrameCells& f) {
+    int row, col;
+    if (!s.Find(title, row, col)) return false;
+    int c = col;
+    while (c >= 0 && s.At(row, c) != U'╔') --c;
+    if (c < 0) return false;
+    f.top = row;
+    f.left = c;
+    int r = row + 1;
+    while (r < static_cast<int>(s.rows.size()) && s.At(r, c) != U'╚') ++r;
+    f.bottom = r;
+    int rc = col;
+    while (rc < static_cast<int>(s.rows[static_cast<std::size_t>(row)].size()) && s.At(row, rc) != U'╗') ++rc;
+    f.right = rc;
+    return r < static_cast<int>(s.rows.size());
+}
+
+TEST_F(InstallE2E, ADialogIsPlacedOverTheFrameAndGetsTheSystemMenuAndMoveKeys) {
+    int rc = Run(kNoHelpStart +
+                 "key Enter\n"
+                 "wait text \"Sample Programs  (8.1MB)\" \"Sample Programs  (8.1MB)\"\n"
+                 "snapshot main.txt\n"
+                 "click \"Development Tools  (9.9MB)\"\n"
+                 "menu \"Options\" \"Set drives...\"\n"
+                 "wait window 100\n"
+                 "snapshot drives.txt\n"
+                 "key Ctrl+-\n"
+                 "snapshot sysmenu.txt\n"
+                 "key Esc\n"
+                 "key Alt+F7\n"
+                 "key Right\n"
+                 "key Right\n"
+                 "key Enter\n"
+                 "snapshot moved.txt\n"
+                 "key Esc\n"
+                 "wait gone 100\n" +
+                 kExitYes,
+                 "128x48");
+    ASSERT_EQ(rc, 0) << Output();
+    FrameCells mainFrame, drives, moved;
+    ASSERT_TRUE(FindMainFrame(Snap("main.txt"), mainFrame));
+    Screen d = Snap("drives.txt");
+    ASSERT_TRUE(FindDialogFrame(d, "Brenvik Drive Selection", drives)) << d.text;
+    // 225 x 192 units are 450 x 384 pixels: centred over the 795 x 512 frame.
+    EXPECT_NEAR((drives.left + drives.right + 1) / 2.0, (mainFrame.left + mainFrame.right + 1) / 2.0, 1.0) << d.text;
+    EXPECT_NEAR((drives.top + drives.bottom + 1) / 2.0, (mainFrame.top + mainFrame.bottom + 1) / 2.0, 1.0) << d.text;
+    // The system menu in the title bar, and Ctrl+- opens it with its move and size commands.
+    EXPECT_EQ(d.At(drives.top, drives.left + 1), U'[') << d.text;
+    EXPECT_EQ(d.At(drives.top, drives.left + 2), U'≡') << d.text;
+    Screen menu = Snap("sysmenu.txt");
+    EXPECT_TRUE(menu.Has("Move   Alt+F7")) << menu.text;
+    EXPECT_TRUE(menu.Has("Size   Alt+F8")) << menu.text;
+    // Alt+F7 moves the dialog with the arrow keys.
+    Screen m = Snap("moved.txt");
+    ASSERT_TRUE(FindDialogFrame(m, "Brenvik Drive Selection", moved)) << m.text;
+    EXPECT_GT(moved.left, drives.left) << m.text;
+    EXPECT_EQ(moved.top, drives.top) << m.text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Ending
 

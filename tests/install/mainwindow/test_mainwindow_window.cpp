@@ -120,6 +120,24 @@ TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
     EXPECT_EQ(TickedCount, 0);
     gx::SetButtonCheck(Groups[1].checkBox, false);
 
+    // While an install runs the selection stands still: notifications and focus keys change
+    // nothing. Afterwards the check boxes are usable again, the focus where it was.
+    gx::SetFocus(gx::HWND_DESKTOP, Groups[1].checkBox);
+    InstallRunning = 1;
+    gx::SetButtonCheck(Groups[1].checkBox, true);
+    Notify(1, gx::bn::Clicked);
+    Key(gx::vk::Tab);
+    EXPECT_EQ(Groups[1].selected, 0);
+    EXPECT_EQ(TickedCount, 0);
+    EXPECT_FALSE(ItemEnabled(cmd::Install));
+    EXPECT_EQ(gx::QueryFocus(gx::HWND_DESKTOP), Groups[1].checkBox);
+    InstallRunning = 0;
+    gx::SetButtonCheck(Groups[1].checkBox, false);
+    gx::SendMsg(MainClient, gx::msg::Command, gx::MpFromShort(cmd::Install), 0);
+    EXPECT_EQ(InstallRunning, 0u);
+    for (const GroupRecord& g : Groups) EXPECT_TRUE(gx::IsWindowEnabled(g.checkBox));
+    EXPECT_EQ(gx::QueryFocus(gx::HWND_DESKTOP), Groups[1].checkBox);
+
     // With the focus on no check box, Tab goes to the first and Backtab to the last.
     gx::SetFocus(gx::HWND_DESKTOP, MainClient);
     Key(gx::vk::Tab);

@@ -115,7 +115,14 @@ TEST(Texts, TheTableHoldsTheProgramsTexts) {
     EXPECT_STREQ(FindInstallText(31), "Brenvik Installation");
     EXPECT_STREQ(FindInstallText(34), "  ");
     EXPECT_STREQ(FindInstallText(44), "Initalization failed.");
-    EXPECT_NE(std::strstr(FindInstallText(38), "free.  Do you wish to continue?"), nullptr);
+    EXPECT_STREQ(FindInstallText(38),
+                 "There is not enough space to install the components you have selected on the %c: drive. "
+                 "Selected components require %s of disk space to install, you currently have %s free.  "
+                 "Do you wish to continue?");
+    EXPECT_STREQ(FindInstallText(46),
+                 "Changes have been made to your system configuration that will allow you to use the Brenvik "
+                 "component(s) you have installed. You must perform a shutdown for these changes to take "
+                 "effect.");
     EXPECT_STREQ(FindInstallText(47),
                  "Remove the diskette from drive %s.  \n  \nInsert VYR Brenvik diskette %d into drive %s.");
     for (std::uint32_t n : {51u, 52u, 54u}) {
