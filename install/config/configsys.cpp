@@ -127,26 +127,22 @@ int IsStatementStart(const char* text, std::uint32_t size, std::uint32_t place, 
     return 1;
 }
 
-// End of the line that holds `p`: its CR or LF, or the end of the text.
-std::uint32_t LineEnd(const char* text, std::uint32_t size, std::uint32_t p) {
-    while (p < size && !EndsLine(text[p])) ++p;
-    return p;
-}
-
-// End of a statement's line as the search and the value span see it: also a Ctrl-Z ends it.
+// End of a statement's line: its CR or LF, a Ctrl-Z, or the end of the text. The search, the
+// value and the value span all end there, so that the value read is the value rewritten.
 std::uint32_t StatementEnd(const char* text, std::uint32_t size, std::uint32_t p) {
     while (p < size && !EndsLine(text[p]) && text[p] != CtrlZ) ++p;
     return p;
 }
 
 // Copies the line of `place` into `out` (at least size + 1 bytes) with blanks and tabs folded
-// to single blanks, none at either end and none around the first "=". Answers the length of the
-// normalised line, 0 when it is no statement.
+// to single blanks, none at either end and none around the first "=". The copy stops at a
+// Ctrl-Z: what stands behind the mark on the same line is no part of the value. Answers the
+// length of the normalised line, 0 when it is no statement.
 std::uint32_t NormalizeStatementLine(const char* text, std::uint32_t size, std::uint32_t place, char* out) {
     std::uint32_t p = place;
     while (p > 0 && text[p - 1] != '\n' && !(text[p - 1] == '\r' && text[p] != '\n')) --p;
     while (p < size && IsBlank(text[p])) ++p;
-    std::uint32_t end = LineEnd(text, size, p);
+    std::uint32_t end = StatementEnd(text, size, p);
     std::uint32_t n = 0;
     bool pendingBlank = false;
     for (; p < end; ++p) {
@@ -158,10 +154,6 @@ std::uint32_t NormalizeStatementLine(const char* text, std::uint32_t size, std::
         if (pendingBlank) out[n++] = ' ';
         pendingBlank = false;
         out[n++] = c;
-    }
-    if (n > 0 && out[n - 1] == CtrlZ) {
-        --n;
-        if (n > 0 && out[n - 1] == ' ') --n;
     }
     out[n] = 0;
     char* eq = static_cast<char*>(std::memchr(out, '=', n));

@@ -103,6 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "SET PATH=D:\\BRENVK21\\VYRBIN;\r\n"},
         UpdateCase{"Ctrl-Z behind the statement's value", "SET PATH=C:\\X\x1A", "PATH", kBin, SetStatement, 1, 0,
                    "SET PATH=C:\\X;D:\\BRENVK21\\VYRBIN;\x1A"},
+        UpdateCase{"Ctrl-Z inside the statement's line ends its value", "SET PATH=C:\\X\x1A" "B\r\nREM\r\n", "PATH", kBin,
+                   SetStatement, 1, 0, "SET PATH=C:\\X;D:\\BRENVK21\\VYRBIN;\x1A" "B\r\nREM\r\n"},
+        UpdateCase{"SET written together with the name", "SETPATH=C:\\X\r\n", "PATH", kBin, SetStatement, 1, 0,
+                   "SETPATH=C:\\X;D:\\BRENVK21\\VYRBIN;\r\n"},
+        UpdateCase{"a zero byte ends the statement's value", std::string("SET PATH=C:\\X\0JUNK\r\n", 20), "PATH", kBin,
+                   SetStatement, 1, 0, std::string("SET PATH=C:\\X;D:\\BRENVK21\\VYRBIN;\0JUNK\r\n", 40)},
         UpdateCase{"statement on the last line without a line break", "REM\r\nSET PATH=C:\\X", "PATH", kBin,
                    SetStatement, 1, 0, "REM\r\nSET PATH=C:\\X;D:\\BRENVK21\\VYRBIN;"},
         UpdateCase{"bare LF line ends keep every character", "SET PATH=C:\\X\nREM Y\n", "PATH", kBin, SetStatement, 1,
@@ -171,6 +177,40 @@ TEST(ConfigSys, LimitsOfTheFileSize) {
         Machine m(&fits);
         EXPECT_EQ(UpdateStatement("TMP", "D:\\", SetStatement, 1), 0);
         EXPECT_EQ(m.Config().size(), 65536u);
+    }
+}
+
+TEST(ConfigSys, AppendLimitIsTheSizeOfTheNewFile) {
+    // The file may grow to 65,536 bytes with the new line, counting the line break put in front
+    // of it and not counting a Ctrl-Z it overwrites.
+    const std::string line = "SET TMP=D:\\\r\n";   // 13 bytes
+    struct Case {
+        const char* what;
+        std::string tail;   // how the file ends
+        std::size_t newSize;
+        std::uint16_t result;
+    } cases[] = {
+        {"line break needed, one byte too many", "R", 65537, ConfigTooLarge},
+        {"line break needed, fits", "R", 65536, 0},
+        {"Ctrl-Z overwritten, fits", "\r\n\x1A", 65536, 0},
+        {"Ctrl-Z overwritten, one byte too many", "\r\n\x1A", 65537, ConfigTooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t added = line.size() + (c.tail == "R" ? 2 : 0);
+        std::size_t keep = c.newSize - added;   // bytes of the old file that stay
+        std::size_t size = keep + (c.tail.back() == '\x1A' ? 1 : 0);
+        std::string text = std::string(size - c.tail.size(), 'R') + c.tail;
+        ASSERT_LE(text.size(), ConfigMaxBytes);
+        Machine m(&text);
+        EXPECT_EQ(UpdateStatement("TMP", "D:\\", SetStatement, 1), c.result);
+        std::string now = m.Config();
+        if (c.result == 0) {
+            EXPECT_EQ(now.size(), c.newSize);
+            EXPECT_EQ(now.substr(now.size() - line.size()), line);
+        } else {
+            EXPECT_EQ(now, text);
+        }
     }
 }
 
