@@ -57,7 +57,8 @@ brv::test::TestMachine& Machine() {
 void RunUpdate(const std::string& before, const Update& u) {
     brv::test::TestMachine& m = Machine();
     CHECK(krn::WriteWholeFile(kConfig, before) == 0);
-    int foundBefore = FindStatement(u.name, nullptr, u.kind);
+    char valueBefore[ConfigLineSize];
+    int foundBefore = FindStatement(u.name, valueBefore, u.kind);
     std::uint16_t rc = UpdateStatement(u.name, u.value, u.kind, u.merge);
     std::string after = brv::test::TestMachine::Slurp(m.Host(kConfig));
     CHECK(rc == 0 || rc == ConfigTooLarge);
@@ -87,6 +88,22 @@ void RunUpdate(const std::string& before, const Update& u) {
     char value[ConfigLineSize];
     CHECK(FindStatement(u.name, value, u.kind) == 1);
     CHECK(std::strstr(value, u.value) != nullptr);
+    if (foundBefore != 1) return;
+    // The statement now holds the new value alone, or its old value (with a closing ";") with
+    // the new directory put in at one place: nothing of the old value is lost or doubled.
+    std::string_view now(value);
+    if (!u.merge) {
+        CHECK(now == u.value);
+        return;
+    }
+    std::string old(valueBefore);
+    if (!old.empty() && old.back() != ';') old += ';';
+    std::size_t added = std::strlen(u.value);
+    CHECK(now.size() == old.size() + added);
+    bool madeOfBoth = false;
+    for (std::size_t at = now.find(u.value); at != std::string_view::npos && !madeOfBoth; at = now.find(u.value, at + 1))
+        madeOfBoth = now.substr(0, at) == std::string_view(old).substr(0, at) && now.substr(at + added) == std::string_view(old).substr(at);
+    CHECK(madeOfBoth);
 }
 
 }  // namespace
