@@ -1,13 +1,16 @@
 // Files and directories on the emulated drives.
 #include "platform/kernel/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -59,8 +62,25 @@ std::set<int> g_written;   // kernel handles written since open: they get the ar
 // Temporary files of the kernel's own atomic writes; searches never show them.
 constexpr const char* kTempPrefix = ".~vyr";
 
+// Removes temporary files that a process ended in the middle of a write left in `dir`: those
+// whose writer no longer runs.
+void RemoveStaleTemps(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const std::size_t prefix = std::strlen(kTempPrefix);
+    while (dirent* e = ::readdir(d)) {
+        if (std::strncmp(e->d_name, kTempPrefix, prefix) != 0) continue;
+        char* end = nullptr;
+        long pid = std::strtol(e->d_name + prefix, &end, 10);
+        if (pid <= 0 || !end || *end != '.' || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
 std::string TempBeside(const std::string& hostPath) {
     std::string dir = hostPath.substr(0, hostPath.rfind('/'));
+    RemoveStaleTemps(dir);
     static std::atomic<unsigned> counter{0};
     return dir + "/" + kTempPrefix + std::to_string(::getpid()) + "." + std::to_string(counter++);
 }

@@ -267,6 +267,21 @@ TEST_F(Files, MoveWithinADrive) {
     EXPECT_FALSE(TestMachine::Exists(m.Host("C:\\moved.dll")));
 }
 
+TEST_F(Files, TemporariesOfEndedWritersAreRemoved) {
+    // A writer killed in the middle of a whole-file write leaves its temporary file; the next
+    // write in that directory removes it, but never one of a writer still running.
+    pid_t child = ::fork();
+    if (child == 0) _exit(0);
+    int status;
+    ::waitpid(child, &status, 0);
+    std::string dead = m.Host("C:\\.~vyr") + std::to_string(child) + ".0";
+    std::string alive = m.Host("C:\\.~vyr") + std::to_string(::getppid()) + ".0";
+    m.File("C:\\.~vyr" + std::to_string(child) + ".0", "stale").File("C:\\.~vyr" + std::to_string(::getppid()) + ".0", "busy");
+    ASSERT_EQ(krn::WriteWholeFile("C:\\CONFIG.SYS", "x"), err::Ok);
+    EXPECT_FALSE(TestMachine::Exists(dead));
+    EXPECT_TRUE(TestMachine::Exists(alive));
+}
+
 TEST_F(Files, SetFileTime) {
     krn::HFile h;
     ASSERT_EQ(OpenFile("C:\\DLL\\MOD.DLL", krn::open::OpenIfExists, krn::mode::ReadWrite, h), err::Ok);
