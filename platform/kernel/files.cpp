@@ -368,7 +368,11 @@ Rc DuplicateHandle(HFile h, HFile& target) {
     return err::Ok;
 }
 
-Rc CopyFile(std::string_view source, std::string_view target, std::uint32_t flags) {
+namespace {
+// The copy behind CopyFile. With `overHolders` an existing target that is open elsewhere is
+// replaced all the same: the new contents are renamed into place, and the holders keep the
+// file they opened (module replacement).
+Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flags, bool overHolders) {
     ResolvedPath rs, rt;
     struct stat ss;
     if (Rc rc = ResolveExisting(source, rs, ss)) return rc;
@@ -391,7 +395,7 @@ Rc CopyFile(std::string_view source, std::string_view target, std::uint32_t flag
         if (!(flags & copy::Replace)) return err::AccessDenied;
         if (ReadAttributes(rt.hostPath, ts) & attr::ReadOnly) return err::AccessDenied;
         Fd t(::open(rt.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-        if (t.fd >= 0)
+        if (t.fd >= 0 && !overHolders)
             if (Rc rc = CheckNotOpen(t.fd)) return rc;
         oldSize = static_cast<std::uint64_t>(ts.st_size);
     }
@@ -419,6 +423,11 @@ Rc CopyFile(std::string_view source, std::string_view target, std::uint32_t flag
     }
     DriveUsageChanged(rt.drive, static_cast<std::int64_t>(newSize) - static_cast<std::int64_t>(oldSize));
     return err::Ok;
+}
+}  // namespace
+
+Rc CopyFile(std::string_view source, std::string_view target, std::uint32_t flags) {
+    return CopyOver(source, target, flags, false);
 }
 
 Rc Delete(std::string_view path) { return DeleteFile(path); }
@@ -532,14 +541,13 @@ Rc ReplaceModule(std::string_view module, std::string_view newModule, std::strin
         if (Rc rc = DeleteFile(rb.vyrPath)) return rc;
         if (Rc rc = ResolvePath(backup, rb)) return rc;
     }
-    // The holders of the module keep the moved file; the new contents go to the old name.
-    if (::rename(rm.hostPath.c_str(), rb.hostPath.c_str()) != 0) return FromErrno(errno);
+    // The backup is a copy of the old contents that nobody holds, so that it can be deleted
+    // once the replacement has succeeded. The new contents are then renamed over the module's
+    // name; its holders keep the file they opened, with the old contents, as a loaded module.
+    if (Rc rc = CopyOver(rm.vyrPath, rb.vyrPath, 0, false)) return rc;
+    Rc rc = CopyOver(rn.vyrPath, rm.vyrPath, copy::Replace, true);
+    if (rc != err::Ok) (void)DeleteFile(backup);
     InvalidatePathCache();
-    Rc rc = CopyFile(rn.vyrPath, rm.vyrPath, 0);
-    if (rc != err::Ok) {
-        ::rename(rb.hostPath.c_str(), rm.hostPath.c_str());
-        InvalidatePathCache();
-    }
     return rc;
 }
 

@@ -103,7 +103,8 @@ Rc QueryPathAttributes(std::string_view path, std::uint32_t& attributes);
 Rc SetPathAttributes(std::string_view path, std::uint32_t attributes);
 
 // Module replacement: puts `newModule` in place of `module`, which may be in use (open with
-// deny-write). The old file is moved to `backup` first, so that its holders keep its contents.
+// deny-write). The old contents are saved as `backup` first; the module's holders keep the old
+// contents, and the backup is held by nobody, so it can be deleted at once.
 Rc ReplaceModule(std::string_view module, std::string_view newModule, std::string_view backup);
 
 // Convenience for the platform and tests: whole-file read and atomic whole-file write

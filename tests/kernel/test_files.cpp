@@ -193,10 +193,27 @@ TEST_F(Files, ModuleReplacementWhileInUse) {
     ASSERT_EQ(krn::ReplaceModule("C:\\DLL\\MOD.DLL", "C:\\DLL_\\MOD.DLL", "C:\\DLL_\\FILE.BAK"), err::Ok);
     EXPECT_EQ(TestMachine::Slurp(m.Host("C:\\DLL\\MOD.DLL")), "NEW-CONTENTS");
     EXPECT_EQ(TestMachine::Slurp(m.Host("C:\\DLL_\\FILE.BAK")), "OLD-CONTENTS");
-    // The holder keeps the old contents, and the backup stays in use until it lets go.
-    EXPECT_EQ(krn::Delete("C:\\DLL_\\FILE.BAK"), err::SharingViolation);
-    EXPECT_EQ(holder.Release(), "OLD-CONTENTS");
+    // The backup is held by nobody: it, the fresh copy and their directory can go at once,
+    // while the holder still reads the old contents and the new module stays in use.
     EXPECT_EQ(krn::Delete("C:\\DLL_\\FILE.BAK"), err::Ok);
+    EXPECT_EQ(krn::Delete("C:\\DLL_\\MOD.DLL"), err::Ok);
+    EXPECT_EQ(krn::RemoveDir("C:\\DLL_"), err::Ok);
+    EXPECT_EQ(holder.Release(), "OLD-CONTENTS");
+    EXPECT_EQ(TestMachine::Slurp(m.Host("C:\\DLL\\MOD.DLL")), "NEW-CONTENTS");
+}
+
+TEST_F(Files, FailedModuleReplacementLeavesModuleAndNoBackup) {
+    // D: holds 10,000 bytes: the backup fits, the larger new module then does not.
+    m.File("D:\\DLL\\MOD.DLL", std::string(3000, 'o')).File("D:\\DLL_\\MOD.DLL", std::string(4000, 'n'));
+    Holder holder(m.Root(), "D:\\DLL\\MOD.DLL", krn::mode::ReadOnly | krn::mode::DenyWrite);
+    ASSERT_EQ(holder.rc(), err::Ok);
+    EXPECT_EQ(krn::ReplaceModule("D:\\DLL\\MOD.DLL", "D:\\DLL_\\NONE.DLL", "D:\\DLL_\\FILE.BAK"),
+              err::FileNotFound);
+    EXPECT_EQ(krn::ReplaceModule("D:\\DLL\\MOD.DLL", "D:\\DLL_\\MOD.DLL", "D:\\DLL_\\FILE.BAK"),
+              err::DiskFull);
+    EXPECT_FALSE(TestMachine::Exists(m.Host("D:\\DLL_\\FILE.BAK")));
+    EXPECT_EQ(TestMachine::Slurp(m.Host("D:\\DLL\\MOD.DLL")), std::string(3000, 'o'));
+    EXPECT_EQ(holder.Release(), std::string(15, 'o'));   // the first bytes it holds
 }
 
 TEST_F(Files, DiskFullLeavesNothingHalfWritten) {
