@@ -91,7 +91,7 @@ krn::Rc ExpandFiles(std::string_view pattern, std::uint32_t mask, std::vector<Ma
 std::string JoinPath(std::string_view dir, std::string_view name);
 
 // Whether `arg` is a drive alone ("C:").
-bool IsDriveSpec(std::string_view arg);
+bool IsDriveName(std::string_view arg);
 
 // Shell state of this process.
 struct ShellState {

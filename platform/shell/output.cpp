@@ -110,7 +110,7 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
     return r;
 }
 
-bool IsDriveSpec(std::string_view arg) {
+bool IsDriveName(std::string_view arg) {
     return arg.size() == 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0]));
 }
 

@@ -13,35 +13,35 @@ void PutText(std::string& s, std::size_t at, std::string_view t) {
 }
 }  // namespace
 
-std::string MakeExe(const ExeSpec& spec) {
-    std::string s(spec.newHeader + 196, '\0');
+std::string MakeExe(const ExeLayout& layout) {
+    std::string s(layout.newHeader + 196, '\0');
     PutText(s, 0, "MZ");
-    Put32(s, 0x3C, spec.newHeader);
+    Put32(s, 0x3C, layout.newHeader);
     PutText(s, 0x40, "This program cannot be run here.");
-    std::uint32_t table = spec.namesTable ? spec.table : 0;
-    switch (spec.kind) {
+    std::uint32_t table = layout.namesTable ? layout.table : 0;
+    switch (layout.kind) {
     case Kind::Linear:
-        PutText(s, spec.newHeader, "LX");
-        Put32(s, spec.newHeader + 0x88, table);
+        PutText(s, layout.newHeader, "LX");
+        Put32(s, layout.newHeader + 0x88, table);
         break;
     case Kind::Segmented:
-        PutText(s, spec.newHeader, "NE");
-        Put32(s, spec.newHeader + 0x2C, table);
+        PutText(s, layout.newHeader, "NE");
+        Put32(s, layout.newHeader + 0x2C, table);
         break;
     case Kind::OtherHeader:
-        PutText(s, spec.newHeader, "PE");
+        PutText(s, layout.newHeader, "PE");
         break;
     }
     std::size_t end = s.size();
-    if (spec.namesTable) {
-        std::string entry(1, static_cast<char>(spec.description.size()));
-        entry += spec.description;
+    if (layout.namesTable) {
+        std::string entry(1, static_cast<char>(layout.description.size()));
+        entry += layout.description;
         entry += std::string("\0\0\0", 3);
-        PutText(s, spec.table, entry);
-        end = spec.table + entry.size();
+        PutText(s, layout.table, entry);
+        end = layout.table + entry.size();
     }
-    PutText(s, end, spec.body);
-    if (s.size() < spec.minSize) s.resize(spec.minSize, '\0');
+    PutText(s, end, layout.body);
+    if (s.size() < layout.minSize) s.resize(layout.minSize, '\0');
     return s;
 }
 

@@ -10,7 +10,7 @@ namespace kelmtest {
 
 enum class Kind { Linear, Segmented, OtherHeader };
 
-struct ExeSpec {
+struct ExeLayout {
     Kind kind = Kind::Linear;
     std::string description;         // the names table's first entry
     bool namesTable = true;          // false: the table offset is 0
@@ -20,7 +20,7 @@ struct ExeSpec {
     std::size_t minSize = 1024;      // padded with zero bytes up to this size
 };
 
-std::string MakeExe(const ExeSpec& spec);
+std::string MakeExe(const ExeLayout& layout);
 
 // Bytes of `size` filler with `text` placed at `offset`.
 std::string WithTextAt(std::size_t size, std::size_t offset, std::string_view text);

@@ -309,9 +309,9 @@ TEST_F(KelmoraMachine, OverlongOrUnknownCommandsNeverRun) {
 }
 
 TEST_F(KelmoraMachine, LevelCheckRowOnlyWithDiskettes) {
-    kelmtest::ExeSpec retail;
+    kelmtest::ExeLayout retail;
     retail.description = "@#Brenvik:2.45#@VYR Kernel";
-    kelmtest::ExeSpec debug;
+    kelmtest::ExeLayout debug;
     debug.description = "@#Brenvik:2.40#@VYR Debug Kernel";
     m.File("C:\\VYRKRNL", kelmtest::MakeExe(retail)).File("DEBUG2:\\VYRKRNLD", kelmtest::MakeExe(debug));
     m.Insert('A', "DEBUG2");

@@ -18,7 +18,7 @@ using Lines = std::vector<std::string>;
 namespace {
 
 std::string RetailKernel() {
-    kelmtest::ExeSpec s;
+    kelmtest::ExeLayout s;
     s.description = "@#Brenvik:2.45#@VYR Kernel";
     return kelmtest::MakeExe(s);
 }

@@ -10,14 +10,14 @@
 #include "tests/support/testmachine.h"
 
 using brv::test::TestMachine;
-using kelmtest::ExeSpec;
+using kelmtest::ExeLayout;
 using kelmtest::Kind;
 using kelmtest::MakeExe;
 
 namespace {
 
-ExeSpec Linear(std::string description) {
-    ExeSpec s;
+ExeLayout Linear(std::string description) {
+    ExeLayout s;
     s.description = std::move(description);
     return s;
 }
@@ -82,9 +82,9 @@ protected:
 };
 
 TEST_F(KelmoraFiles, DescriptionFromBothHeaderKinds) {
-    ExeSpec segmented = Linear("@#Brenvik:2.40#@VYR Debug Kernel");
+    ExeLayout segmented = Linear("@#Brenvik:2.40#@VYR Debug Kernel");
     segmented.kind = Kind::Segmented;
-    ExeSpec far = Linear("far table");
+    ExeLayout far = Linear("far table");
     far.newHeader = 0x400;
     far.table = 0x1000;
     m.File("C:\\LX", MakeExe(Linear("@#Brenvik:2.45#@VYR Kernel"))).File("C:\\NE", MakeExe(segmented)).File("C:\\FAR", MakeExe(far));
@@ -102,15 +102,15 @@ TEST_F(KelmoraFiles, DescriptionFromBothHeaderKinds) {
 }
 
 TEST_F(KelmoraFiles, DescriptionOfUnsuitableFiles) {
-    ExeSpec noTable = Linear("x");
+    ExeLayout noTable = Linear("x");
     noTable.namesTable = false;
-    ExeSpec other = Linear("x");
+    ExeLayout other = Linear("x");
     other.kind = Kind::OtherHeader;
     std::string whole = MakeExe(Linear("@#Brenvik:2.45#@VYR Kernel"));
-    ExeSpec headerPastEnd = Linear("x");
+    ExeLayout headerPastEnd = Linear("x");
     headerPastEnd.newHeader = 0x10000;
     std::string pastEnd = MakeExe(headerPastEnd).substr(0, 2048);
-    ExeSpec tablePastEnd = Linear("x");
+    ExeLayout tablePastEnd = Linear("x");
     tablePastEnd.table = 0x100000;
     std::string tableGone = MakeExe(tablePastEnd).substr(0, 1024);
 
@@ -218,10 +218,10 @@ TEST_F(KelmoraFiles, RevisionOfEmptyAndMissingFiles) {
 // Version texts
 
 TEST_F(KelmoraFiles, VersionTextsAndTheirMessages) {
-    ExeSpec revisionOnly = Linear("");
+    ExeLayout revisionOnly = Linear("");
     revisionOnly.namesTable = false;
     revisionOnly.body = "Internal revision 10.45";
-    ExeSpec neither = revisionOnly;
+    ExeLayout neither = revisionOnly;
     neither.body = "nothing here";
     m.File("C:\\SIG", MakeExe(Linear("@#Brenvik:2.45#@VYR Kernel")))
         .File("C:\\NINE", MakeExe(Linear("@#Brenvik:12345.678#@")))
@@ -283,7 +283,7 @@ protected:
 };
 
 TEST_F(KelmoraLevels, DisketteSourceComparesBothLevels) {
-    ExeSpec debug240 = Linear("@#Brenvik:2.40#@VYR Debug Kernel");
+    ExeLayout debug240 = Linear("@#Brenvik:2.40#@VYR Debug Kernel");
     debug240.kind = Kind::Segmented;
     m.File("DEBUG2:\\VYRKRNLD", MakeExe(Linear("@#Brenvik:2.45#@VYR Debug Kernel")));
     m.File("OLD2:\\VYRKRNLD", MakeExe(debug240));
@@ -342,7 +342,7 @@ TEST_F(KelmoraLevels, DirectorySourceTakesTheLevelSubdirectory) {
 }
 
 TEST_F(KelmoraLevels, DirectorySourceWithoutTheLevel) {
-    ExeSpec revisionOnly = Linear("");
+    ExeLayout revisionOnly = Linear("");
     revisionOnly.namesTable = false;
     revisionOnly.body = "Internal revision 10.45";
     Retail(MakeExe(revisionOnly));
@@ -365,7 +365,7 @@ TEST_F(KelmoraLevels, LevelTextThatCannotNameADirectoryIsRefused) {
     fDisketteSource = FALSE;
     for (const char* revision : {"1&2|3", "..\\..", "2 >x", "1\"%2"}) {
         SCOPED_TRACE(revision);
-        ExeSpec s = Linear("");
+        ExeLayout s = Linear("");
         s.namesTable = false;
         s.body = std::string("Internal revision ") + revision;
         Retail(MakeExe(s));

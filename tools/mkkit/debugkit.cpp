@@ -19,12 +19,12 @@ namespace {
 constexpr const char* kKitText = "debug/KIT.txt";
 constexpr std::uint64_t kUnit = 512;
 
-struct DisketteSpec {
+struct DisketteDesc {
     unsigned number = 0;
     std::string medium, label;
 };
 
-struct FileSpec {
+struct FileDesc {
     std::set<unsigned> diskettes;
     bool inSource = false;
     std::string name;
@@ -33,22 +33,22 @@ struct FileSpec {
     int line = 0;
 };
 
-struct MemberSpec {
+struct MemberDesc {
     std::string package, path;
     std::vector<std::string> kind;
     int line = 0;
 };
 
-struct DebugSpec {
-    std::vector<DisketteSpec> diskettes;
+struct DebugKitDesc {
+    std::vector<DisketteDesc> diskettes;
     std::string disketteLevel;
     std::vector<std::pair<std::string, NewHeader>> levels;
-    std::vector<FileSpec> files;
-    std::vector<MemberSpec> members;
+    std::vector<FileDesc> files;
+    std::vector<MemberDesc> members;
     std::time_t date = 0;
 };
 
-bool ParseDebugSpec(const KitFiles& kit, DebugSpec& spec, std::string& error) {
+bool ParseDebugKitDesc(const KitFiles& kit, DebugKitDesc& desc, std::string& error) {
     const std::string* text = kit.Find(kKitText);
     if (!text) {
         error = std::string("the kit has no ") + kKitText;
@@ -65,24 +65,24 @@ bool ParseDebugSpec(const KitFiles& kit, DebugSpec& spec, std::string& error) {
             return false;
         };
         if (k == "date") {
-            if (n != 2 || !ParseDate(s.words[1], s.words[2], spec.date)) return fail("date takes YYYY-MM-DD HH:MM:SS");
+            if (n != 2 || !ParseDate(s.words[1], s.words[2], desc.date)) return fail("date takes YYYY-MM-DD HH:MM:SS");
         } else if (k == "diskette") {
             auto num = n == 3 ? ParseCount(s.words[1]) : std::nullopt;
             if (!num || *num < 1 || *num > 9) return fail("diskette takes a number, a medium name and a label");
             if (s.words[3].size() > 11) return fail("a volume label holds at most 11 characters");
-            spec.diskettes.push_back({static_cast<unsigned>(*num), s.words[2], s.words[3]});
+            desc.diskettes.push_back({static_cast<unsigned>(*num), s.words[2], s.words[3]});
         } else if (k == "diskettes") {
             if (n != 1 || !ValidLevel(s.words[1])) return fail("diskettes takes a level such as 2.45");
-            spec.disketteLevel = s.words[1];
+            desc.disketteLevel = s.words[1];
         } else if (k == "level") {
             NewHeader h = NewHeader::Linear32;
             if (n != 2 || !ValidLevel(s.words[1]) || (s.words[2] != "lx" && s.words[2] != "ne"))
                 return fail("level takes a level such as 2.45 and lx or ne");
             if (s.words[2] == "ne") h = NewHeader::Segmented16;
-            spec.levels.emplace_back(s.words[1], h);
+            desc.levels.emplace_back(s.words[1], h);
         } else if (k == "file") {
             if (n < 3) return fail("file takes where, a name and a kind");
-            FileSpec f;
+            FileDesc f;
             f.line = s.line;
             std::string where = s.words[1];
             std::size_t at = 0;
@@ -102,29 +102,29 @@ bool ParseDebugSpec(const KitFiles& kit, DebugSpec& spec, std::string& error) {
             if (!TakeBudget(f.kind, f.budget, error)) return fail(error);
             if (f.kind.empty()) return fail("file takes a kind");
             if (f.kind[0] == "package") packages.insert(Upper(f.name));
-            spec.files.push_back(std::move(f));
+            desc.files.push_back(std::move(f));
         } else if (k == "member") {
             if (n < 3) return fail("member takes a package, a path and a kind");
             if (!pack::ValidMemberName(s.words[2])) return fail("bad member path \"" + s.words[2] + "\"");
-            spec.members.push_back({s.words[1], s.words[2], {s.words.begin() + 3, s.words.end()}, s.line});
+            desc.members.push_back({s.words[1], s.words[2], {s.words.begin() + 3, s.words.end()}, s.line});
         } else {
             return fail("unknown statement \"" + k + "\"");
         }
     }
-    for (const auto& m : spec.members)
+    for (const auto& m : desc.members)
         if (!packages.count(Upper(m.package))) {
             error = std::string(kKitText) + ":" + std::to_string(m.line) + ": no package " + m.package;
             return false;
         }
-    if (spec.diskettes.empty() || spec.disketteLevel.empty() || spec.levels.empty() || !spec.date) {
+    if (desc.diskettes.empty() || desc.disketteLevel.empty() || desc.levels.empty() || !desc.date) {
         error = std::string(kKitText) + ": the date, the diskettes, their level and the levels are needed";
         return false;
     }
     return true;
 }
 
-NewHeader HeaderOf(const DebugSpec& spec, const std::string& level) {
-    for (const auto& [l, h] : spec.levels)
+NewHeader HeaderOf(const DebugKitDesc& desc, const std::string& level) {
+    for (const auto& [l, h] : desc.levels)
         if (l == level) return h;
     return NewHeader::Linear32;
 }
@@ -137,22 +137,22 @@ struct Made {
 
 // The files of the kit at one level, those `want` accepts.
 template <class Want>
-bool MakeFiles(const KitSources& src, const DebugSpec& spec, const std::string& level, Want want,
+bool MakeFiles(const KitSources& src, const DebugKitDesc& desc, const std::string& level, Want want,
                std::vector<Made>& out, std::vector<std::string>& notes, std::string& error) {
     ContentContext ctx;
     ctx.kit = &src.kit;
     ctx.folder = "debug";
     ctx.programDir = src.programDir;
     ctx.level = level;
-    ctx.kernelHeader = HeaderOf(spec, level);
+    ctx.kernelHeader = HeaderOf(desc, level);
     out.clear();
-    for (const auto& f : spec.files) {
+    for (const auto& f : desc.files) {
         if (!want(f)) continue;
         Made m;
         m.name = f.name;
         if (f.kind[0] == "package") {
             std::vector<pack::Member> members;
-            for (const auto& ms : spec.members) {
+            for (const auto& ms : desc.members) {
                 if (Upper(ms.package) != Upper(f.name)) continue;
                 Content c;
                 if (!MakeContent(ms.kind, ms.path, ctx, c, error)) {
@@ -161,7 +161,7 @@ bool MakeFiles(const KitSources& src, const DebugSpec& spec, const std::string& 
                 }
                 pack::Member pm;
                 pm.name = ms.path;
-                pm.time = static_cast<std::uint32_t>(spec.date);
+                pm.time = static_cast<std::uint32_t>(desc.date);
                 pm.data = std::move(c.data);
                 members.push_back(std::move(pm));
             }
@@ -187,16 +187,16 @@ bool MakeFiles(const KitSources& src, const DebugSpec& spec, const std::string& 
 
 bool BuildDebugKit(const KitSources& src, const DebugKitOptions& options, DebugKitResult& result, std::string& error) {
     result = DebugKitResult{};
-    DebugSpec spec;
-    if (!ParseDebugSpec(src.kit, spec, error)) return false;
-    result.disketteLevel = spec.disketteLevel;
-    for (const auto& [l, h] : spec.levels) result.levels.push_back(l);
+    DebugKitDesc desc;
+    if (!ParseDebugKitDesc(src.kit, desc, error)) return false;
+    result.disketteLevel = desc.disketteLevel;
+    for (const auto& [l, h] : desc.levels) result.levels.push_back(l);
 
-    const std::time_t date = spec.date;
-    for (const auto& ds : spec.diskettes) {
+    const std::time_t date = desc.date;
+    for (const auto& ds : desc.diskettes) {
         std::vector<Made> made;
         std::vector<std::string> notes;
-        if (!MakeFiles(src, spec, spec.disketteLevel, [&](const FileSpec& f) { return f.diskettes.count(ds.number) > 0; },
+        if (!MakeFiles(src, desc, desc.disketteLevel, [&](const FileDesc& f) { return f.diskettes.count(ds.number) > 0; },
                        made, notes, error))
             return false;
         Diskette d;
@@ -223,9 +223,9 @@ bool BuildDebugKit(const KitSources& src, const DebugKitOptions& options, DebugK
     }
 
     for (const auto& root : options.sourceDirs) {
-        for (const auto& [level, header] : spec.levels) {
+        for (const auto& [level, header] : desc.levels) {
             std::vector<Made> made;
-            if (!MakeFiles(src, spec, level, [](const FileSpec& f) { return f.inSource; }, made, result.notes, error))
+            if (!MakeFiles(src, desc, level, [](const FileDesc& f) { return f.inSource; }, made, result.notes, error))
                 return false;
             std::string dir = root + "/" + LevelDirectory(level);
             for (const auto& m : made)

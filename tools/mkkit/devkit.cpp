@@ -49,7 +49,7 @@ struct GeneratedFile {
     int line = 0;
 };
 
-struct DevSpec {
+struct DevKitDesc {
     std::string label, medium;
     std::uint64_t capacity = 0, small = 0, unit = 0;
     std::time_t date = 0;
@@ -59,7 +59,7 @@ struct DevSpec {
     std::vector<GeneratedFile> files;
 };
 
-bool ParseDevSpec(const KitFiles& kit, DevSpec& spec, std::string& error) {
+bool ParseDevKitDesc(const KitFiles& kit, DevKitDesc& desc, std::string& error) {
     const std::string* text = kit.Find(kKitText);
     if (!text) {
         error = std::string("the kit has no ") + kKitText;
@@ -77,19 +77,19 @@ bool ParseDevSpec(const KitFiles& kit, DevSpec& spec, std::string& error) {
         };
         if (k == "label" || k == "medium") {
             if (n != 1) return fail(k + " takes one text");
-            (k == "label" ? spec.label : spec.medium) = s.words[1];
+            (k == "label" ? desc.label : desc.medium) = s.words[1];
         } else if (k == "capacity" || k == "small" || k == "unit") {
             auto v = n == 1 ? ParseCount(s.words[1]) : std::nullopt;
             if (!v || *v == 0) return fail(k + " takes a byte count");
-            (k == "capacity" ? spec.capacity : k == "small" ? spec.small : spec.unit) = *v;
+            (k == "capacity" ? desc.capacity : k == "small" ? desc.small : desc.unit) = *v;
         } else if (k == "date") {
-            if (n != 2 || !ParseDate(s.words[1], s.words[2], spec.date)) return fail("date takes YYYY-MM-DD HH:MM:SS");
+            if (n != 2 || !ParseDate(s.words[1], s.words[2], desc.date)) return fail("date takes YYYY-MM-DD HH:MM:SS");
             haveDate = true;
         } else if (k == "group") {
             if (n < 2) return fail("group takes a name and its directories");
-            spec.groupNames.push_back(s.words[1]);
-            spec.groupDirs.emplace_back(s.words.begin() + 2, s.words.end());
-            for (const auto& d : spec.groupDirs.back())
+            desc.groupNames.push_back(s.words[1]);
+            desc.groupDirs.emplace_back(s.words.begin() + 2, s.words.end());
+            for (const auto& d : desc.groupDirs.back())
                 if (!pack::ValidMemberName(d)) return fail("bad directory name \"" + d + "\"");
         } else if (k == "first") {
             if (n < 2) return fail("first takes a name and a kind");
@@ -101,24 +101,24 @@ bool ParseDevSpec(const KitFiles& kit, DevSpec& spec, std::string& error) {
             if (f.kind.empty()) return fail("first takes a kind");
             if (!pack::ValidMemberName(f.name) || f.name.find('\\') != std::string::npos)
                 return fail("bad file name \"" + f.name + "\"");
-            spec.first.push_back(std::move(f));
+            desc.first.push_back(std::move(f));
         } else if (k == "file") {
             if (n < 2) return fail("file takes a path and a kind");
             GeneratedFile f;
             f.path = s.words[1];
             f.kind.assign(s.words.begin() + 2, s.words.end());
             f.line = s.line;
-            spec.files.push_back(std::move(f));
+            desc.files.push_back(std::move(f));
         } else {
             return fail("unknown statement \"" + k + "\"");
         }
     }
-    if (spec.label.empty() || spec.medium.empty() || !spec.capacity || !spec.small || !spec.unit || !haveDate ||
-        spec.groupNames.empty()) {
+    if (desc.label.empty() || desc.medium.empty() || !desc.capacity || !desc.small || !desc.unit || !haveDate ||
+        desc.groupNames.empty()) {
         error = std::string(kKitText) + ": label, medium, capacity, small, unit, date and the groups are needed";
         return false;
     }
-    if (spec.small >= spec.capacity) {
+    if (desc.small >= desc.capacity) {
         error = std::string(kKitText) + ": the smaller diskettes must be smaller than the capacity";
         return false;
     }
@@ -179,12 +179,12 @@ struct KitFile {
 
 bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResult& result, std::string& error) {
     result = DevKitResult{};
-    DevSpec spec;
-    if (!ParseDevSpec(src.kit, spec, error)) return false;
-    result.groups = spec.groupNames;
-    result.groupDirs = spec.groupDirs;
-    result.date = spec.date;
-    result.smallCapacity = spec.small;
+    DevKitDesc desc;
+    if (!ParseDevKitDesc(src.kit, desc, error)) return false;
+    result.groups = desc.groupNames;
+    result.groupDirs = desc.groupDirs;
+    result.date = desc.date;
+    result.smallCapacity = desc.small;
 
     // The directories in the order the diskettes are filled: the groups' lists taken in turn
     // (first directory of each group, then the second of each, ...), each directory once.
@@ -192,7 +192,7 @@ bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResu
     std::map<std::string, std::size_t> dirIndex;   // upper-case name -> position in order
     for (std::size_t pos = 0;; ++pos) {
         bool any = false;
-        for (const auto& dirs : spec.groupDirs) {
+        for (const auto& dirs : desc.groupDirs) {
             if (pos >= dirs.size()) continue;
             any = true;
             std::string u = Upper(dirs[pos]);
@@ -230,7 +230,7 @@ bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResu
         const std::string& data = *src.kit.Find(p);
         raw.push_back({path, IsTextName(path) ? WithCrLf(data) : data});
     }
-    for (const auto& g : spec.files) {
+    for (const auto& g : desc.files) {
         Content c;
         if (!MakeContent(g.kind, g.path, ctx, c, error)) {
             error = std::string(kKitText) + ":" + std::to_string(g.line) + ": " + error;
@@ -258,7 +258,7 @@ bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResu
         std::size_t slash = r.path.rfind('\\');
         pack::Member m;
         m.name = r.path.substr(slash + 1);
-        m.time = static_cast<std::uint32_t>(spec.date);
+        m.time = static_cast<std::uint32_t>(desc.date);
         m.data = std::move(r.data);
         KitFile f;
         f.path = r.path;
@@ -287,7 +287,7 @@ bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResu
     std::vector<KitFile> first;
     std::vector<PlanFile> fixedPlan;
     std::size_t diskNumAt = std::string::npos;
-    for (const auto& f : spec.first) {
+    for (const auto& f : desc.first) {
         if (!seen.insert(Upper(f.name)).second) {
             error = std::string(kKitText) + ":" + std::to_string(f.line) + ": the kit holds " + f.name + " twice";
             return false;
@@ -323,25 +323,25 @@ bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResu
     std::vector<PlanFile> plan;
     for (const auto& f : files) plan.push_back({f.path, f.data.size()});
     std::vector<PlannedDiskette> large, small;
-    if (!PlanDiskettes(fixedPlan, plan, spec.capacity, spec.unit, large, error)) return false;
-    if (!PlanDiskettes(fixedPlan, plan, spec.small, spec.unit, small, error)) return false;
+    if (!PlanDiskettes(fixedPlan, plan, desc.capacity, desc.unit, large, error)) return false;
+    if (!PlanDiskettes(fixedPlan, plan, desc.small, desc.unit, small, error)) return false;
     result.count = static_cast<unsigned>(large.size());
     result.smallCount = static_cast<unsigned>(small.size());
     result.diskNum = std::to_string(result.smallCount) + " " + std::to_string(result.count) + "\r\n";
     first[diskNumAt].data = result.diskNum;
 
     const std::vector<PlannedDiskette>& chosen = options.smallDiskettes ? small : large;
-    const std::uint64_t capacity = options.smallDiskettes ? spec.small : spec.capacity;
+    const std::uint64_t capacity = options.smallDiskettes ? desc.small : desc.capacity;
 
     // Which diskettes hold each group's files.
-    result.groupDiskettes.assign(spec.groupDirs.size(), {});
+    result.groupDiskettes.assign(desc.groupDirs.size(), {});
     for (std::size_t n = 0; n < chosen.size(); ++n) {
         std::set<std::size_t> dirs;
         for (std::size_t i : chosen[n].files)
             if (i >= fixedPlan.size()) dirs.insert(files[i - fixedPlan.size()].dir);
-        for (std::size_t g = 0; g < spec.groupDirs.size(); ++g) {
+        for (std::size_t g = 0; g < desc.groupDirs.size(); ++g) {
             bool holds = false;
-            for (const auto& d : spec.groupDirs[g]) holds = holds || dirs.count(dirIndex[Upper(d)]);
+            for (const auto& d : desc.groupDirs[g]) holds = holds || dirs.count(dirIndex[Upper(d)]);
             if (holds) result.groupDiskettes[g].push_back(static_cast<unsigned>(n + 1));
         }
     }
@@ -362,9 +362,9 @@ bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResu
         for (const auto& f : files) paths.push_back(f.path);
         if (!CheckWalkOrder(paths, walked, "the fixed-disk copy", error)) return false;
     }
-    for (std::size_t g = 0; g < spec.groupDirs.size(); ++g)
+    for (std::size_t g = 0; g < desc.groupDirs.size(); ++g)
         if (result.groupDiskettes[g].size() < 2) {
-            error = "the group \"" + spec.groupNames[g] + "\" lies on " +
+            error = "the group \"" + desc.groupNames[g] + "\" lies on " +
                     (result.groupDiskettes[g].empty() ? std::string("no diskette") : "one diskette only") +
                     "; every group must span diskettes";
             return false;
@@ -382,8 +382,8 @@ bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResu
     for (std::size_t n = 0; n < chosen.size(); ++n) {
         Diskette d;
         d.number = static_cast<unsigned>(n + 1);
-        d.medium = spec.medium + std::to_string(d.number);
-        d.label = spec.label + std::to_string(d.number);
+        d.medium = desc.medium + std::to_string(d.number);
+        d.label = desc.label + std::to_string(d.number);
         d.capacity = capacity;
         d.planned = chosen[n].used;
         if (!options.disketteRoot.empty()) d.dir = options.disketteRoot + "/" + Lower(d.medium);
@@ -391,24 +391,24 @@ bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResu
             const KitFile* f = fileAt(i);
             if (!f) continue;
             d.files.push_back(f->path);
-            if (!d.dir.empty() && !WriteHostFile(HostPath(d.dir, f->path), f->data, f->executable, spec.date, error))
+            if (!d.dir.empty() && !WriteHostFile(HostPath(d.dir, f->path), f->data, f->executable, desc.date, error))
                 return false;
         }
         if (!d.dir.empty() && d.files.empty()) {
             std::error_code ec;
             std::filesystem::create_directories(d.dir, ec);
         }
-        if (!d.dir.empty()) StampDirectories(d.dir, spec.date);
+        if (!d.dir.empty()) StampDirectories(d.dir, desc.date);
         result.diskettes.push_back(std::move(d));
     }
 
     if (!options.fixedDiskDir.empty()) {
         for (const auto& f : first)
-            if (!WriteHostFile(HostPath(options.fixedDiskDir, f.path), f.data, f.executable, spec.date, error))
+            if (!WriteHostFile(HostPath(options.fixedDiskDir, f.path), f.data, f.executable, desc.date, error))
                 return false;
         for (const auto& f : files)
-            if (!WriteHostFile(HostPath(options.fixedDiskDir, f.path), f.data, false, spec.date, error)) return false;
-        StampDirectories(options.fixedDiskDir, spec.date);
+            if (!WriteHostFile(HostPath(options.fixedDiskDir, f.path), f.data, false, desc.date, error)) return false;
+        StampDirectories(options.fixedDiskDir, desc.date);
     }
     return true;
 }

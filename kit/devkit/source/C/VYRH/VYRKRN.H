@@ -57,7 +57,7 @@ APIRET KRNENTRY KrnClose(HFILE hf);
 APIRET KRNENTRY KrnCopy(PSZ pszSource, PSZ pszTarget, ULONG ulOptions);
 APIRET KRNENTRY KrnDelete(PSZ pszFile);
 APIRET KRNENTRY KrnCreateDir(PSZ pszDir, PVOID peaop);
-APIRET KRNENTRY KrnFindFirst(PSZ pszSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf,
+APIRET KRNENTRY KrnFindFirst(PSZ pszPattern, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf,
                              ULONG cbBuf, PULONG pcFileNames, ULONG ulInfoLevel);
 APIRET KRNENTRY KrnFindNext(HDIR hdir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames);
 APIRET KRNENTRY KrnFindClose(HDIR hdir);
