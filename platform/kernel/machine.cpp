@@ -109,7 +109,6 @@ bool ParseMachineIni(std::string_view text, const std::string& machineDir, const
     enum class Sec { None, Machine, Drive, Medium } sec = Sec::None;
     DriveConfig* drive = nullptr;
     MediumConfig* medium = nullptr;
-    std::vector<bool> driveHasDir;
     int lineNo = 0;
     auto fail = [&](const std::string& what) {
         error = fileName + ":" + std::to_string(lineNo) + ": " + what;
@@ -216,7 +215,6 @@ bool ParseMachineIni(std::string_view text, const std::string& machineDir, const
             break;
         }
     }
-    lineNo = 0;
     for (const auto& d : m.drives) {
         if (!d.removable && d.hostDir.empty()) {
             error = fileName + ": drive " + std::string(1, d.letter) + ": has no dir";

@@ -58,12 +58,12 @@ Rc AcquireShare(int fd, std::uint32_t access, std::uint32_t share) {
     if ((reads && Held(fd, kDeniesRead)) || (writes && Held(fd, kDeniesWrite)) || (deniesRead && Held(fd, kReads)) ||
         (deniesWrite && Held(fd, kWrites)))
         return err::SharingViolation;
-    bool ok = Take(fd, kOpenByte);
-    if (ok && reads) ok = Take(fd, kReads);
-    if (ok && writes) ok = Take(fd, kWrites);
-    if (ok && deniesRead) ok = Take(fd, kDeniesRead);
-    if (ok && deniesWrite) ok = Take(fd, kDeniesWrite);
     // A descriptor that cannot take read locks (opened write-only on the host) shares freely.
+    if (!Take(fd, kOpenByte)) return err::Ok;
+    if (reads) Take(fd, kReads);
+    if (writes) Take(fd, kWrites);
+    if (deniesRead) Take(fd, kDeniesRead);
+    if (deniesWrite) Take(fd, kDeniesWrite);
     return err::Ok;
 }
 

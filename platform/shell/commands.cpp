@@ -170,7 +170,7 @@ int Copy(Output& out, const CommandLine& line) {
     }
     if (krn::HasWildcards(krn::PathName(targetFull))) return BadParameter(out, target);
     const bool intoDir = IsDirectory(targetFull);
-    if (!intoDir && (EndsInSeparator(target) || IsDriveSpec(target) || files.size() > 1)) {
+    if (!intoDir && (EndsInSeparator(target) || IsDriveName(target) || files.size() > 1)) {
         // A directory that is not there; or several files into one name, which would keep
         // only the last of them.
         std::uint32_t a = 0;
@@ -222,6 +222,19 @@ bool ConfirmDeleteAll(std::string_view pattern) {
     return key == 'y' || key == 'Y';
 }
 
+// The files that an argument of del or type names. A directory named on its own is refused
+// rather than emptied or listed. Reports its own error and answers it; 0 when files were found.
+Rc NamedFiles(Output& out, const std::string& name, std::string& full, std::vector<Match>& files) {
+    Rc rc = krn::FullPath(name, full);
+    if (rc == err::Ok && !krn::HasWildcards(krn::PathName(full)) && IsDirectory(full)) rc = err::AccessDenied;
+    if (rc) {
+        ReportError(out, rc, name);
+        return rc;
+    }
+    if (Rc s = ExpandFiles(full, 0, files)) return static_cast<Rc>(SearchFailed(out, s, name));
+    return err::Ok;
+}
+
 int Del(Output& out, const CommandLine& line) {
     std::vector<std::string> names;
     bool quiet = false;
@@ -234,17 +247,9 @@ int Del(Output& out, const CommandLine& line) {
     int result = 0;
     for (const auto& name : names) {
         std::string full;
-        Rc rc = krn::FullPath(name, full);
-        // A directory is not emptied by naming it.
-        if (rc == err::Ok && !krn::HasWildcards(krn::PathName(full)) && IsDirectory(full)) rc = err::AccessDenied;
-        if (rc) {
-            ReportError(out, rc, name);
-            Keep(result, rc);
-            continue;
-        }
         std::vector<Match> files;
-        if (Rc s = ExpandFiles(full, 0, files)) {
-            Keep(result, static_cast<Rc>(SearchFailed(out, s, name)));
+        if (Rc rc = NamedFiles(out, name, full, files)) {
+            Keep(result, rc);
             continue;
         }
         if (!quiet && MatchesAll(full) && !ConfirmDeleteAll(files.front().path)) continue;
@@ -406,16 +411,9 @@ int Type(Output& out, const CommandLine& line) {
     for (const auto& name : line.args) {
         if (IsSwitch(name)) return BadParameter(out, name);
         std::string full;
-        Rc rc = krn::FullPath(name, full);
-        if (rc == err::Ok && !krn::HasWildcards(krn::PathName(full)) && IsDirectory(full)) rc = err::AccessDenied;
-        if (rc) {
-            ReportError(out, rc, name);
-            Keep(result, rc);
-            continue;
-        }
         std::vector<Match> files;
-        if (Rc s = ExpandFiles(full, 0, files)) {
-            Keep(result, static_cast<Rc>(SearchFailed(out, s, name)));
+        if (Rc rc = NamedFiles(out, name, full, files)) {
+            Keep(result, rc);
             continue;
         }
         for (const auto& f : files) {
@@ -433,7 +431,7 @@ int Type(Output& out, const CommandLine& line) {
 int Cd(Output& out, const CommandLine& line) {
     if (line.args.size() > 1) return BadParameter(out, line.args[1]);
     std::string arg = line.args.empty() ? std::string() : line.args[0];
-    if (arg.empty() || IsDriveSpec(arg)) {
+    if (arg.empty() || IsDriveName(arg)) {
         // Shows the current directory of the current drive or of the drive named.
         std::uint32_t drive = 0, map = 0;
         if (Rc rc = krn::QueryCurrentDisk(drive, map)) {
@@ -481,9 +479,9 @@ int Vol(Output& out, const CommandLine& line) {
     for (char d : drives) {
         std::string label;
         std::uint32_t serial = 0;
-        const std::string spec{d, ':'};
+        const std::string drive{d, ':'};
         if (Rc rc = krn::QueryVolumeLabel(d, label, serial)) {
-            ReportError(out, rc, spec);
+            ReportError(out, rc, drive);
             Keep(result, rc);
             continue;
         }

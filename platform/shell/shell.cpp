@@ -46,14 +46,14 @@ Rc OpenRedirection(const CommandLine& cl, OpenedFile& file) {
 }
 
 // "C:" alone makes C: the current drive, once it is known to be ready.
-int ChangeDrive(Output& out, std::string_view spec) {
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
+int ChangeDrive(Output& out, std::string_view drive) {
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
     std::string root{letter, ':', '\\'};
     krn::ResolvedPath r;
     Rc rc = krn::ResolvePath(root, r);
     if (rc == err::Ok) rc = krn::SetDefaultDisk(static_cast<std::uint32_t>(letter - 'A' + 1));
     if (rc) {
-        ReportError(out, rc, spec);
+        ReportError(out, rc, drive);
         return static_cast<int>(rc);
     }
     return 0;
@@ -169,7 +169,7 @@ int RunCommandLine(std::string_view line) {
             Say(out, msgno::NotCommand, {"\"\""});
             result = static_cast<int>(err::FileNotFound);
         }
-    } else if (IsDriveSpec(cl.verb)) {
+    } else if (IsDriveName(cl.verb)) {
         if (!cl.args.empty()) {
             result = BadParameter(out, cl.args.front());
         } else {

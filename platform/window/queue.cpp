@@ -496,16 +496,17 @@ bool InSendMsg(HAB) {
     return q && q->inSend > 0;
 }
 
+// The queue `hmq`, or the calling thread's own for 0; nullptr when there is none.
+static Queue* QueueOrCurrentL(HMQ hmq) {
+    if (!hmq) return CurrentQueueL();
+    auto it = S().queues.find(hmq);
+    return it == S().queues.end() ? nullptr : it->second.get();
+}
+
 bool SetHook(HAB, HMQ hmq, std::uint32_t type, INPUTHOOKPROC hook) {
     if (type != hk::Input || !hook) return false;
     std::lock_guard lk(S().mu);
-    Queue* q = nullptr;
-    if (hmq) {
-        auto it = S().queues.find(hmq);
-        if (it != S().queues.end()) q = it->second.get();
-    } else {
-        q = CurrentQueueL();
-    }
+    Queue* q = QueueOrCurrentL(hmq);
     if (!q) return false;
     q->hooks.push_back(hook);
     return true;
@@ -514,13 +515,7 @@ bool SetHook(HAB, HMQ hmq, std::uint32_t type, INPUTHOOKPROC hook) {
 bool ReleaseHook(HAB, HMQ hmq, std::uint32_t type, INPUTHOOKPROC hook) {
     if (type != hk::Input) return false;
     std::lock_guard lk(S().mu);
-    Queue* q = nullptr;
-    if (hmq) {
-        auto it = S().queues.find(hmq);
-        if (it != S().queues.end()) q = it->second.get();
-    } else {
-        q = CurrentQueueL();
-    }
+    Queue* q = QueueOrCurrentL(hmq);
     if (!q) return false;
     auto it = std::find(q->hooks.begin(), q->hooks.end(), hook);
     if (it == q->hooks.end()) return false;

@@ -37,9 +37,7 @@ const gx::ResourceModule kModule = {"HELPTEST", {}, {}, {}, {}, kHelpTables, kHe
 const char kLibraryPath[] = "C:\\VYR\\HELP\\BKINSTAL.HLP";
 
 std::string KitLibrary() {
-    const char* src = std::getenv("BRENVIK_SOURCE");
-    if (!src) src = BRENVIK_SOURCE_DIR;
-    std::ifstream in(std::string(src) + "/kit/help/BKINSTAL.txt", std::ios::binary);
+    std::ifstream in(std::string(BRENVIK_SOURCE_DIR) + "/kit/help/BKINSTAL.txt", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
     std::string bytes = help::CompileLibrary(text, &error);

@@ -15,9 +15,7 @@
 namespace {
 
 std::string KitSource() {
-    const char* src = std::getenv("BRENVIK_SOURCE");
-    if (!src) src = BRENVIK_SOURCE_DIR;
-    std::string path = std::string(src) + "/kit/help/BKINSTAL.txt";
+    std::string path = std::string(BRENVIK_SOURCE_DIR) + "/kit/help/BKINSTAL.txt";
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

@@ -63,11 +63,9 @@ TEST(MkkitProgram, RefusesADirectoryInUse) {
 }
 
 TEST(MkkitProgram, AFailedBuildLeavesNothingBehind) {
-    const char* source = std::getenv("BRENVIK_SOURCE");
-    if (!source) source = BRENVIK_SOURCE_DIR;
     TempDir t;
     // Product data whose debug kit is broken: the developer kit is written first, and must go.
-    const std::string kit = std::string(source) + "/kit";
+    const std::string kit = std::string(BRENVIK_SOURCE_DIR) + "/kit";
     for (const auto& e : fs::recursive_directory_iterator(kit)) {
         if (!e.is_regular_file()) continue;
         Spit(t / ("kit/" + fs::relative(e.path(), kit).string()), Slurp(e.path().string()));

@@ -44,9 +44,9 @@ TestMachine::TestMachine() {
 TestMachine::~TestMachine() {
     const char* keep = std::getenv("BRENVIK_KEEP_MACHINES");
     if (keep && *keep == '1') return;
+    // Attributes live in extended attributes, not in host permissions, so a plain recursive
+    // removal works also for read-only files.
     std::error_code ec;
-    // Clear read-only bits of our own making is not needed on the host: files keep host
-    // permissions, so a plain recursive removal works.
     fs::remove_all(root_, ec);
 }
 
@@ -185,7 +185,6 @@ TestMachine& TestMachine::Open() {
     }
     std::string error;
     if (!krn::OpenMachineAt(root_, error)) throw std::runtime_error("test machine does not open: " + error);
-    opened_ = true;
     return *this;
 }
 

@@ -57,10 +57,8 @@ public:
     const krn::MachineConfig& Config() const { return config_; }
 
 private:
-    void EnsureDirs();
     std::string root_;
     krn::MachineConfig config_;
-    bool opened_ = false;
 };
 
 // Path of a program of the build (BRENVIK_BIN or the directory of the test program's ../bin).

@@ -193,11 +193,7 @@ protected:
     // Puts the kit's help library on diskette 1.
     void WithHelp() {
         if (::access(helpc_.c_str(), X_OK) != 0) GTEST_SKIP() << "the help compiler is not built";
-        const char* source = std::getenv("BRENVIK_SOURCE");
-#ifdef BRENVIK_SOURCE_DIR
-        if (source == nullptr || *source == 0) source = BRENVIK_SOURCE_DIR;
-#endif
-        std::string src = std::string(source ? source : ".") + "/kit/help/BKINSTAL.txt";
+        std::string src = std::string(BRENVIK_SOURCE_DIR) + "/kit/help/BKINSTAL.txt";
         std::string out;
         ASSERT_EQ(RunQuiet({helpc_, src, disk1_ + "/BKINSTAL.HLP"}, out), 0) << out;
     }

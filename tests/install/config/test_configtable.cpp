@@ -81,9 +81,7 @@ TEST(ConfigTable, BookListsAreTheBooksJoined) {
 
 TEST(ConfigTable, BooksAreTheKitsBooks) {
     // Every book the two lists name is a book of the kit's product data, in its BOOK directory.
-    const char* source = std::getenv("BRENVIK_SOURCE");
-    if (!source) source = BRENVIK_SOURCE_DIR;
-    std::ifstream in(std::string(source) + "/kit/devkit/KIT.txt");
+    std::ifstream in(std::string(BRENVIK_SOURCE_DIR) + "/kit/devkit/KIT.txt");
     ASSERT_TRUE(in) << "kit/devkit/KIT.txt";
     std::set<std::string> books;
     for (std::string line; std::getline(in, line);) {
