@@ -173,6 +173,7 @@ bool Key(gx::HWND h, std::uint16_t vkey) {
     case gx::vk::Esc:
         if (in->history.size() > 1) {
             in->history.pop_back();
+            in->shownPanel = in->history.back().panel;
             in->laidOutPanel = 0;
             gx::SetWindowText(in->helpFrame, FrameTitle(*in, in->history.back().panel).c_str());
             gx::InvalidateRect(h, nullptr, false);
@@ -306,6 +307,7 @@ std::uint32_t ShowView(Instance& in, const View& view, bool fresh) {
     std::vector<View> saved = in.history;
     if (fresh) in.history.clear();
     in.history.push_back(view);
+    in.shownPanel = view.panel;
     std::uint32_t rc = LayOut(in, TextWidth(Measure(in.helpClient)));
     if (rc != hmerr::Ok) {
         in.history = std::move(saved);
@@ -326,6 +328,7 @@ void CloseHelpWindow(Instance& in) {
     gx::HWND back = in.returnFocus;
     in.helpFrame = in.helpClient = 0;
     in.history.clear();
+    in.shownPanel = 0;
     in.lines.clear();
     in.laidOutPanel = 0;
     in.returnFocus = 0;

@@ -272,13 +272,15 @@ gx::HWND QueryHelpInstance(gx::HWND window) {
 
 gx::HWND QueryHelpWindow(gx::HWND instance) {
     std::shared_ptr<Instance> in = ByHandle(instance);
-    return in && in->helpFrame && gx::IsWindow(in->hab, in->helpFrame) ? in->helpFrame : 0;
+    if (!in) return 0;
+    gx::HWND frame = in->helpFrame;
+    return frame && gx::IsWindow(in->hab, frame) ? frame : 0;
 }
 
 std::uint32_t QueryShownPanel(gx::HWND instance) {
     std::shared_ptr<Instance> in = ByHandle(instance);
-    if (!in || !QueryHelpWindow(instance) || in->history.empty()) return 0;
-    return in->history.back().panel;
+    if (!in || !QueryHelpWindow(instance)) return 0;
+    return in->shownPanel;
 }
 
 void SetMemoryLimit(std::uint64_t bytes) {

@@ -1,5 +1,6 @@
 // The help manager's state, shared by its source files.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,8 +34,10 @@ struct Instance {
     bool showPanelId = false;
     gx::HWND frame = 0;         // the associated frame
 
-    // The help window.
-    gx::HWND helpFrame = 0, helpClient = 0;
+    // The help window. Its handles and the panel it shows are also read by the queries for
+    // tests and scenarios, from other threads; the rest belongs to the window thread.
+    std::atomic<gx::HWND> helpFrame{0}, helpClient{0};
+    std::atomic<std::uint32_t> shownPanel{0};   // history.back().panel, 0 when closed
     std::vector<View> history;  // back() is shown; Esc returns to the one before
     std::vector<std::string> lines;   // the shown panel laid out
     int laidOutWidth = -1;
