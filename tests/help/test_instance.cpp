@@ -396,8 +396,9 @@ TEST_F(HelpInstance, TheHelpButtonOfAMessageBoxShowsItsWindowsHelp) {
     std::atomic<std::uint32_t> panelShown{0};
     // The box runs a modal loop on this thread; another thread plays the user.
     std::thread user([&] {
+        // Up to 30 s a step: sanitizer builds on a loaded machine are slow to paint.
         auto waitFor = [](auto cond) {
-            for (int i = 0; i < 1000 && !cond(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (int i = 0; i < 6000 && !cond(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return cond();
         };
         if (!waitFor([] { return gx::Snapshot().find("Do you wish to continue?") != std::string::npos; })) return;
