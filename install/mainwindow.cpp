@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "install/drivesdlg.h"
 #include "install/installcmd.h"
 #include "install/resources.h"
 #include "install/state.h"
