@@ -31,6 +31,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Sanitizer builds run every unpack utility many times slower: their waits get more time.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kStepSeconds = 120;
+constexpr int kRunSeconds = 280;
+#else
+constexpr int kStepSeconds = 20;
+constexpr int kRunSeconds = 60;
+#endif
+
 std::string ReadHost(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -118,9 +127,9 @@ protected:
 
     // Runs the installer with a scenario; answers its exit code (-1 after the time limit).
     int Run(const std::string& scenario, const std::string& program = "A:\\INSTALL.EXE",
-            const std::vector<std::string>& args = {}, int seconds = 60) {
+            const std::vector<std::string>& args = {}, int seconds = kRunSeconds) {
         std::string file = base_ + "/scenario.txt";
-        std::ofstream(file) << "timeout 20\n" << scenario;
+        std::ofstream(file) << "timeout " << kStepSeconds << "\n" << scenario;
         std::vector<std::string> argv = {vyr_, "run", dir_, program};
         argv.insert(argv.end(), args.begin(), args.end());
         pid_t pid = ::fork();
