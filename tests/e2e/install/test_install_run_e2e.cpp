@@ -484,4 +484,62 @@ TEST_F(InstallRunE2E, QuitDuringATransferLeavesNoHalfWrittenFile) {
     EXPECT_FALSE(fs::exists(dir_ + "/drives/c/BKXFER.EXE"));
 }
 
+// A module of the kit's DLL directory held open by a running program (this test, with
+// deny-write) during a second install: the utility cannot replace it, Yes retries through
+// \BRENVK21\DL_, and the module replacement puts the new file in place; FILE.BAK and the
+// temporary directory are gone, and the holder still reads the old contents.
+TEST_F(InstallRunE2E, AModuleInUseIsReplacedThroughTheTemporaryDirectory) {
+    const std::string firstRun = kStart +
+                                 "click \"Development Tools  (9.9MB)\"\n"
+                                 "menu \"Options\" \"Install\"\n"
+                                 "wait text #12 \"- Install successful on drive C\"\n" +
+                                 kExitWithRestartNotice;
+    ASSERT_EQ(Run(firstRun, "E:\\KIT\\INSTALL.EXE"), 0) << Output();
+    // A new version of one module in the kit.
+    fs::path packedModule;
+    for (const auto& e : fs::directory_iterator(kit_ + "/DLL"))
+        if (e.is_regular_file()) packedModule = e.path();
+    ASSERT_FALSE(packedModule.empty());
+    std::vector<pack::Member> members;
+    ASSERT_EQ(pack::Unpack(ReadHost(packedModule), members), 0u);
+    ASSERT_EQ(members.size(), 1u);
+    const std::string oldData = members[0].data;
+    members[0].data = "the module's new version\n";
+    std::string packed;
+    ASSERT_EQ(pack::Pack(members, packed), 0u);
+    std::ofstream(packedModule, std::ios::binary) << packed;
+    const std::string module = "C:\\BRENVK21\\DLL\\" + Upper(members[0].name);
+
+    std::string error;
+    ASSERT_TRUE(krn::OpenMachineAt(dir_, error)) << error;
+    krn::HFile held = krn::kNoFile;
+    std::uint32_t action = 0;
+    ASSERT_EQ(krn::Open(module, held, action, 0, krn::open::OpenIfExists | krn::open::FailIfNew,
+                        krn::mode::ReadOnly | krn::mode::DenyWrite),
+              0u);
+    const int rc = Run(kStart +
+                       "click \"Development Tools  (9.9MB)\"\n"
+                       "menu \"Options\" \"Install\"\n"
+                       "wait window 103\n"
+                       "expect #290 contains \"Development Tools:\"\n"
+                       "click \"Yes\"\n"
+                       "wait text #12 \"- Install successful on drive C\"\n" +
+                       kExitWithRestartNotice,
+                       "E:\\KIT\\INSTALL.EXE");
+    char buffer[4096];
+    std::uint32_t got = 0;
+    std::uint64_t position = 0;
+    krn::SetPosition(held, 0, krn::Origin::Begin, position);
+    krn::Read(held, buffer, sizeof buffer, got);
+    krn::Close(held);
+    ASSERT_EQ(rc, 0) << Output();
+    EXPECT_EQ(std::string(buffer, got), oldData.substr(0, sizeof buffer));
+    std::string now;
+    ASSERT_EQ(krn::ReadWholeFile(module, now), 0u);
+    EXPECT_EQ(now, "the module's new version\n");
+    EXPECT_FALSE(fs::exists(dir_ + "/drives/c/BRENVK21/DL_"));
+    const char drives[3] = {0, 0, 'C'};
+    ExpectInstalled(drives);
+}
+
 }  // namespace
