@@ -100,6 +100,15 @@ gx::MRESULT TRANSFILESWNDPROC(gx::HWND dialog, gx::MSGID msg, gx::MPARAM mp1, gx
     }
     case gx::msg::Command:
         return 0;   // only the transfer thread ends the dialog
+    case gx::msg::Char:
+        // F3 asks to leave the program here too, as it does in the main window: the request
+        // passes the exit confirmation, which ends the running unpack utility on Yes.
+        if ((gx::Short1(mp1) & gx::kc::VirtualKey) && !(gx::Short1(mp1) & gx::kc::KeyUp) &&
+            gx::Short2(mp2) == gx::vk::F3 && MainFrame != 0) {
+            gx::PostMsg(MainFrame, gx::msg::Quit, 0, 0);
+            return 1;
+        }
+        return gx::DefDlgProc(dialog, msg, mp1, mp2);
     case MsgPassDone:
         gx::DismissDlg(dialog, 1);
         return 0;

@@ -3,6 +3,7 @@
 // drives with the kit's unpacked content, the resulting CONFIG.SYS, and the screens shown with
 // the golden snapshots in tests/e2e/install/golden (BRENVIK_UPDATE_SNAPSHOTS=1 rewrites them).
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -540,6 +541,36 @@ TEST_F(InstallRunE2E, AModuleInUseIsReplacedThroughTheTemporaryDirectory) {
     EXPECT_FALSE(fs::exists(dir_ + "/drives/c/BRENVK21/DL_"));
     const char drives[3] = {0, 0, 'C'};
     ExpectInstalled(drives);
+}
+
+// F3 in the transfer dialog while the utility runs (a stand-in that names a file and then
+// waits): the exit question, Yes, and the utility's process is ended with the program.
+TEST_F(InstallRunE2E, F3DuringATransferEndsTheUtility) {
+    const std::string pidFile = base_ + "/utility.pid";
+    std::ofstream(kit_ + "/BKXFER.EXE") << "#!/bin/sh\necho $$ > '" << pidFile
+                                        << "'\nprintf '%s\\r\\n' '-C:\\BRENVK21\\C\\SAMPLES\\SLOW.C'\nexec sleep 60\n";
+    fs::permissions(kit_ + "/BKXFER.EXE", fs::perms::owner_all, fs::perm_options::add);
+    int rc = Run(kStart +
+                 "click \"Sample Programs  (8.1MB)\"\n"
+                 "menu \"Options\" \"Install\"\n"
+                 "wait text #260 \"Transferring SLOW.C to\"\n"
+                 "key Enter\n"
+                 "key Esc\n"
+                 "expect #260 \"Transferring SLOW.C to\"\n"
+                 "key F3\n"
+                 "wait msgbox\n"
+                 "expect msgbox \"Do you really want to exit?\"\n"
+                 "click \"Yes\"\n",
+                 "E:\\KIT\\INSTALL.EXE");
+    EXPECT_EQ(rc, 0) << Output();
+    const int pid = std::atoi(ReadHost(pidFile).c_str());
+    ASSERT_GT(pid, 0);
+    // Ended (gone, or a zombie waiting for its new parent to collect it).
+    const std::string stat = ReadHost("/proc/" + std::to_string(pid) + "/stat");
+    const bool running = !stat.empty() && stat.find(") Z") == std::string::npos;
+    EXPECT_FALSE(running) << stat;
+    if (running) ::kill(pid, SIGKILL);
+    EXPECT_FALSE(fs::exists(dir_ + "/drives/c/BKXFER.EXE"));
 }
 
 }  // namespace
