@@ -573,4 +573,47 @@ TEST_F(InstallRunE2E, F3DuringATransferEndsTheUtility) {
     EXPECT_FALSE(fs::exists(dir_ + "/drives/c/BKXFER.EXE"));
 }
 
+// A utility that cannot be started: text 54 with the system message; Yes starts the same
+// command again, No gives the group up.
+TEST_F(InstallRunE2E, AUtilityThatCannotStartIsReportedAndStartedAgain) {
+    std::ofstream(kit_ + "/BKXFER.EXE", std::ios::binary) << std::string(64, '\x7f');
+    fs::permissions(kit_ + "/BKXFER.EXE", fs::perms::owner_all, fs::perm_options::add);
+    int rc = Run(kStart +
+                 "click \"Sample Programs  (8.1MB)\"\n"
+                 "menu \"Options\" \"Install\"\n"
+                 "wait window 103\n"
+                 "expect #290 contains \"An error occured while trying to execute the UNPACK utility for Sample Programs:\"\n"
+                 "key Enter\n"
+                 "wait window 103\n"
+                 "click \"No\"\n"
+                 "wait text #10 \"- Install failed on drive C\"\n" +
+                 kExit,
+                 "E:\\KIT\\INSTALL.EXE");
+    ASSERT_EQ(rc, 0) << Output();
+    EXPECT_FALSE(fs::exists(dir_ + "/drives/c/BRENVK21/C/SAMPLES/_"));
+}
+
+// With the help library on the source, leaving after an install shows the restart notice and
+// removes both copies on the boot drive.
+TEST_F(InstallRunE2E, LeavingAfterAnInstallRemovesTheCopiesOnTheBootDrive) {
+    const std::string helpc = brv::test::BuildProgram("helpc");
+    if (::access(helpc.c_str(), X_OK) != 0) GTEST_SKIP() << "the help compiler is not built";
+    ASSERT_EQ(std::system(("'" + helpc + "' '" + BRENVIK_SOURCE_DIR + "/kit/help/BKINSTAL.txt' '" + kit_ +
+                           "/BKINSTAL.HLP' >/dev/null 2>&1").c_str()),
+              0);
+    int rc = Run("wait window 101\n"
+                 "key Enter\n"
+                 "wait text \"Sample Programs  (8.1MB)\" \"Sample Programs  (8.1MB)\"\n"
+                 "click \"Online Information  (7.4MB)\"\n"
+                 "menu \"Options\" \"Install\"\n"
+                 "wait text #11 \"- Install successful on drive C\"\n" +
+                 kExitWithRestartNotice,
+                 "E:\\KIT\\INSTALL.EXE");
+    ASSERT_EQ(rc, 0) << Output();
+    EXPECT_FALSE(fs::exists(dir_ + "/drives/c/BKXFER.EXE"));
+    EXPECT_FALSE(fs::exists(dir_ + "/drives/c/VYR/HELP/BKINSTAL.HLP"));
+    const char drives[3] = {0, 'C', 0};
+    ExpectInstalled(drives);
+}
+
 }  // namespace
