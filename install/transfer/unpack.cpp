@@ -89,11 +89,15 @@ krn::Rc PutTemporaryFilesInPlace(const char* temporary, const char* target) {
     return result;
 }
 
-void ShowProgress(const char* fileName, const char* target) {
+// Shows a progress line: the file in line 260, the target and "Please wait..." below it. The
+// two lower lines change only with the run, so they are set once per run (`first`): each
+// change is a round trip to the window thread.
+void ShowProgress(const char* fileName, const char* target, bool first) {
     char pattern[TextSize], text[TextSize];
     LoadInstallText(49, pattern, sizeof pattern);
     ExpandTemplate(text, sizeof text, pattern, 0, 0, fileName, fileName);
     gx::SetDlgItemText(TransferDialog, FileLine, text);
+    if (!first) return;
     gx::SetDlgItemText(TransferDialog, TargetLine, target);
     LoadInstallText(50, text, sizeof text);
     gx::SetDlgItemText(TransferDialog, WaitLine, text);
@@ -129,7 +133,7 @@ bool ReadUnpackOutput(std::int32_t pipe, const char* target, int group) {
             switch (ClassifyUnpackLine(line)) {
             case UnpackLine::Progress: {
                 char* name = ProgressFileName(line);
-                ShowProgress(name != nullptr ? name : line + 1, target);
+                ShowProgress(name != nullptr ? name : line + 1, target, !progress);
                 std::snprintf(LastProgressLine, sizeof LastProgressLine, "%s", line);
                 progress = true;
                 break;
