@@ -27,6 +27,16 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
+// A line without its comment: ';' or '#' at the start of the line, or after a blank (so that
+// "C:\VYR;C:\" keeps its ';').
+std::string_view WithoutComment(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != ';' && line[i] != '#') continue;
+        if (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t') return line.substr(0, i);
+    }
+    return line;
+}
+
 std::string Lower(std::string_view s) {
     std::string r(s);
     for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -120,8 +130,8 @@ bool ParseMachineIni(std::string_view text, const std::string& machineDir, const
         std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++lineNo;
-        std::string line = Trim(raw);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        std::string line = Trim(WithoutComment(Trim(raw)));
+        if (line.empty()) continue;
         if (line[0] == '[') {
             if (line.back() != ']') return fail("section header without closing ']'");
             std::string inner = Trim(std::string_view(line).substr(1, line.size() - 2));

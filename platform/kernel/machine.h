@@ -1,6 +1,7 @@
 // The emulated machine: machine.ini in the directory named by VYR_MACHINE.
 //
-// machine.ini is an ini file of sections and key = value lines; ';' and '#' start comments.
+// machine.ini is an ini file of sections and key = value lines. A ';' or '#' at the start of a
+// line or after a blank starts a comment that runs to the end of the line.
 //
 //   [machine]
 //   boot = C                 ; boot drive letter
@@ -23,6 +24,10 @@
 //   label = VYR BRVK 1
 //   serial = 0000-0001
 //   size = 1457664
+//
+//   [medium BRVK2]
+//   dir = media/brvk2
+//   label = VYR BRVK 2
 //
 // The medium in a removable drive is machine state kept in the file "inserted/X" of the machine
 // directory (the medium's name, or empty for no medium); every program reads it afresh, so a
