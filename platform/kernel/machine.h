@@ -1,7 +1,8 @@
 // The emulated machine: machine.ini in the directory named by VYR_MACHINE.
 //
 // machine.ini is an ini file of sections and key = value lines. A ';' or '#' at the start of a
-// line or after a blank starts a comment that runs to the end of the line.
+// line or after a blank starts a comment that runs to the end of the line (so a value cannot
+// hold one after a blank; "C:\VYR;C:\" keeps its ';').
 //
 //   [machine]
 //   boot = C                 ; boot drive letter

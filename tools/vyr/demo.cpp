@@ -22,6 +22,7 @@
 
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
+#include "tools/mkkit/programdir.h"
 
 extern char** environ;
 
@@ -59,13 +60,6 @@ std::string ReadFile(const fs::path& path, bool& ok) {
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ok = !in.bad();
     return data;
-}
-
-// The directory of the running vyr: the build's bin/.
-std::string BuildDirectory() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : self.parent_path().string();
 }
 
 // Runs the vyr binary itself with `args` (without the program name) and answers its exit code,
@@ -254,7 +248,7 @@ int DemoCommand(int argc, char** argv) {
         }
     }
 
-    const std::string programDir = BuildDirectory();
+    const std::string programDir = mkkit::BuildProgramDirectory();
     std::vector<std::string> updated;
     std::string error;
     if (!UpdateDemoPrograms(dir, programDir, updated, error)) {

@@ -17,6 +17,7 @@
 #include "platform/kernel/krn.h"
 #include "platform/msgfile/msgfile.h"
 #include "tools/mkkit/mkkit.h"
+#include "tools/mkkit/programdir.h"
 #include "tools/vyr/demo.h"
 
 #ifdef BRENVIK_HAVE_DESKTOP
@@ -137,12 +138,6 @@ bool ReadHostFile(const std::string& path, std::string& data) {
 
 }  // namespace
 
-std::string OwnDirectory() {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : p.parent_path().string();
-}
-
 bool NewMachine(const std::string& dirIn, const NewOptions& options, std::vector<std::string>& notes,
                 std::string& error) {
     std::error_code ec;
@@ -159,7 +154,7 @@ bool NewMachine(const std::string& dirIn, const NewOptions& options, std::vector
     }
     mkkit::KitSources src;
     src.kit = mkkit::KitFiles::Embedded();
-    src.programDir = options.programDir.empty() ? OwnDirectory() : options.programDir;
+    src.programDir = options.programDir.empty() ? mkkit::BuildProgramDirectory() : options.programDir;
     std::vector<mkkit::MachineFile> machineFiles;
     if (!mkkit::MachineFiles(src, options.level, machineFiles, error)) return false;
 
@@ -406,7 +401,7 @@ int CmdShell(const std::vector<std::string>& args) {
     const std::string shellName = "C:\\VYR\\VYRSH.EXE";
     std::string host;
     if (krn::ProgramHostPath(shellName, host) != krn::err::Ok) {
-        host = OwnDirectory() + "/vyrsh";   // a machine made before the shell was built
+        host = mkkit::BuildProgramDirectory() + "/vyrsh";   // a machine made before the shell was built
         if (::access(host.c_str(), X_OK) != 0) {
             std::cerr << "vyr: the machine has no command shell " << shellName << " and the build has none either\n";
             return 1;

@@ -10,14 +10,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/testmachine.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bin(const char* program) {
-    const char* bin = std::getenv("BRENVIK_BIN");
-    return std::string(bin ? bin : "bin") + "/" + program;
-}
+std::string Bin(const char* program) { return brv::test::BuildProgram(program); }
 
 // Single-quotes a text for the host shell.
 std::string Q(const std::string& s) {
