@@ -303,6 +303,10 @@ int Open(int argc, char** argv) {
 
 int DeskCommand(int argc, char** argv) {
     if (argc < 1 || !argv || !argv[0]) return Usage();
+    if (std::string_view(argv[0]) == "--help" || std::string_view(argv[0]) == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     std::string error;
     if (!krn::OpenMachineAt(argv[0], error)) {
         std::fprintf(stderr, "vyr desk: %s\n", error.c_str());

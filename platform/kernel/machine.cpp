@@ -314,7 +314,7 @@ bool LoadMachine(const std::string& dirIn, std::string& error) {
     g_machine = std::move(m);
     g_machineOpen = true;
     g_warning = warning;
-    if (!warning.empty()) std::fprintf(stderr, "vyr: %s\n", warning.c_str());
+    if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", RunningProgramName().c_str(), warning.c_str());
     internal::ResetProcessState();
     return true;
 }
@@ -339,6 +339,15 @@ bool OpenMachineAt(const std::string& dir, std::string& error) {
     return true;
 }
 
+std::string RunningProgramName() {
+    // argv[0]: a host path (build/vyr-programs/install) or a VYR one (A:\INSTALL.EXE).
+    std::string_view name = program_invocation_name;
+    if (std::size_t cut = name.find_last_of("/\\:"); cut != std::string_view::npos) name.remove_prefix(cut + 1);
+    std::string lower = Lower(name);
+    if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".exe") == 0) lower.resize(lower.size() - 4);
+    return lower.empty() ? std::string("vyr") : lower;
+}
+
 const MachineConfig& Machine() {
     {
         std::lock_guard lock(g_machineMutex);
@@ -346,7 +355,7 @@ const MachineConfig& Machine() {
     }
     std::string error;
     if (!OpenMachine(error)) {
-        std::fprintf(stderr, "vyr: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", RunningProgramName().c_str(), error.c_str());
         std::_Exit(3);
     }
     return g_machine;

@@ -91,8 +91,12 @@ bool OpenMachine(std::string& error);
 bool OpenMachineAt(const std::string& dir, std::string& error);
 
 // The current machine; opens it from VYR_MACHINE on first use and ends the process with the
-// message on standard error when that fails.
+// message on standard error, after the running program's name, when that fails.
 const MachineConfig& Machine();
+
+// The running program's name for its messages: argv[0] without its directory, in lower case
+// and without ".exe" ("install" for A:\INSTALL.EXE).
+std::string RunningProgramName();
 
 // The medium now in a removable drive ("" when empty). Read from the machine's state.
 std::string InsertedMedium(char letter);

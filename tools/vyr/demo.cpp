@@ -215,6 +215,18 @@ bool UpdateDemoPrograms(const std::string& machineDir, const std::string& progra
     return true;
 }
 
+namespace {
+
+constexpr const char* kDemoUsage =
+    "usage: vyr demo [DIR] [-- INSTALLER-ARGUMENTS...]\n"
+    "\n"
+    "Makes the demo machine in DIR when it has none (default: $XDG_DATA_HOME/brenvik/demo or\n"
+    "~/.local/share/brenvik/demo), puts the build's programs over their copies on it, puts\n"
+    "diskette 1 into A: and starts A:\\INSTALL.EXE in the terminal with the arguments after\n"
+    "\"--\" (/T: install without copying the components' files).\n";
+
+}  // namespace
+
 int DemoCommand(int argc, char** argv) {
     std::string dir;
     std::vector<std::string> installArgs;
@@ -222,8 +234,12 @@ int DemoCommand(int argc, char** argv) {
     if (i < argc && std::strcmp(argv[i], "--") != 0) dir = argv[i++];
     if (i < argc && std::strcmp(argv[i], "--") == 0) ++i;
     for (; i < argc; ++i) installArgs.emplace_back(argv[i]);
+    if (dir == "--help" || dir == "-h") {
+        std::fputs(kDemoUsage, stdout);
+        return 0;
+    }
     if (!dir.empty() && dir[0] == '-') {
-        std::fprintf(stderr, "usage: vyr demo [DIR] [-- INSTALLER-ARGUMENTS...]\n");
+        std::fputs(kDemoUsage, stderr);
         return 1;
     }
     if (dir.empty()) dir = DefaultDemoDirectory();

@@ -35,6 +35,10 @@ struct NewOptions {
 bool NewMachine(const std::string& dir, const NewOptions& options, std::vector<std::string>& notes,
                 std::string& error);
 
+// Opens the machine in `dir` for a command. When `dir` holds none, `error` says so, and how to
+// make one where that can be done.
+bool OpenAt(const std::string& dir, std::string& error);
+
 // The whole program: answers the exit code.
 int Main(int argc, char** argv);
 
