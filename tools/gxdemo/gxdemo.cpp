@@ -257,8 +257,8 @@ int main(int argc, char** argv) {
         std::fputs("usage: gxdemo\n"
                    "\n"
                    "A small program of the window system: a frame with a menu, a settings dialog and a\n"
-                   "worker thread. Run it in a terminal with VYR_MACHINE naming a machine, or headless\n"
-                   "with VYR_DISPLAY=headless VYR_SCENARIO=FILE.\n",
+                   "worker thread. Run it in a terminal, or headless with VYR_DISPLAY=headless\n"
+                   "VYR_SCENARIO=FILE.\n",
                    stdout);
         return 0;
     }
