@@ -171,8 +171,10 @@ const WriterCase kWriters[] = {
      }},
     {"HeadlessSnapshot", 25,
      [](Work& w) {
+         // The dialog opened and closed first, so that kills fall before the snapshots too.
          std::string scenario = "wait window \"Gx Demo\"\n";
-         for (int i = 0; i < 20; ++i) scenario += "snapshot SNAP.TXT\n";
+         for (int i = 0; i < 3; ++i) scenario += "menu \"File\" \"Settings...\"\nwait window 50\nkey Escape\nwait gone 50\n";
+         for (int i = 0; i < 5; ++i) scenario += "snapshot SNAP.TXT\n";
          scenario += "key F3\nwait msgbox\nkey Enter\n";
          Put(w.dir + "/kill.scn", scenario);
          w.target = w.dir + "/SNAP.TXT";
