@@ -108,6 +108,8 @@ struct Failure {
     std::function<int(const std::string& dir, const std::string& target)> write;
 };
 
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
+
 const Failure kFailures[] = {
     {"the disk is full", EFBIG,
      [](const std::string&, const std::string& target) {

@@ -87,6 +87,8 @@ struct WriterCase {
     std::function<void(Work&)> prepare;
 };
 
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
+
 // A help library source of about three megabytes.
 std::string LargeHelpSource() {
     std::mt19937 random(7);
