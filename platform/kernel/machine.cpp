@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/kernel/atomicfile.h"
 #include "platform/kernel/internal.h"
 
 namespace krn {
@@ -387,15 +388,8 @@ Rc InsertMedium(char letter, std::string_view medium) {
         name = md->name;
     }
     ::mkdir((m.dir + "/inserted").c_str(), 0777);
-    // Written beside and renamed, so a reader never sees a half-written name.
-    std::string file = InsertedFile(letter);
-    std::string tmp = file + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << name << "\n";
-        if (!out) return err::WriteFault;
-    }
-    if (::rename(tmp.c_str(), file.c_str()) != 0) return err::WriteFault;
+    // Replaced in one step, so a reader never sees a half-written name.
+    if (host::ReplaceFile(InsertedFile(letter), name + "\n") != 0) return err::WriteFault;
     return err::Ok;
 }
 

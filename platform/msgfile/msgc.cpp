@@ -3,11 +3,13 @@
 //   msgc SOURCE.txt OUTPUT.MSG     compile a source
 //   msgc --system OUTPUT.MSG       write the kit's own QMS001.MSG
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
 
+#include "platform/kernel/atomicfile.h"
 #include "platform/msgfile/msgfile.h"
 
 namespace {
@@ -50,21 +52,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    // Written beside the target and renamed into place, so a failure leaves no half file.
-    std::string tmp = std::string(argv[2]) + ".tmp";
-    {
-        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        o.write(out.data(), static_cast<std::streamsize>(out.size()));
-        o.close();
-        if (!o) {
-            std::remove(tmp.c_str());
-            std::fprintf(stderr, "msgc: cannot write %s\n", argv[2]);
-            return 1;
-        }
-    }
-    if (std::rename(tmp.c_str(), argv[2]) != 0) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "msgc: cannot write %s\n", argv[2]);
+    // Replaced in one step, so a failure or an ended run leaves the old file or none.
+    if (int e = krn::host::ReplaceFile(argv[2], out)) {
+        std::fprintf(stderr, "msgc: cannot write %s: %s\n", argv[2], std::strerror(e));
         return 1;
     }
     return 0;

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/kernel/atomicfile.h"
 #include "tools/pack/pack.h"
 
 namespace fs = std::filesystem;
@@ -132,23 +134,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pack: cannot pack (%u)\n", rc);
         return 1;
     }
-    fs::path tmp = output;
-    tmp += ".tmp";
-    {
-        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        o.write(out.data(), static_cast<std::streamsize>(out.size()));
-        o.close();
-        if (!o) {
-            fs::remove(tmp);
-            std::fprintf(stderr, "pack: cannot write %s\n", output.c_str());
-            return 1;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, output, ec);
-    if (ec) {
-        fs::remove(tmp);
-        std::fprintf(stderr, "pack: cannot write %s\n", output.c_str());
+    if (int e = krn::host::ReplaceFile(output.string(), out)) {
+        std::fprintf(stderr, "pack: cannot write %s: %s\n", output.c_str(), std::strerror(e));
         return 1;
     }
     return 0;

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/kernel/atomicfile.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
 #include "tools/mkkit/programdir.h"
@@ -90,30 +91,18 @@ fs::path FindEntry(const fs::path& dir, std::string_view name) {
 // contents are written beside it and renamed into place, so a program running from the old
 // file is not disturbed and a failure leaves the old file whole.
 bool ReplaceProgram(const fs::path& target, const std::string& data, std::string& error) {
-    fs::path temp = target;
-    temp += ".vyr-demo-new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            error = "cannot write " + temp.string();
-            return false;
-        }
-    }
     char attributes[64];
     ssize_t n = ::getxattr(target.c_str(), kAttributeName, attributes, sizeof attributes);
-    if (n > 0) ::setxattr(temp.c_str(), kAttributeName, attributes, static_cast<std::size_t>(n), 0);
     struct stat st {};
     mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    ::chmod(temp.c_str(), mode | S_IXUSR | S_IXGRP | S_IXOTH);
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        error = "cannot replace " + target.string();
+    int e = krn::host::ReplaceFile(target.string(), [&](int fd) {
+        if (int w = krn::host::WriteAll(fd, data)) return w;
+        if (n > 0) ::fsetxattr(fd, kAttributeName, attributes, static_cast<std::size_t>(n), 0);
+        ::fchmod(fd, mode | S_IXUSR | S_IXGRP | S_IXOTH);
+        return 0;
+    });
+    if (e != 0) {
+        error = "cannot replace " + target.string() + ": " + std::strerror(e);
         return false;
     }
     return true;

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "platform/kernel/atomicfile.h"
 #include "platform/kernel/krn.h"
 #include "platform/msgfile/msgfile.h"
 #include "tools/mkkit/mkkit.h"
@@ -170,13 +171,12 @@ bool NewMachine(const std::string& dirIn, const NewOptions& options, std::vector
     if (!mkkit::MachineFiles(src, options.level, machineFiles, error)) return false;
 
     // The machine is made beside its place and renamed in at the end.
-    fs::path part = target.parent_path() / ("." + target.filename().string() + ".vyr-new-" + std::to_string(::getpid()));
-    fs::remove_all(part, ec);
-    fs::create_directories(part, ec);
-    if (ec) {
-        error = "cannot make " + part.string() + ": " + ec.message();
+    std::string partDir;
+    if (int e = krn::host::MakeDirectoryBeside(target.string(), partDir)) {
+        error = "cannot make a directory beside " + target.string() + ": " + std::strerror(e);
         return false;
     }
+    fs::path part = partDir;
     struct Cleanup {
         fs::path p;
         bool keep = false;
@@ -266,10 +266,8 @@ bool NewMachine(const std::string& dirIn, const NewOptions& options, std::vector
         }
     }
 
-    if (fs::exists(target, ec)) fs::remove(target, ec);   // the empty directory
-    fs::rename(part, target, ec);
-    if (ec) {
-        error = "cannot put the machine in place at " + target.string() + ": " + ec.message();
+    if (int e = krn::host::PutDirectoryInPlace(part.string(), target.string())) {
+        error = "cannot put the machine in place at " + target.string() + ": " + std::strerror(e);
         return false;
     }
     cleanup.keep = true;
