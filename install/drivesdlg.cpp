@@ -12,27 +12,27 @@ constexpr std::uint32_t FirstRowList = 210;
 constexpr std::uint16_t OkButton = 220;
 constexpr std::uint16_t CancelButton = 240;
 
-void FillRows(gx::HWND dialog) {
+void FillRows(gx::Window dialog) {
     std::uint32_t row = 0;
     for (int i = 0; i < GroupCount; ++i) {
         GroupRecord& g = Groups[i];
         if (!g.selected) continue;
-        gx::SetDlgItemText(dialog, FirstRowText + row, g.label);
-        gx::HWND list = gx::WindowFromID(dialog, FirstRowList + row);
+        gx::SetItemText(dialog, FirstRowText + row, g.label);
+        gx::Window list = gx::ChildById(dialog, FirstRowList + row);
         gx::ShowWindow(list, true);
         for (int d = 0; d < DriveCount && DriveNames[d][0] != 0; ++d) gx::ListAppend(list, DriveNames[d]);
-        if (g.driveIndex < DriveCount) gx::SendMsg(list, gx::lm::SelectItem, g.driveIndex, 0);
+        if (g.driveIndex < DriveCount) gx::Send(list, gx::listmsg::SelectItem, g.driveIndex, 0);
         SavedDriveIndex[i] = g.driveIndex;
         ++row;
     }
 }
 
-void TakeChoices(gx::HWND dialog) {
+void TakeChoices(gx::Window dialog) {
     std::uint32_t row = 0;
     for (GroupRecord& g : Groups) {
         if (!g.selected) continue;
         char text[8] = {};
-        gx::QueryWindowText(gx::WindowFromID(dialog, FirstRowList + row), sizeof text, text);
+        gx::GetText(gx::ChildById(dialog, FirstRowList + row), sizeof text, text);
         const int index = DriveIndexOfText(text);
         if (index >= 0) g.driveIndex = static_cast<std::uint32_t>(index);
         ++row;
@@ -53,29 +53,29 @@ int DriveIndexOfText(const char* text) {
     return -1;
 }
 
-gx::MRESULT SETDRIVESWNDPROC(gx::HWND dialog, gx::MSGID msg, gx::MPARAM mp1, gx::MPARAM mp2) {
+gx::Reply SETDRIVESWNDPROC(gx::Window dialog, gx::MessageId msg, gx::Param param1, gx::Param param2) {
     switch (msg) {
-    case gx::msg::InitDlg:
+    case gx::msg::InitDialog:
         PlaceDialog(dialog);
         SetUpDialogFrame(dialog);
         FillRows(dialog);
         return 0;
     case gx::msg::Command:
-        switch (gx::Short1(mp1)) {
+        switch (gx::Low16(param1)) {
         case OkButton:
             TakeChoices(dialog);
-            if (!CheckFreeSpace(dialog)) gx::DismissDlg(dialog, 1);
+            if (!CheckFreeSpace(dialog)) gx::DismissDialog(dialog, 1);
             break;
         case CancelButton:
-        case gx::did::Cancel:
+        case gx::dialogid::Cancel:
             RestoreDrives();
-            gx::DismissDlg(dialog, 1);
+            gx::DismissDialog(dialog, 1);
             break;
         default:
             break;
         }
         return 0;
     default:
-        return gx::DefDlgProc(dialog, msg, mp1, mp2);
+        return gx::DefaultDialogProc(dialog, msg, param1, param2);
     }
 }

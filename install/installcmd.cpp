@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint32_t FirstResultLine = 10;
 
 void OpenTransferDialog() {
-    gx::DlgBox(gx::HWND_DESKTOP, 0, TRANSFILESWNDPROC, nullptr, TransferStatusDialog, nullptr);
+    gx::ShowDialog(gx::kDesktop, gx::Window{}, TRANSFILESWNDPROC, nullptr, TransferStatusDialog, nullptr);
 }
 
 void ReportResults() {
@@ -34,17 +34,17 @@ void ReportResults() {
             const char* drive = g.driveIndex < DriveCount ? DriveNames[g.driveIndex] : "";
             ExpandTemplate(line, sizeof line, pattern, 0, 0, drive, drive);
         }
-        gx::SetWindowText(gx::WindowFromID(MainClient, FirstResultLine + static_cast<std::uint32_t>(i)), line);
+        gx::SetText(gx::ChildById(MainClient, FirstResultLine + static_cast<std::uint32_t>(i)), line);
     }
 }
 
 void ResetSelection() {
     for (GroupRecord& g : Groups) {
-        if (g.checkBox != 0) gx::SetButtonCheck(g.checkBox, false);
+        if (g.checkBox) gx::SetChecked(g.checkBox, false);
         g.selected = 0;
         g.failed = 0;
     }
-    gx::HWND menu = gx::WindowFromID(MainFrame, gx::fid::Menu);
+    gx::Window menu = gx::ChildById(MainFrame, gx::frameid::Menu);
     gx::EnableMenuItem(menu, cmd::SetDrives, false);
     gx::EnableMenuItem(menu, cmd::Install, false);
     TickedCount = 0;
@@ -75,23 +75,23 @@ void RunInstall() {
     MeasureFreeBytes();
 }
 
-int CheckFreeSpace(gx::HWND owner) {
+int CheckFreeSpace(gx::Window owner) {
     SpaceShortage shortages[DriveCount];
     const int count = PlanFreeSpace(shortages);
     char pattern[TextSize], text[TextSize], title[TextSize];
     LoadInstallText(38, pattern, sizeof pattern);
     LoadInstallText(31, title, sizeof title);
-    std::uint32_t answer = gx::mbid::Yes;
-    for (int i = 0; i < count && answer == gx::mbid::Yes; ++i) {
+    std::uint32_t answer = gx::answer::Yes;
+    for (int i = 0; i < count && answer == gx::answer::Yes; ++i) {
         char required[SizeTextSize], available[SizeTextSize];
         SizeText(required, shortages[i].requiredBytes, 0);
         SizeText(available, shortages[i].freeBytes, 0);
         ExpandTemplate(text, sizeof text, pattern, static_cast<std::uint8_t>(shortages[i].letter), 0, required,
                        available);
-        answer = gx::MessageBox(gx::HWND_DESKTOP, owner, text, title, NoSpaceBox,
-                                gx::mb::YesNo | gx::mb::Help | gx::mb::IconWarning | gx::mb::Moveable);
+        answer = gx::MessageBox(gx::kDesktop, owner, text, title, NoSpaceBox,
+                                gx::msgbox::YesNo | gx::msgbox::Help | gx::msgbox::IconWarning | gx::msgbox::Movable);
     }
-    const bool declined = answer == gx::mbid::No || answer == gx::mbid::Cancel;
+    const bool declined = answer == gx::answer::No || answer == gx::answer::Cancel;
     if (!declined) SpaceConfirmed = 1;
     return declined ? 1 : 0;
 }
@@ -152,11 +152,11 @@ void RequestDiskettes() {
         std::snprintf(label, sizeof label, "VYR BRVK %u", n);
         bool shown = true;
         while (shown && CheckVolumeLabel(label, drive[0]) != 0) {
-            gx::Alarm(gx::HWND_DESKTOP, gx::wa::Warning);
+            gx::Alarm(gx::alarm::Warning);
             // A box that cannot be shown (the window system is going away) ends the install
             // rather than asking without end.
-            shown = gx::MessageBox(gx::HWND_DESKTOP, MainFrame, prompt, title, DisketteBox,
-                                   gx::mb::Enter | gx::mb::Moveable) != gx::mbid::Error;
+            shown = gx::MessageBox(gx::kDesktop, MainFrame, prompt, title, DisketteBox,
+                                   gx::msgbox::Enter | gx::msgbox::Movable) != gx::answer::Error;
         }
         if (!shown) {
             AbortInstall = 1;

@@ -12,7 +12,7 @@ void RunInstall();
 // Checks every drive's room for the ticked groups aimed at it; a short drive is shown in
 // warning 610 owned by `owner`. Answers 1 when the user answered No (the check is declined),
 // else 0 and sets SpaceConfirmed.
-int CheckFreeSpace(gx::HWND owner);
+int CheckFreeSpace(gx::Window owner);
 
 // Asks for each diskette until the labelled one is in the source drive and runs its pass;
 // a fixed-disk source has one pass and no prompt.

@@ -52,41 +52,41 @@ void BuildErrorText(char* out, int size, const char* text, int group, std::uint1
 
 void ReportGroupError(const char* text, int group, std::uint16_t code) {
     BuildErrorText(ErrorText, sizeof ErrorText, text, group, code);
-    gx::Alarm(gx::HWND_DESKTOP, gx::wa::Error);
-    ErrorAnswer = gx::DlgBox(gx::HWND_DESKTOP, TransferDialog, REPORTERRORWNDPROC, nullptr, ErrorDialog, ErrorText) == 1 ? 1 : 0;
+    gx::Alarm(gx::alarm::Error);
+    ErrorAnswer = gx::ShowDialog(gx::kDesktop, TransferDialog, REPORTERRORWNDPROC, nullptr, ErrorDialog, ErrorText) == 1 ? 1 : 0;
 }
 
 void SendGroupError(const char* text, int group, std::uint16_t code) {
     // Without a dialog to answer, the report counts as No: the step is given up, never retried
     // without end.
     ErrorAnswer = 0;
-    gx::SendMsg(TransferDialog, MsgReportError, gx::MpFromPtr(text),
-                gx::MpFrom2Short(static_cast<std::uint16_t>(group), code));
+    gx::Send(TransferDialog, MsgReportError, gx::PointerParam(text),
+                gx::MakeParam(static_cast<std::uint16_t>(group), code));
     if (!ErrorAnswer) AbortInstall = 1;
 }
 
-gx::MRESULT REPORTERRORWNDPROC(gx::HWND dialog, gx::MSGID msg, gx::MPARAM mp1, gx::MPARAM mp2) {
+gx::Reply REPORTERRORWNDPROC(gx::Window dialog, gx::MessageId msg, gx::Param param1, gx::Param param2) {
     switch (msg) {
-    case gx::msg::InitDlg:
+    case gx::msg::InitDialog:
         PlaceDialog(dialog);
         SetUpDialogFrame(dialog);
-        gx::SetDlgItemText(dialog, MessageLine, gx::PtrFromMp<const char>(mp2));
+        gx::SetItemText(dialog, MessageLine, gx::PointerFromParam<const char>(param2));
         return 0;
     case gx::msg::Command:
-        switch (gx::Short1(mp1)) {
+        switch (gx::Low16(param1)) {
         case YesButton:
             RetryRequested = 1;
-            gx::DismissDlg(dialog, 1);
+            gx::DismissDialog(dialog, 1);
             break;
         case NoButton:
             AbortInstall = 1;
-            gx::DismissDlg(dialog, 0);
+            gx::DismissDialog(dialog, 0);
             break;
         default:
             break;   // Esc and a system close leave the question open
         }
         return 0;
     default:
-        return gx::DefDlgProc(dialog, msg, mp1, mp2);
+        return gx::DefaultDialogProc(dialog, msg, param1, param2);
     }
 }

@@ -28,4 +28,4 @@ void ReportGroupError(const char* text, int group, std::uint16_t code);
 void SendGroupError(const char* text, int group, std::uint16_t code);
 
 // Dialog procedure of dialog 103.
-gx::MRESULT REPORTERRORWNDPROC(gx::HWND dialog, gx::MSGID msg, gx::MPARAM mp1, gx::MPARAM mp2);
+gx::Reply REPORTERRORWNDPROC(gx::Window dialog, gx::MessageId msg, gx::Param param1, gx::Param param2);

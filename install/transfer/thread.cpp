@@ -26,19 +26,19 @@ void WalkWithUnpack() { WalkGroups(RunUnpack); }
 void ShowPhase(std::uint32_t text) {
     char line[TextSize];
     LoadInstallText(text, line, sizeof line);
-    gx::SetDlgItemText(TransferDialog, FileLine, "");
-    gx::SetDlgItemText(TransferDialog, TargetLine, line);
-    gx::SetDlgItemText(TransferDialog, WaitLine, "");
+    gx::SetItemText(TransferDialog, FileLine, "");
+    gx::SetItemText(TransferDialog, TargetLine, line);
+    gx::SetItemText(TransferDialog, WaitLine, "");
 }
 
 // The template's place (200, 100 on the desktop) is kept where the dialog fits the screen;
 // on a smaller screen the dialog moves left and down until the whole of it shows.
-void KeepOnScreen(gx::HWND dialog) {
-    gx::SWP self{};
-    if (!gx::QueryWindowPos(dialog, &self)) return;
-    const gx::POINT p = DialogPosition(self.cx, self.cy, self, true, gx::QuerySysValue(gx::HWND_DESKTOP, gx::sv::CxScreen),
-                                       gx::QuerySysValue(gx::HWND_DESKTOP, gx::sv::CyScreen));
-    if (p.x != self.x || p.y != self.y) gx::SetWindowPos(dialog, 0, p.x, p.y, 0, 0, gx::swp::Move);
+void KeepOnScreen(gx::Window dialog) {
+    gx::Placement self{};
+    if (!gx::GetPlacement(dialog, &self)) return;
+    const gx::Point p = DialogPosition(self.width, self.height, self, true, gx::SystemValue(gx::sysvalue::ScreenWidth),
+                                       gx::SystemValue(gx::sysvalue::ScreenHeight));
+    if (p.x != self.x || p.y != self.y) gx::PlaceWindow(dialog, gx::Window{}, p.x, p.y, 0, 0, gx::place::Move);
 }
 
 bool AnyGroupTicked() {
@@ -61,14 +61,14 @@ void RunPass() {
         ShowPhase(55);
         TransferSteps.createDesktopObjects();
     }
-    gx::PostMsg(TransferDialog, MsgPassDone, 0, 0);
+    gx::Post(TransferDialog, MsgPassDone, 0, 0);
 }
 
 void TransferThread() {
     // A queue of its own lets the thread write the dialog's texts and post and send to the
     // window thread's windows. It lives as long as the process.
-    gx::HAB hab = gx::Initialize();
-    gx::CreateMsgQueue(hab != 0 ? hab : AnchorBlock, 0);
+    gx::Anchor anchor = gx::Initialize();
+    gx::CreateQueue(anchor ? anchor : AnchorBlock, 0);
     for (;;) {
         if (PassNumber >= DiskCount) PassNumber = 0;
         if (krn::WaitEventSem(TransferEvent, krn::kWaitForever) != krn::err::Ok) {
@@ -86,13 +86,13 @@ void TransferThread() {
 
 void TransferThreadEntry(void*) { TransferThread(); }
 
-gx::MRESULT TRANSFILESWNDPROC(gx::HWND dialog, gx::MSGID msg, gx::MPARAM mp1, gx::MPARAM mp2) {
+gx::Reply TRANSFILESWNDPROC(gx::Window dialog, gx::MessageId msg, gx::Param param1, gx::Param param2) {
     switch (msg) {
-    case gx::msg::InitDlg: {
+    case gx::msg::InitDialog: {
         SetUpDialogFrame(dialog);
         KeepOnScreen(dialog);
         TransferDialog = dialog;
-        gx::HWND menu = gx::WindowFromID(MainFrame, gx::fid::Menu);
+        gx::Window menu = gx::ChildById(MainFrame, gx::frameid::Menu);
         gx::EnableMenuItem(menu, cmd::SetDrives, false);
         gx::EnableMenuItem(menu, cmd::Install, false);
         krn::PostEventSem(TransferEvent);
@@ -103,19 +103,19 @@ gx::MRESULT TRANSFILESWNDPROC(gx::HWND dialog, gx::MSGID msg, gx::MPARAM mp1, gx
     case gx::msg::Char:
         // F3 asks to leave the program here too, as it does in the main window: the request
         // passes the exit confirmation, which ends the running unpack utility on Yes.
-        if ((gx::Short1(mp1) & gx::kc::VirtualKey) && !(gx::Short1(mp1) & gx::kc::KeyUp) &&
-            gx::Short2(mp2) == gx::vk::F3 && MainFrame != 0) {
-            gx::PostMsg(MainFrame, gx::msg::Quit, 0, 0);
+        if ((gx::Low16(param1) & gx::keyflag::VirtualKey) && !(gx::Low16(param1) & gx::keyflag::Release) &&
+            gx::High16(param2) == gx::key::F3 && MainFrame) {
+            gx::Post(MainFrame, gx::msg::Quit, 0, 0);
             return 1;
         }
-        return gx::DefDlgProc(dialog, msg, mp1, mp2);
+        return gx::DefaultDialogProc(dialog, msg, param1, param2);
     case MsgPassDone:
-        gx::DismissDlg(dialog, 1);
+        gx::DismissDialog(dialog, 1);
         return 0;
     case MsgReportError:
-        ReportGroupError(gx::PtrFromMp<const char>(mp1), gx::Short1(mp2), gx::Short2(mp2));
+        ReportGroupError(gx::PointerFromParam<const char>(param1), gx::Low16(param2), gx::High16(param2));
         return 0;
     default:
-        return gx::DefDlgProc(dialog, msg, mp1, mp2);
+        return gx::DefaultDialogProc(dialog, msg, param1, param2);
     }
 }

@@ -39,4 +39,4 @@ void TransferThreadEntry(void* argument);
 // Dialog procedure of dialog 102, the transfer-status dialog: it wakes the transfer thread
 // when it opens, closes on the pass-done message and runs the error dialog on the report-error
 // message; commands (Enter, Esc, a system close) do nothing.
-gx::MRESULT TRANSFILESWNDPROC(gx::HWND dialog, gx::MSGID msg, gx::MPARAM mp1, gx::MPARAM mp2);
+gx::Reply TRANSFILESWNDPROC(gx::Window dialog, gx::MessageId msg, gx::Param param1, gx::Param param2);

@@ -96,11 +96,11 @@ void ShowProgress(const char* fileName, const char* target, bool first) {
     char pattern[TextSize], text[TextSize];
     LoadInstallText(49, pattern, sizeof pattern);
     ExpandTemplate(text, sizeof text, pattern, 0, 0, fileName, fileName);
-    gx::SetDlgItemText(TransferDialog, FileLine, text);
+    gx::SetItemText(TransferDialog, FileLine, text);
     if (!first) return;
-    gx::SetDlgItemText(TransferDialog, TargetLine, target);
+    gx::SetItemText(TransferDialog, TargetLine, target);
     LoadInstallText(50, text, sizeof text);
-    gx::SetDlgItemText(TransferDialog, WaitLine, text);
+    gx::SetItemText(TransferDialog, WaitLine, text);
 }
 
 }  // namespace

@@ -25,14 +25,14 @@
 
 namespace {
 
-constexpr gx::MSGID MsgSnapshot = gx::msg::User + 0x100;   // mp1: std::string* to fill
-constexpr gx::MSGID MsgAnswer = gx::msg::User + 0x101;     // mp1: the button to press in 103
-constexpr gx::MSGID MsgCommand = gx::msg::User + 0x102;    // send commands to the transfer dialog
+constexpr gx::MessageId MsgSnapshot = gx::msg::User + 0x100;   // param1: std::string* to fill
+constexpr gx::MessageId MsgAnswer = gx::msg::User + 0x101;     // param1: the button to press in 103
+constexpr gx::MessageId MsgCommand = gx::msg::User + 0x102;    // send commands to the transfer dialog
 
 std::mutex g_mutex;
 std::vector<std::string> g_log;
 std::vector<std::string> g_snapshots;
-gx::HWND g_helper = 0;
+gx::Window g_helper{};
 // What the walk does besides recording: 0 nothing, 1 progress and snapshots, 2 an error
 // answered Yes, 3 an error answered No, 4 commands to the dialog.
 int g_walkMode = 0;
@@ -45,7 +45,7 @@ void Log(const char* step) {
 
 std::string Snapshot() {
     std::string s;
-    gx::SendMsg(g_helper, MsgSnapshot, gx::MpFromPtr(&s), 0);
+    gx::Send(g_helper, MsgSnapshot, gx::PointerParam(&s), 0);
     return s;
 }
 void KeepSnapshot() {
@@ -55,7 +55,7 @@ void KeepSnapshot() {
 }
 
 void ErrorAnsweredBy(std::uint16_t button) {
-    gx::PostMsg(g_helper, MsgAnswer, button, 0);
+    gx::Post(g_helper, MsgAnswer, button, 0);
     char text[TextSize];
     LoadInstallText(51, text, sizeof text);
     SendGroupError(text, 0, 32);
@@ -108,15 +108,15 @@ void Walk() {
     case 2: ErrorAnsweredBy(310); break;
     case 3: ErrorAnsweredBy(320); break;
     case 4:
-        gx::SendMsg(g_helper, MsgCommand, 0, 0);
+        gx::Send(g_helper, MsgCommand, 0, 0);
         break;
     case 5:
         for (const OutputCase& c : kOutputCases) {
             Groups[0].failed = 0;
-            if (c.failed != 0) gx::PostMsg(g_helper, MsgAnswer, 320, 0);
+            if (c.failed != 0) gx::Post(g_helper, MsgAnswer, 320, 0);
             const bool progress = ReadOutput(c.output);
             char line[TextSize] = {};
-            gx::QueryDlgItemText(TransferDialog, 260, sizeof line, line);
+            gx::GetItemText(TransferDialog, 260, sizeof line, line);
             if (progress != c.progress || Groups[0].failed != c.failed || std::string(line) != c.fileLine)
                 g_outputFaults.push_back(std::string(c.output) + ": progress " + std::to_string(progress) + ", failed " +
                                          std::to_string(Groups[0].failed) + ", line " + line);
@@ -137,36 +137,36 @@ void Desktop() {
     if (g_walkMode == 1) KeepSnapshot();
 }
 
-gx::MRESULT HelperProc(gx::HWND hwnd, gx::MSGID msg, gx::MPARAM mp1, gx::MPARAM mp2) {
+gx::Reply HelperProc(gx::Window hwnd, gx::MessageId msg, gx::Param param1, gx::Param param2) {
     switch (msg) {
     case MsgSnapshot:
-        *gx::PtrFromMp<std::string>(mp1) = gx::Snapshot();
+        *gx::PointerFromParam<std::string>(param1) = gx::Snapshot();
         return 0;
     case MsgAnswer: {
         // The error dialog opens once the sent report is handled; until then try again.
-        gx::HWND active = gx::QueryActiveWindow(gx::HWND_DESKTOP);
-        if (active == 0 || gx::QueryWindowId(active) != ErrorDialog) {
-            gx::PostMsg(hwnd, MsgAnswer, mp1, 0);
+        gx::Window active = gx::GetActiveWindow();
+        if (!active || gx::GetId(active) != ErrorDialog) {
+            gx::Post(hwnd, MsgAnswer, param1, 0);
             return 0;
         }
         {
             std::lock_guard lock(g_mutex);
             g_snapshots.push_back(gx::Snapshot());
         }
-        gx::SendMsg(active, gx::msg::Command, gx::MpFromShort(gx::did::Cancel), 0);   // Esc: stays open
-        gx::SendMsg(active, gx::msg::Command, mp1, gx::MpFromShort(gx::cmdsrc::PushButton));
+        gx::Send(active, gx::msg::Command, gx::NumberParam(gx::dialogid::Cancel), 0);   // Esc: stays open
+        gx::Send(active, gx::msg::Command, param1, gx::NumberParam(gx::source::Button));
         return 0;
     }
     case MsgCommand: {
-        gx::HWND dialog = TransferDialog;
-        gx::SendMsg(dialog, gx::msg::Command, gx::MpFromShort(gx::did::Ok), 0);
-        gx::SendMsg(dialog, gx::msg::Command, gx::MpFromShort(gx::did::Cancel), 0);
-        gx::SendMsg(dialog, gx::msg::Close, 0, 0);
+        gx::Window dialog = TransferDialog;
+        gx::Send(dialog, gx::msg::Command, gx::NumberParam(gx::dialogid::Ok), 0);
+        gx::Send(dialog, gx::msg::Command, gx::NumberParam(gx::dialogid::Cancel), 0);
+        gx::Send(dialog, gx::msg::Close, 0, 0);
         g_dialogStayed = gx::IsWindowVisible(dialog) ? 1 : 0;
         return 0;
     }
     default:
-        return gx::DefWindowProc(hwnd, msg, mp1, mp2);
+        return gx::DefaultWindowProc(hwnd, msg, param1, param2);
     }
 }
 
@@ -182,7 +182,7 @@ void ExpectGolden(const std::string& screen, const std::string& name) {
 
 // Opens the transfer dialog for one pass, as the install command does.
 std::uint32_t RunPassDialog() {
-    return gx::DlgBox(gx::HWND_DESKTOP, 0, TRANSFILESWNDPROC, nullptr, TransferStatusDialog, nullptr);
+    return gx::ShowDialog(gx::kDesktop, gx::Window{}, TRANSFILESWNDPROC, nullptr, TransferStatusDialog, nullptr);
 }
 
 std::vector<std::string> TakeLog() {
@@ -199,13 +199,13 @@ TEST(TransferDialog, PassesStepsPhasesAndErrorAnswers) {
     ::unsetenv("VYR_SCENARIO");
     RegisterInstallResources();
     AnchorBlock = gx::Initialize();
-    ASSERT_NE(AnchorBlock, 0u);
-    MessageQueue = gx::CreateMsgQueue(AnchorBlock, 0);
-    ASSERT_NE(MessageQueue, 0u);
-    ASSERT_TRUE(gx::RegisterClass(AnchorBlock, "TransferTestHelper", HelperProc, 0, 0));
-    g_helper = gx::CreateWindow(gx::HWND_DESKTOP, "TransferTestHelper", "", 0, 0, 0, 0, 0, 0, gx::HWND_BOTTOM, 0xFFF0,
+    ASSERT_TRUE(AnchorBlock);
+    MessageQueue = gx::CreateQueue(AnchorBlock, 0);
+    ASSERT_TRUE(MessageQueue);
+    ASSERT_TRUE(gx::RegisterWindowClass(AnchorBlock, "TransferTestHelper", HelperProc, 0, 0));
+    g_helper = gx::CreateWindow(gx::kDesktop, "TransferTestHelper", "", 0, 0, 0, 0, 0, gx::Window{}, gx::kBottom, 0xFFF0,
                                 nullptr, nullptr);
-    ASSERT_NE(g_helper, 0u);
+    ASSERT_TRUE(g_helper);
     for (int g = 0; g < GroupCount; ++g) MakeGroupLabel(g);
     Groups[0].selected = 1;
     TransferSteps = {Walk, ReadMe, Config, Modules, Desktop};
