@@ -286,6 +286,7 @@ TEST_F(InstallFaults, TheTargetDriveFillsUpMidPass) {
     std::size_t arrived = 0;
     for (const auto& [key, data] : ExpectedFiles(kit_, drives)) arrived += ReadHost(HostOf(key)) == data;
     EXPECT_GT(arrived, 0u);
+    EXPECT_LT(arrived, ExpectedFiles(kit_, drives).size());
     EXPECT_EQ(Config(), originalConfig_);
 
     std::ofstream(dir_ + "/machine.ini", std::ios::binary) << ini;
@@ -390,12 +391,14 @@ TEST_P(InstallFaultsUtilityKilled, TheUnpackUtilityIsKilledWhileItWrites) {
                                 "expect #10 \"" + GetParam().result + "\"\n" +
                                 kExitWithRestartNotice,
                             "E:\\KIT\\INSTALL.EXE");
-    // The utility's temporary beside the large file, with data in it: the utility is writing.
+    // The utility's temporary beside the large file, a part of it written: the utility is
+    // writing.
     const bool writing = WaitFor(
         [&] {
             std::error_code ec;
             for (const auto& e : fs::directory_iterator(target, ec))
-                if (!names.count(e.path().filename().string()) && e.is_regular_file(ec) && e.file_size(ec) > 0)
+                if (!names.count(e.path().filename().string()) && e.is_regular_file(ec) &&
+                    e.file_size(ec) > (1u << 20) && !ec)
                     return true;
             return false;
         },
@@ -427,15 +430,24 @@ INSTANTIATE_TEST_SUITE_P(Answers, InstallFaultsUtilityKilled,
                          [](const auto& info) { return std::string(info.param.answer); });
 
 // F3 while the transfer runs, and Yes: the utility is ended with the program, which leaves
-// through its exit routine (the utility's copy on the boot drive removed).
-TEST_F(InstallFaults, F3AndYesMidPass) {
+// through its exit routine (the utility's copy on the boot drive removed). The key comes as
+// the first file is named, or while the large file is written.
+struct QuitCase {
+    const char* name;
+    const char* waitStep;
+};
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
+
+class InstallFaultsQuit : public InstallFaults, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(InstallFaultsQuit, F3AndYesMidPass) {
     AddLargeFile();
     ASSERT_FALSE(HasFatalFailure());
     const char drives[3] = {'C', 'C', 'C'};
     LayOldFiles(drives);
     Remember();
     ASSERT_EQ(Run(kStart + kInstallAll +
-                  "wait text #260 contains \"Transferring \"\n"
+                  GetParam().waitStep +
                   "key F3\n"
                   "wait msgbox\n"
                   "expect msgbox \"Do you really want to exit?\"\n"
@@ -446,6 +458,11 @@ TEST_F(InstallFaults, F3AndYesMidPass) {
     EXPECT_TRUE(ProcessesOf(UtilityCopy()).empty());
     EXPECT_FALSE(fs::exists(UtilityCopy()));
     ExpectOldOrNew(drives);
+    // The quit came while files were still to be transferred.
+    std::size_t old = 0;
+    for (const auto& [key, data] : NewFiles(drives)) old += ReadHost(HostOf(key)) != data;
+    RecordProperty("old_files_left", static_cast<int>(old));
+    EXPECT_GT(old, 0u);
     ExpectConfigWhole(Config(), originalConfig_, CompleteConfig("config_all_c.sys"));
 
     ASSERT_EQ(Run(kStart + kInstallAll + "wait text #12 \"- Install successful on drive C\"\n" + kExitWithRestartNotice,
@@ -458,6 +475,11 @@ TEST_F(InstallFaults, F3AndYesMidPass) {
     // routine removes the temporary of the moment while its main thread may begin the next.
     SkipForUnpackTemporaries();
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, InstallFaultsQuit,
+                         ::testing::Values(QuitCase{"AtTheFirstFile", "wait text #260 contains \"Transferring \"\n"},
+                                           QuitCase{"InTheLargeFile", "wait text #260 \"Transferring BIG.DAT to\"\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The installer is killed (SIGKILL) during the configuration update, after it has seen the
 // backup CONFIG.ORI appear and then CONFIG.SYS replaced the given number of times. CONFIG.SYS
@@ -496,6 +518,11 @@ TEST_P(InstallFaultsConfigKill, TheInstallerIsKilledWhileItRewritesConfigSys) {
     Wait(run);
     ASSERT_TRUE(backedUp) << "CONFIG.ORI never appeared\n" << Output();
     RecordProperty("replacements_seen", seen);
+    // The kill came after the replacements it waited for.
+    EXPECT_EQ(seen, GetParam());
+    if (seen > 0) {
+        EXPECT_NE(Config(), originalConfig_);
+    }
     ExpectConfigWhole(Config(), originalConfig_, CompleteConfig("config_all_c.sys"));
     EXPECT_EQ(ReadHost(backup), originalConfig_);
     ExpectOldOrNew(drives);
