@@ -211,9 +211,9 @@ protected:
     }
     std::string CompleteConfig(const std::string& golden) const { return ReadHost(goldenDir_ + "/" + golden); }
 
-    // A 16 MiB member in the kit's C\SAMPLES, so that a fault during the transfer finds the
-    // utility in the middle of writing a file.
-    void AddLargeFile() {
+    // A 16 MiB member in C\SAMPLES of the kit (and of diskette 1), so that a fault during the
+    // transfer finds the utility in the middle of writing a file.
+    void AddLargeFile(bool onDiskette = false) {
         std::string data;
         data.reserve(16u << 20);
         for (int i = 0; data.size() < (16u << 20); ++i) data += "line " + std::to_string(i) + " of the large sample\n";
@@ -221,6 +221,24 @@ protected:
         std::string packed;
         ASSERT_EQ(pack::Pack(members, packed, 1), 0u);
         std::ofstream(kit_ + "/C/SAMPLES/BIG.DAT", std::ios::binary) << packed;
+        if (onDiskette) std::ofstream(dir_ + "/media/brvk1/C/SAMPLES/BIG.DAT", std::ios::binary) << packed;
+    }
+
+    // Waits until a file that was not there before, and holds more than a MiB, appears in the
+    // host directory `dir`: the utility's temporary of the large file, part-written.
+    bool WaitForLargeTemporary(const std::string& dir) const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+        return WaitFor(
+            [&] {
+                std::error_code ec;
+                for (const auto& e : fs::directory_iterator(dir, ec))
+                    if (!names.count(e.path().filename().string()) && e.is_regular_file(ec) &&
+                        e.file_size(ec) > (1u << 20) && !ec)
+                        return true;
+                return false;
+            },
+            kFaultLimit);
     }
 
     // The program on the boot drive that the installer runs as the unpack utility.
@@ -363,6 +381,51 @@ TEST_F(InstallFaults, TheDisketteIsTakenOutMidPass) {
     ExpectCompleteConfig("config_all_c.sys");
 }
 
+// The diskette is taken out while the utility writes the large file of C\SAMPLES: that file
+// still arrives (it is open), the next one cannot be read, the error dialog. The diskette goes
+// back in and Yes unpacks the directory again through the temporary directory beside it; the
+// install goes on over all three diskettes and completes, and so does a second one.
+TEST_F(InstallFaults, TheDisketteIsTakenOutWhileAFileIsWritten) {
+    AddLargeFile(true);
+    ASSERT_FALSE(HasFatalFailure());
+    const char drives[3] = {'C', 'C', 'C'};
+    LayOldFiles(drives);
+    Remember();
+    const pid_t run = Start(kStart + kInstallAll +
+                            "wait window 103\n"
+                            "expect #290 contains \"An error occurred while transferring files for Sample Programs:\"\n"
+                            "insert A: BRVK1\n"
+                            "click \"Yes\"\n"
+                            "wait msgbox\n"
+                            "expect msgbox contains \"diskette 2\"\n"
+                            "insert A: BRVK2\n"
+                            "key Enter\n"
+                            "wait msgbox\n"
+                            "expect msgbox contains \"diskette 3\"\n"
+                            "insert A: BRVK3\n"
+                            "key Enter\n"
+                            "wait text #12 \"- Install successful on drive C\"\n"
+                            "expect #10 \"- Install successful on drive C\"\n" +
+                            kExitWithRestartNotice);
+    const bool writing = WaitForLargeTemporary(Drive('C') + "/BRENVK21/C/SAMPLES");
+    EXPECT_TRUE(writing) << "no temporary of the utility seen";
+    EXPECT_EQ(std::system(("'" + vyr_ + "' eject '" + dir_ + "' A: >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(Wait(run), 0) << Output();
+    ASSERT_TRUE(writing);
+    ExpectOldOrNew(drives);
+    ExpectCleanInstall(drives);
+    EXPECT_FALSE(fs::exists(Drive('C') + "/BRENVK21/C/SAMPLE_"));
+    EXPECT_EQ(Sorted(Config()), Sorted(CompleteConfig("config_all_c.sys"))) << Config();
+
+    ASSERT_EQ(Run(kStart + kInstallAll + "wait text #12 \"- Install successful on drive C\"\n" + kExitWithRestartNotice,
+                  "E:\\KIT\\INSTALL.EXE"),
+              0)
+        << Output();
+    ExpectCleanInstall(drives);
+    ExpectCompleteConfig("config_all_c.sys");
+    EXPECT_TRUE(unpackTemporaries_.empty()) << unpackTemporaries_.front();
+}
+
 // The unpack utility is killed (SIGKILL) while it writes a large file; the installer reports
 // the run's end as an error of the group. The answer decides what follows: No gives the group
 // up, Yes unpacks the directory again through the temporary directory beside it.
@@ -380,9 +443,6 @@ TEST_P(InstallFaultsUtilityKilled, TheUnpackUtilityIsKilledWhileItWrites) {
     const char drives[3] = {'C', 'C', 'C'};
     LayOldFiles(drives);
     Remember();
-    const std::string target = Drive('C') + "/BRENVK21/C/SAMPLES";
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(target)) names.insert(e.path().filename().string());
     const pid_t run = Start(kStart + kInstallAll +
                                 "wait window 103\n"
                                 "expect #290 contains \"An error occurred while transferring files for Sample Programs:\"\n"
@@ -391,18 +451,7 @@ TEST_P(InstallFaultsUtilityKilled, TheUnpackUtilityIsKilledWhileItWrites) {
                                 "expect #10 \"" + GetParam().result + "\"\n" +
                                 kExitWithRestartNotice,
                             "E:\\KIT\\INSTALL.EXE");
-    // The utility's temporary beside the large file, a part of it written: the utility is
-    // writing.
-    const bool writing = WaitFor(
-        [&] {
-            std::error_code ec;
-            for (const auto& e : fs::directory_iterator(target, ec))
-                if (!names.count(e.path().filename().string()) && e.is_regular_file(ec) &&
-                    e.file_size(ec) > (1u << 20) && !ec)
-                    return true;
-            return false;
-        },
-        kFaultLimit);
+    const bool writing = WaitForLargeTemporary(Drive('C') + "/BRENVK21/C/SAMPLES");
     EXPECT_TRUE(writing) << "no temporary of the utility seen";
     KillAll(UtilityCopy());
     ASSERT_EQ(Wait(run), 0) << Output();
