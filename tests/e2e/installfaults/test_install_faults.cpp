@@ -248,7 +248,7 @@ protected:
         for (pid_t pid : ProcessesOf(program)) ::kill(pid, SIGKILL);
     }
 
-    // The unpack utility's temporaries a SIGKILL left are a known fault of the utility, which
+    // The unpack utility's temporaries a SIGKILL or SIGTERM left are a known fault of the utility, which
     // is being mended there: the test says so and is skipped instead of failing; every other
     // check has run.
     void SkipForUnpackTemporaries() {
@@ -256,8 +256,10 @@ protected:
         GTEST_SKIP() << "KNOWN FAULT of the unpack utility (tools/unpack): a run ended from outside leaves its "
                         "temporary "
                      << unpackTemporaries_.front() << " (" << unpackTemporaries_.size()
-                     << " found), visible to dir and never removed. Passes once the utility names its "
-                        "temporaries as the kernel does.";
+                     << " found), visible to dir and never removed: SIGKILL gives it no chance, and on SIGTERM "
+                        "its exit routine deletes the temporary while its own handle still holds it open, which "
+                        "the kernel refuses. Passes once the utility's temporaries go with it or are named as the "
+                        "kernel's, which a later write removes.";
     }
 
     std::map<std::string, std::string> before_;
@@ -520,8 +522,7 @@ TEST_P(InstallFaultsQuit, F3AndYesMidPass) {
         << Output();
     ExpectCleanInstall(drives);
     ExpectCompleteConfig("config_all_c.sys");
-    // The utility ended by the quit can leave its temporary as a killed one does: its exit
-    // routine removes the temporary of the moment while its main thread may begin the next.
+    // The utility ended by the quit (SIGTERM) leaves its temporary as a killed one does.
     SkipForUnpackTemporaries();
 }
 
