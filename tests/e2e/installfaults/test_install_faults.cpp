@@ -248,9 +248,9 @@ protected:
         for (pid_t pid : ProcessesOf(program)) ::kill(pid, SIGKILL);
     }
 
-    // The unpack utility's temporaries a SIGKILL or SIGTERM left are a known fault of the utility, which
-    // is being mended there: the test says so and is skipped instead of failing; every other
-    // check has run.
+    // The unpack utility's temporaries that a SIGKILL or SIGTERM left are a known fault of the
+    // utility, which is being mended there: the test says so and is skipped instead of failing;
+    // every other check has run.
     void SkipForUnpackTemporaries() {
         if (unpackTemporaries_.empty()) return;
         GTEST_SKIP() << "KNOWN FAULT of the unpack utility (tools/unpack): a run ended from outside leaves its "
