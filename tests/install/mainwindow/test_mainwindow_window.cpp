@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "install/desktop/catalogue.h"
 #include "install/mainwindow.h"
 #include "install/resources.h"
 #include "install/startup.h"
@@ -91,6 +92,7 @@ TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
     gx::SendMsg(Groups[0].checkBox, gx::bm::Click, 0, 0);
     Pump();
     EXPECT_EQ(Groups[0].selected, 1);
+    EXPECT_EQ(DesktopGroups[0].ticked, 1u);   // the desktop step's flag follows the tick
     EXPECT_EQ(TickedCount, 1);
     EXPECT_EQ(SpaceConfirmed, 0u);
     EXPECT_EQ(SavedSpaceConfirmed, 1u);
@@ -100,6 +102,7 @@ TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
     gx::SetButtonCheck(Groups[0].checkBox, false);
     Notify(0, gx::bn::DblClicked);
     EXPECT_EQ(Groups[0].selected, 0);
+    EXPECT_EQ(DesktopGroups[0].ticked, 0u);
     EXPECT_EQ(TickedCount, 0);
     EXPECT_EQ(SpaceConfirmed, 1u);
     EXPECT_FALSE(ItemEnabled(cmd::SetDrives));
@@ -117,6 +120,7 @@ TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
     Notify(1, 5);
     gx::SendMsg(MainClient, gx::msg::Control, gx::MpFrom2Short(12, gx::bn::Clicked), 0);
     EXPECT_EQ(Groups[1].selected, 0);
+    EXPECT_EQ(DesktopGroups[1].ticked, 0u);
     EXPECT_EQ(TickedCount, 0);
     gx::SetButtonCheck(Groups[1].checkBox, false);
 
