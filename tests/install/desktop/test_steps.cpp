@@ -232,6 +232,39 @@ TEST_F(DesktopSteps, OnlyTheToolsTickedTheQuickReferenceFindsNoInformationFolder
     EXPECT_EQ(d["<BK_BKREADME>"].setup, "ICONFILE=E:\\BRENVK21\\;SHADOWID=E:\\BRENVK21\\READ.ME;OBJECTID=<BK_BKREADME>;");
 }
 
+// The catalogue and the kit agree: every program, icon and module a record names is a file of
+// the kit (its fixed-disk copy in E:\KIT holds the same names as the installed tree).
+TEST_F(DesktopSteps, EveryFileTheCatalogueNamesIsOnTheKit) {
+    auto onKit = [](const std::string& relative) { return Exists(("E:\\KIT\\" + relative).c_str()); };
+    int checked = 0;
+    for (int g = 0; g < DesktopGroupCount; ++g)
+        for (const DesktopObjectRecord* r = DesktopGroups[g].objects; r->className; ++r) {
+            SCOPED_TRACE(r->title);
+            if (r->iconFile && *r->iconFile) {
+                EXPECT_TRUE(onKit(r->iconFile)) << r->iconFile;
+            }
+            std::string file;   // the program, or the module the row needs
+            if (std::strcmp(r->className, "QZProgram") != 0)
+                file = r->placeModule ? std::string(r->startupDir) + r->executable
+                       : *r->executable ? std::string("DLL\\") + r->executable
+                                        : "";
+            else if (std::strstr(r->executable, "VIEW.EXE"))
+                file = std::string(r->startupDir) + "\\HVX.DLL";
+            else
+                file = r->executable;
+            if (!file.empty()) {
+                EXPECT_TRUE(onKit(file)) << file;
+            }
+            ++checked;
+        }
+    EXPECT_EQ(checked, 45);
+    for (const DesktopGroupEntry& e : DesktopGroups) {
+        EXPECT_TRUE(onKit(std::string("ICON\\") + e.folder->iconFile));
+    }
+    EXPECT_TRUE(onKit(std::string("ICON\\") + RootFolder.iconFile));
+    EXPECT_TRUE(onKit("QA\\BOOKCAT.ASC"));
+}
+
 TEST(FindTextInBlockTest, TheTextAndItsZeroByteInsideTheBlock) {
     const unsigned char block[] = {'x', 'Q', 'Z', 0, 'Q', 'Z', 'A', 0, 'Q', 'Z'};
     EXPECT_EQ(FindTextInBlock("QZ", block, sizeof block), block + 1);
