@@ -232,6 +232,20 @@ TEST_F(DesktopSteps, OnlyTheToolsTickedTheQuickReferenceFindsNoInformationFolder
     EXPECT_EQ(d["<BK_BKREADME>"].setup, "ICONFILE=E:\\BRENVK21\\;SHADOWID=E:\\BRENVK21\\READ.ME;OBJECTID=<BK_BKREADME>;");
 }
 
+TEST_F(DesktopSteps, AGroupInstalledEarlierInTheRunIsHandledAgainWhileItStaysTicked) {
+    // Sample Programs was installed earlier in this run and stays ticked; Online Information
+    // was unticked; only Development Tools is selected now.
+    SetGroups({'C', 0, 1}, {'D', 0, 0}, {'E', 1, 1});
+    Write("C:\\BRENVK21\\DLL\\QZCAR.DLL", "car module 2.1");   // placed by the earlier install
+    CreateDesktopObjects();
+    std::map<std::string, Seen> d = DesktopById();
+    EXPECT_EQ(ObjectsIn("<BK_CSAMPLE>").size(), 30u);
+    EXPECT_EQ(d.count("<BK_DEVINFO>"), 0u);
+    EXPECT_EQ(ObjectsIn("<BK_DEVTOOLS>").size(), 4u);
+    // The folders' icons are on the drive of the highest selected group.
+    EXPECT_EQ(d["<BK_CSAMPLE>"].setup, "OBJECTID=<BK_CSAMPLE>;ICONFILE=E:\\BRENVK21\\ICON\\OSTUTOR.ICO;");
+}
+
 // The catalogue and the kit agree: every program, icon and module a record names is a file of
 // the kit (its fixed-disk copy in E:\KIT holds the same names as the installed tree).
 TEST_F(DesktopSteps, EveryFileTheCatalogueNamesIsOnTheKit) {
