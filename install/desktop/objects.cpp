@@ -22,7 +22,7 @@ constexpr const char* AbstractMarker = "QZAbstract";
 constexpr std::uint32_t TitleOffset = 17;
 
 // Reads the profile entry (app, key) whole; false when it is missing or cannot be read.
-bool ReadProfileEntry(const char* app, const char* key, std::vector<unsigned char>& data) {
+bool ReadWholeProfileEntry(const char* app, const char* key, std::vector<unsigned char>& data) {
     std::uint32_t size = 0;
     if (!gx::QueryProfileSize(gx::HINI_USERPROFILE, app, key, &size)) return false;
     data.assign(size, 0);
@@ -83,14 +83,14 @@ qz::HOBJECT FindObjectByTitle(const char* folderId, const char* title) {
     char key[16];
     std::snprintf(key, sizeof key, "%X", qz::QueryObject(folderId) & 0xFFFFu);
     std::vector<unsigned char> contents;
-    if (!ReadProfileEntry(FolderContentApp, key, contents)) return 0;
+    if (!ReadWholeProfileEntry(FolderContentApp, key, contents)) return 0;
     std::vector<unsigned char> record;
     for (std::size_t i = 0; i + 4 <= contents.size(); i += 4) {
         // The shell stores its values little-endian.
         const unsigned char* v = contents.data() + i;
         const std::uint32_t value = v[0] | v[1] << 8 | v[2] << 16 | static_cast<std::uint32_t>(v[3]) << 24;
         std::snprintf(key, sizeof key, "%X", value);
-        if (!ReadProfileEntry(ObjectsApp, key, record)) continue;
+        if (!ReadWholeProfileEntry(ObjectsApp, key, record)) continue;
         if (RecordHasTitle(record, title)) return 0x00010000u | (value & 0xFFFFu);
     }
     return 0;
