@@ -8,16 +8,16 @@ void RunInstall() {}
 
 // Until the drives dialog is built, its template opens placed and framed, and OK, Cancel or Esc
 // close it without changing anything.
-gx::MRESULT SETDRIVESWNDPROC(gx::HWND dialog, gx::MSGID msg, gx::MPARAM mp1, gx::MPARAM mp2) {
+gx::Reply SETDRIVESWNDPROC(gx::Window dialog, gx::MessageId msg, gx::Param param1, gx::Param param2) {
     switch (msg) {
-    case gx::msg::InitDlg:
+    case gx::msg::InitDialog:
         PlaceDialog(dialog);
         SetUpDialogFrame(dialog);
         return 0;
     case gx::msg::Command:
-        gx::DismissDlg(dialog, 1);
+        gx::DismissDialog(dialog, 1);
         return 0;
     default:
-        return gx::DefDlgProc(dialog, msg, mp1, mp2);
+        return gx::DefaultDialogProc(dialog, msg, param1, param2);
     }
 }

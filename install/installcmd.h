@@ -6,4 +6,4 @@
 void RunInstall();
 
 // Dialog procedure of dialog 100, the drives dialog (command 210 of the main window).
-gx::MRESULT SETDRIVESWNDPROC(gx::HWND dialog, gx::MSGID msg, gx::MPARAM mp1, gx::MPARAM mp2);
+gx::Reply SETDRIVESWNDPROC(gx::Window dialog, gx::MessageId msg, gx::Param param1, gx::Param param2);

@@ -6,9 +6,9 @@
 #include "platform/kernel/sysinfo.h"
 
 GroupRecord Groups[GroupCount] = {
-    {0, 0, 0, 8018000, 0, {}},
-    {0, 0, 0, 7335000, 0, {}},
-    {0, 0, 0, 9800000, 0, {}},
+    {0, 0, 0, 8018000, {}, {}},
+    {0, 0, 0, 7335000, {}, {}},
+    {0, 0, 0, 9800000, {}, {}},
 };
 
 const char* const GroupDirectories[GroupDirectoryTotal] = {
@@ -52,13 +52,13 @@ std::uint32_t ConfigChanged = 0;
 std::uint32_t AbortInstall = 0;
 std::uint32_t ErrorAnswer = 0;
 krn::Pid ChildProcessId = 0;
-std::uint32_t HelpInstance = 0;
-gx::HAB AnchorBlock = 0;
-gx::HMQ MessageQueue = 0;
-gx::HWND MainFrame = 0;
-gx::HWND MainClient = 0;
+gx::Window HelpInstance;
+gx::Anchor AnchorBlock{};
+gx::Queue MessageQueue{};
+gx::Window MainFrame{};
+gx::Window MainClient{};
 krn::HEv TransferEvent = 0;
-gx::HWND TransferDialog = 0;
+gx::Window TransferDialog{};
 
 const gx::StringDef InstallTexts[] = {
     {26, "Sample Programs"},

@@ -27,7 +27,7 @@ struct GroupRecord {
     std::uint16_t selected;        // 1 while the group is ticked for installation
     std::uint16_t failed;          // code of the failing step of the current install, 0 if none
     std::uint32_t requiredBytes;   // bytes the group needs on its drive (catalogue value)
-    gx::HWND checkBox;             // the group's check box in the main window
+    gx::Window checkBox;             // the group's check box in the main window
     char label[LabelSize];         // name, two blanks, size in parentheses
 };
 
@@ -88,22 +88,22 @@ extern std::uint32_t ConfigChanged;         // a group was installed successfull
 extern std::uint32_t AbortInstall;          // stop the install: no further diskettes
 extern std::uint32_t ErrorAnswer;           // answer of the last error dialog: 1 Yes, 0 No
 extern krn::Pid ChildProcessId;             // the running unpack utility, 0 when none
-extern std::uint32_t HelpInstance;          // the help manager instance, 0 when none
-extern gx::HAB AnchorBlock;                 // the window thread's anchor
-extern gx::HMQ MessageQueue;                // the window thread's message queue
-extern gx::HWND MainFrame;
-extern gx::HWND MainClient;
+extern gx::Window HelpInstance;              // the help manager instance, null when none
+extern gx::Anchor AnchorBlock;                 // the window thread's anchor
+extern gx::Queue MessageQueue;                // the window thread's message queue
+extern gx::Window MainFrame;
+extern gx::Window MainClient;
 extern krn::HEv TransferEvent;              // posted once per pass by the transfer dialog
-extern gx::HWND TransferDialog;             // the transfer-status dialog of the current pass
+extern gx::Window TransferDialog;             // the transfer-status dialog of the current pass
 
 // The root of the kit on every target drive.
 inline constexpr const char* KitRoot = "\\BRENVK21\\";
 
 // Private window messages, one above the start of the range the window system leaves to
 // programs.
-inline constexpr gx::MSGID MsgCreateControls = gx::msg::User + 1;   // 0x1001
-inline constexpr gx::MSGID MsgPassDone = gx::msg::User + 2;         // 0x1002
-inline constexpr gx::MSGID MsgReportError = gx::msg::User + 3;      // 0x1003
+inline constexpr gx::MessageId MsgCreateControls = gx::msg::User + 1;   // 0x1001
+inline constexpr gx::MessageId MsgPassDone = gx::msg::User + 2;         // 0x1002
+inline constexpr gx::MessageId MsgReportError = gx::msg::User + 3;      // 0x1003
 
 // ---------------------------------------------------------------------------------------------
 // Numbered texts

@@ -24,10 +24,10 @@ constexpr std::uint32_t TitleOffset = 17;
 // Reads the profile entry (app, key) whole; false when it is missing or cannot be read.
 bool ReadWholeProfileEntry(const char* app, const char* key, std::vector<unsigned char>& data) {
     std::uint32_t size = 0;
-    if (!gx::QueryProfileSize(gx::HINI_USERPROFILE, app, key, &size)) return false;
+    if (!gx::ProfileEntrySize(gx::Profile::User, app, key, &size)) return false;
     data.assign(size, 0);
     std::uint32_t read = size;
-    if (size != 0 && !gx::QueryProfileData(gx::HINI_USERPROFILE, app, key, data.data(), &read)) return false;
+    if (size != 0 && !gx::ReadProfileEntry(gx::Profile::User, app, key, data.data(), &read)) return false;
     data.resize(read);
     return true;
 }
@@ -47,9 +47,9 @@ bool RecordHasTitle(const std::vector<unsigned char>& record, const char* title)
 void Carry(const DesktopStep& step) {
     switch (step.kind) {
     case DesktopStep::Folder:
-        if (qz::QueryObject(step.objectId.c_str()) == 0)
+        if (!qz::FindObject(step.objectId.c_str()))
             (void)qz::CreateObject(step.className.c_str(), step.title.c_str(), step.setup.c_str(), step.location.c_str(),
-                                   qz::co::ReplaceIfExists);
+                                   qz::ifexists::Replace);
         break;
     case DesktopStep::RegisterClass:
         (void)RegisterObjectClass(*step.record, step.group);
@@ -57,12 +57,12 @@ void Carry(const DesktopStep& step) {
     case DesktopStep::ProgramObject:
         // An object with the catalogue's id stays as it is; an object of an earlier release
         // with the same title in the group's folder makes room for the new one.
-        if (qz::QueryObject(step.objectId.c_str()) != 0) break;
-        if (qz::HOBJECT old = FindObjectByTitle(step.titleFolder.c_str(), step.title.c_str())) (void)qz::DestroyObject(old);
+        if (qz::FindObject(step.objectId.c_str())) break;
+        if (qz::Object old = FindObjectByTitle(step.titleFolder.c_str(), step.title.c_str())) (void)qz::DestroyObject(old);
         [[fallthrough]];
     case DesktopStep::ClassObject:
         (void)qz::CreateObject(step.className.c_str(), step.title.c_str(), step.setup.c_str(), step.location.c_str(),
-                               qz::co::ReplaceIfExists);
+                               qz::ifexists::Replace);
         break;
     }
 }
@@ -78,12 +78,12 @@ const unsigned char* FindTextInBlock(const char* text, const unsigned char* bloc
     return nullptr;
 }
 
-qz::HOBJECT FindObjectByTitle(const char* folderId, const char* title) {
-    if (folderId == nullptr || title == nullptr) return 0;
+qz::Object FindObjectByTitle(const char* folderId, const char* title) {
+    if (folderId == nullptr || title == nullptr) return {};
     char key[16];
-    std::snprintf(key, sizeof key, "%X", qz::QueryObject(folderId) & 0xFFFFu);
+    std::snprintf(key, sizeof key, "%X", qz::FindObject(folderId).value & 0xFFFFu);
     std::vector<unsigned char> contents;
-    if (!ReadWholeProfileEntry(FolderContentApp, key, contents)) return 0;
+    if (!ReadWholeProfileEntry(FolderContentApp, key, contents)) return {};
     std::vector<unsigned char> record;
     for (std::size_t i = 0; i + 4 <= contents.size(); i += 4) {
         // The shell stores its values little-endian.
@@ -91,15 +91,15 @@ qz::HOBJECT FindObjectByTitle(const char* folderId, const char* title) {
         const std::uint32_t value = v[0] | v[1] << 8 | v[2] << 16 | static_cast<std::uint32_t>(v[3]) << 24;
         std::snprintf(key, sizeof key, "%X", value);
         if (!ReadWholeProfileEntry(ObjectsApp, key, record)) continue;
-        if (RecordHasTitle(record, title)) return 0x00010000u | (value & 0xFFFFu);
+        if (RecordHasTitle(record, title)) return qz::Object{0x00010000u | (value & 0xFFFFu)};
     }
-    return 0;
+    return {};
 }
 
 int RegisterObjectClass(const DesktopObjectRecord& record, int group) {
     char module[PathBufferSize];
     if (ClassModulePath(record, group, module) != 0) return 1;
-    return qz::RegisterClass(record.objectClass, module) ? 0 : 1;
+    return qz::RegisterObjectClass(record.objectClass, module) ? 0 : 1;
 }
 
 void CreateDesktopObjects() {

@@ -10,8 +10,8 @@
 int RegisterObjectClass(const DesktopObjectRecord& record, int group);
 
 // The handle of an abstract object in the folder with object id `folderId` whose title is
-// exactly `title`, found through the shell's profile records; 0 when there is none.
-qz::HOBJECT FindObjectByTitle(const char* folderId, const char* title);
+// exactly `title`, found through the shell's profile records; the null handle when there is none.
+qz::Object FindObjectByTitle(const char* folderId, const char* title);
 
 // The first place in `block` (`length` bytes) that holds `text` followed by a zero byte, or
 // nullptr. Nothing outside the block is read.

@@ -9,8 +9,8 @@ std::uint16_t PassNumber = 0;
 void TransferThread() {
     // A queue of its own lets the thread write the dialog's texts and post and send to the
     // window thread's windows. It lives as long as the process.
-    gx::HAB hab = gx::Initialize();
-    gx::CreateMsgQueue(hab != 0 ? hab : AnchorBlock, 0);
+    gx::Anchor anchor = gx::Initialize();
+    gx::CreateQueue(anchor ? anchor : AnchorBlock, 0);
     for (;;) {
         if (PassNumber >= DiskCount) PassNumber = 0;
         if (krn::WaitEventSem(TransferEvent, krn::kWaitForever) != krn::err::Ok) {
@@ -22,7 +22,7 @@ void TransferThread() {
         ++PassNumber;
         // The pass's work (source walk, read-me copy, configuration update, module placement,
         // desktop objects) hooks in here.
-        gx::PostMsg(TransferDialog, MsgPassDone, 0, 0);
+        gx::Post(TransferDialog, MsgPassDone, 0, 0);
     }
 }
 

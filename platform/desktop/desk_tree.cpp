@@ -11,11 +11,6 @@ namespace qz {
 
 namespace {
 
-std::string HandleText(HOBJECT h) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08X", h);
-    return buf;
-}
 
 // "folder", "program" (with its type), "shadow", or "object of class NAME".
 std::string KindText(const StoredObject& o, const std::vector<SetupItem>& items) {
@@ -77,16 +72,22 @@ public:
     }
 
 private:
-    std::map<HOBJECT, std::vector<const StoredObject*>> children_;
+    std::map<Object, std::vector<const StoredObject*>> children_;
 };
 
 }  // namespace
+
+std::string HandleText(Object h) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", h.value);
+    return buf;
+}
 
 std::string DesktopTreeText(const DesktopImage& image) {
     std::string out;
     TreeWriter tree(image);
     for (const StoredObject& o : image.objects)
-        if (o.folder == 0 && o.objectId == kDesktopId) tree.Write(o, "", "", true, out);
+        if (!o.folder && o.objectId == kDesktopId) tree.Write(o, "", "", true, out);
     if (!image.classes.empty()) {
         out += "\nClasses registered from modules:\n";
         for (const StoredClass& c : image.classes) out += "  " + c.name + "  " + c.module + "\n";

@@ -11,4 +11,7 @@ namespace qz {
 // The tree of `image` from the desktop folder down, then the registered classes.
 std::string DesktopTreeText(const DesktopImage& image);
 
+// An object's handle as the tools show it: "0x00010002".
+std::string HandleText(Object h);
+
 }  // namespace qz

@@ -51,16 +51,15 @@ TEST_F(DeskCli, PrintsTheDesktopAsATree) {
     DeskRun r = Desk({});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
-              "Desktop  [QZFolder] <QZ_DESKTOP>  0x00030001\n"
-              "  Brenvik 2.1  [QZFolder] <BK_BRENVIK>  0x00030002\n"
-              "        ICONFILE=C:\\BRENVK21\\ICON\\UTILS.ICO\n"
-              "    Rapidex  [QZProgram] <BK_RAPIDEX>  0x00010001\n"
-              "          PROGTYPE=GX\n"
-              "          EXENAME=D:\\BRENVK21\\VYRBIN\\RAPIDEX.EXE\n"
-              "    Say \"hi\"  [QZShadow]  0x00010002\n"
-              "          SHADOWID=D:\\BRENVK21\\READ.ME\n"
+              "Desktop\n"
+              "└─ Brenvik 2.1  [folder <BK_BRENVIK>]\n"
+              "   │  icon  C:\\BRENVK21\\ICON\\UTILS.ICO\n"
+              "   ├─ Rapidex  [GX program <BK_RAPIDEX>]\n"
+              "   │     runs  D:\\BRENVK21\\VYRBIN\\RAPIDEX.EXE\n"
+              "   └─ Say \"hi\"  [shadow 0x00010002]\n"
+              "         of    D:\\BRENVK21\\READ.ME\n"
               "\n"
-              "Registered classes:\n"
+              "Classes registered from modules:\n"
               "  QZKlist  D:\\DLL\\K.DLL\n");
 }
 
@@ -106,7 +105,7 @@ TEST_F(DeskCli, CreatesAndDestroysByHand) {
     EXPECT_EQ(r.out, "0x00010001 \n");
     EXPECT_EQ(Desk({"destroy", "0x00010001"}).code, 0);
     EXPECT_EQ(Desk({"destroy", "<OLD>"}).code, 0);
-    EXPECT_EQ(qz::QueryObject("<OLD>"), 0u);
+    EXPECT_FALSE(qz::FindObject("<OLD>"));
 
     r = Desk({"destroy", "<OLD>"});
     EXPECT_EQ(r.code, 1);
@@ -140,17 +139,30 @@ TEST_F(DeskCli, BadUsageAndBadMachines) {
     m.Open();   // back to the test's machine
 }
 
+// --help prints the usage on standard output, with the classes `create` takes without a
+// registration.
+TEST_F(DeskCli, HelpListsTheCommandsAndTheClassesEveryDesktopKnows) {
+    std::string help = "--help";
+    char* argv[] = {help.data(), nullptr};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(qz::DeskCommand(1, argv), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("usage: vyr desk DIR"), std::string::npos) << out;
+    for (const char* cls : {qz::kFolderClass, qz::kProgramClass, qz::kShadowClass})
+        EXPECT_NE(out.find(cls), std::string::npos) << cls;
+}
+
 TEST_F(DeskCli, OpensAProgramObjectWithItsParametersInItsStartupDirectory) {
     m.Dir("D:\\BRENVK21\\VYRBIN");
     std::filesystem::copy_file(brv::test::BuildProgram("desktop_showargs_helper"), m.Host("D:\\BRENVK21\\VYRBIN\\SHOWARGS.EXE"));
-    ASSERT_NE(qz::CreateObject("QZProgram", "Show",
-                               "PROGTYPE=GX;STARTUPDIR=D:\\BRENVK21\\VYRBIN;EXENAME=D:\\BRENVK21\\VYRBIN\\SHOWARGS.EXE;"
-                               "PARAMETERS=one \"two words\";OBJECTID=<SHOW>",
-                               "<QZ_DESKTOP>", 0), 0u);
-    ASSERT_NE(qz::CreateObject("QZShadow", "Show shadow", "SHADOWID=<SHOW>", "<QZ_DESKTOP>", 0), 0u);
-    ASSERT_NE(qz::CreateObject("QZShadow", "File shadow", "SHADOWID=D:\\READ.ME;OBJECTID=<FILESHADOW>", "<QZ_DESKTOP>", 0), 0u);
-    ASSERT_NE(qz::CreateObject("QZProgram", "No exe", "OBJECTID=<NOEXE>", "<QZ_DESKTOP>", 0), 0u);
-    ASSERT_NE(qz::CreateObject("QZProgram", "Missing", "EXENAME=D:\\GONE.EXE;OBJECTID=<GONE>", "<QZ_DESKTOP>", 0), 0u);
+    ASSERT_TRUE(qz::CreateObject("QZProgram", "Show",
+                                 "PROGTYPE=GX;STARTUPDIR=D:\\BRENVK21\\VYRBIN;EXENAME=D:\\BRENVK21\\VYRBIN\\SHOWARGS.EXE;"
+                                 "PARAMETERS=one \"two words\";OBJECTID=<SHOW>",
+                                 "<QZ_DESKTOP>", 0));
+    ASSERT_TRUE(qz::CreateObject("QZShadow", "Show shadow", "SHADOWID=<SHOW>", "<QZ_DESKTOP>", 0));
+    ASSERT_TRUE(qz::CreateObject("QZShadow", "File shadow", "SHADOWID=D:\\READ.ME;OBJECTID=<FILESHADOW>", "<QZ_DESKTOP>", 0));
+    ASSERT_TRUE(qz::CreateObject("QZProgram", "No exe", "OBJECTID=<NOEXE>", "<QZ_DESKTOP>", 0));
+    ASSERT_TRUE(qz::CreateObject("QZProgram", "Missing", "EXENAME=D:\\GONE.EXE;OBJECTID=<GONE>", "<QZ_DESKTOP>", 0));
 
     DeskRun r = Desk({"open", "<SHOW>"});
     EXPECT_EQ(r.code, 2) << r.err;   // the helper exits with its argument count

@@ -13,17 +13,17 @@ namespace {
 TEST(DeskTree, FoldersProgramsShadowsAndClassesInWords) {
     brv::test::TestMachine m;
     m.File("D:\\DLL\\CAR.DLL", "x").Open();
-    ASSERT_NE(qz::CreateObject("QZFolder", "Kit", "OBJECTID=<KIT>;ICONFILE=D:\\ICON\\KIT.ICO", "<QZ_DESKTOP>", 0), 0u);
-    ASSERT_NE(qz::CreateObject("QZFolder", "Samples", "OBJECTID=<SAMPLES>", "<KIT>", 0), 0u);
-    ASSERT_NE(qz::CreateObject("QZProgram", "Beep",
+    ASSERT_TRUE(qz::CreateObject("QZFolder", "Kit", "OBJECTID=<KIT>;ICONFILE=D:\\ICON\\KIT.ICO", "<QZ_DESKTOP>", 0));
+    ASSERT_TRUE(qz::CreateObject("QZFolder", "Samples", "OBJECTID=<SAMPLES>", "<KIT>", 0));
+    ASSERT_TRUE(qz::CreateObject("QZProgram", "Beep",
                                "PROGTYPE=FULLSCREEN;STARTUPDIR=D:\\ASM;EXENAME=D:\\ASM\\BEEP.EXE;OBJECTID=<BEEP>",
-                               "<SAMPLES>", 0), 0u);
-    ASSERT_NE(qz::CreateObject("QZProgram", "Book", "EXENAME=C:\\VYR\\VIEW.EXE;PARAMETERS=A.INF;OBJECTID=<BOOK>",
-                               "<SAMPLES>", 0), 0u);
-    ASSERT_TRUE(qz::RegisterClass("QZCar", "D:\\DLL\\CAR.DLL"));
-    ASSERT_NE(qz::CreateObject("QZCar", "Car", "NODELETE=NO;OBJECTID=<CAR>", "<KIT>", 0), 0u);
-    ASSERT_NE(qz::CreateObject("QZShadow", "Read Me", "SHADOWID=D:\\READ.ME", "<KIT>", 0), 0u);
-    ASSERT_NE(qz::CreateObject("QZFolder", "Empty", "", "<QZ_DESKTOP>", 0), 0u);
+                               "<SAMPLES>", 0));
+    ASSERT_TRUE(qz::CreateObject("QZProgram", "Book", "EXENAME=C:\\VYR\\VIEW.EXE;PARAMETERS=A.INF;OBJECTID=<BOOK>",
+                               "<SAMPLES>", 0));
+    ASSERT_TRUE(qz::RegisterObjectClass("QZCar", "D:\\DLL\\CAR.DLL"));
+    ASSERT_TRUE(qz::CreateObject("QZCar", "Car", "NODELETE=NO;OBJECTID=<CAR>", "<KIT>", 0));
+    ASSERT_TRUE(qz::CreateObject("QZShadow", "Read Me", "SHADOWID=D:\\READ.ME", "<KIT>", 0));
+    ASSERT_TRUE(qz::CreateObject("QZFolder", "Empty", "", "<QZ_DESKTOP>", 0));
 
     qz::DesktopImage image;
     std::string error;

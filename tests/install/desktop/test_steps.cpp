@@ -71,13 +71,13 @@ protected:
 // The desktop by object id: class, title, folder id and setup of every object that has an id.
 struct Seen {
     std::string className, title, location, setup;
-    qz::HOBJECT handle;
+    qz::Object handle;
 };
 std::map<std::string, Seen> DesktopById() {
     qz::DesktopImage image;
     std::string error;
     EXPECT_TRUE(qz::ReadDesktop(image, error)) << error;
-    std::map<qz::HOBJECT, std::string> idOf;
+    std::map<qz::Object, std::string> idOf;
     for (const qz::StoredObject& o : image.objects) idOf[o.handle] = o.objectId;
     std::map<std::string, Seen> out;
     for (const qz::StoredObject& o : image.objects)
@@ -89,10 +89,10 @@ std::vector<qz::StoredObject> ObjectsIn(const char* folderId) {
     qz::DesktopImage image;
     std::string error;
     EXPECT_TRUE(qz::ReadDesktop(image, error)) << error;
-    qz::HOBJECT folder = qz::QueryObject(folderId);
+    qz::Object folder = qz::FindObject(folderId);
     std::vector<qz::StoredObject> out;
     for (const qz::StoredObject& o : image.objects)
-        if (o.folder == folder && folder != 0) out.push_back(o);
+        if (folder && o.folder == folder) out.push_back(o);
     return out;
 }
 
@@ -184,9 +184,9 @@ TEST_F(DesktopSteps, ThreeGroupsGiveTheKitsFolderTreeAndItsObjects) {
     EXPECT_EQ(d["<BK_CLIST>"].className, "QZKlist");
     EXPECT_EQ(d["<BK_CLIST>"].setup, "NODELETE=NO;OBJECTID=<BK_CLIST>;");
     char module[260];
-    ASSERT_TRUE(qz::QueryClassModule("QZCar", module, sizeof module));
+    ASSERT_TRUE(qz::ClassModule("QZCar", module, sizeof module));
     EXPECT_STREQ(module, "C:\\BRENVK21\\DLL\\QZCAR.DLL");
-    ASSERT_TRUE(qz::QueryClassModule("QZKlist", module, sizeof module));
+    ASSERT_TRUE(qz::ClassModule("QZKlist", module, sizeof module));
     EXPECT_STREQ(module, "E:\\BRENVK21\\DLL\\QZCLSLST.DLL");
 }
 
@@ -195,15 +195,15 @@ TEST_F(DesktopSteps, ASecondInstallReplacesEarlierObjectsByTitleAndLeavesExistin
     CreateDesktopObjects();
     std::map<std::string, Seen> first = DesktopById();
     // An earlier release's Clock in the samples' folder, a Clock elsewhere, and a changed tool.
-    qz::HOBJECT hello = first["<BK_HELLO>"].handle;
-    ASSERT_TRUE(qz::DestroyObject(qz::QueryObject("<BK_CLOCK>")));
-    ASSERT_NE(qz::CreateObject("QZProgram", "Clock", "EXENAME=C:\\OLD\\CLOCK.EXE;OBJECTID=<OLD_CLOCK>", "<BK_CSAMPLE>",
-                               qz::co::FailIfExists), 0u);
-    ASSERT_NE(qz::CreateObject("QZProgram", "Clock", "EXENAME=C:\\MINE\\CLOCK.EXE;OBJECTID=<MY_CLOCK>", "<QZ_DESKTOP>",
-                               qz::co::FailIfExists), 0u);
-    ASSERT_NE(qz::CreateObject("QZProgram", "Dialog Editor", "EXENAME=C:\\MINE\\DLGEDIT.EXE;OBJECTID=<BK_DLGEDIT>",
-                               "<BK_DEVTOOLS>", qz::co::ReplaceIfExists), 0u);
-    ASSERT_EQ(FindObjectByTitle("<BK_CSAMPLE>", "Clock"), qz::QueryObject("<OLD_CLOCK>"));
+    qz::Object hello = first["<BK_HELLO>"].handle;
+    ASSERT_TRUE(qz::DestroyObject(qz::FindObject("<BK_CLOCK>")));
+    ASSERT_TRUE(qz::CreateObject("QZProgram", "Clock", "EXENAME=C:\\OLD\\CLOCK.EXE;OBJECTID=<OLD_CLOCK>", "<BK_CSAMPLE>",
+                               qz::ifexists::Fail));
+    ASSERT_TRUE(qz::CreateObject("QZProgram", "Clock", "EXENAME=C:\\MINE\\CLOCK.EXE;OBJECTID=<MY_CLOCK>", "<QZ_DESKTOP>",
+                               qz::ifexists::Fail));
+    ASSERT_TRUE(qz::CreateObject("QZProgram", "Dialog Editor", "EXENAME=C:\\MINE\\DLGEDIT.EXE;OBJECTID=<BK_DLGEDIT>",
+                               "<BK_DEVTOOLS>", qz::ifexists::Replace));
+    ASSERT_EQ(FindObjectByTitle("<BK_CSAMPLE>", "Clock"), qz::FindObject("<OLD_CLOCK>"));
 
     CreateDesktopObjects();
     std::map<std::string, Seen> d = DesktopById();
