@@ -33,7 +33,7 @@ protected:
         base_ = tmpl;
         vyr::NewOptions options;
         options.demo = true;
-        options.programDir = fs::path(brv::test::BuildProgram("vyr")).parent_path().string();
+        options.programDir = fs::path(brv::test::BuildProgram("unpack")).parent_path().string();
         std::vector<std::string> notes;
         std::string error;
         ASSERT_TRUE(vyr::NewMachine(base_ + "/m", options, notes, error)) << error;
