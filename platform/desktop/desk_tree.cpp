@@ -1,5 +1,6 @@
 #include "platform/desktop/desk_tree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string_view>
@@ -90,7 +91,10 @@ std::string DesktopTreeText(const DesktopImage& image) {
         if (!o.folder && o.objectId == kDesktopId) tree.Write(o, "", "", true, out);
     if (!image.classes.empty()) {
         out += "\nClasses registered from modules:\n";
-        for (const StoredClass& c : image.classes) out += "  " + c.name + "  " + c.module + "\n";
+        std::size_t width = 0;
+        for (const StoredClass& c : image.classes) width = std::max(width, c.name.size());
+        for (const StoredClass& c : image.classes)
+            out += "  " + c.name + std::string(width - c.name.size() + 2, ' ') + c.module + "\n";
     }
     return out;
 }

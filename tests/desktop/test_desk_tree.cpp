@@ -21,6 +21,7 @@ TEST(DeskTree, FoldersProgramsShadowsAndClassesInWords) {
     ASSERT_TRUE(qz::CreateObject("QZProgram", "Book", "EXENAME=C:\\VYR\\VIEW.EXE;PARAMETERS=A.INF;OBJECTID=<BOOK>",
                                "<SAMPLES>", 0));
     ASSERT_TRUE(qz::RegisterObjectClass("QZCar", "D:\\DLL\\CAR.DLL"));
+    ASSERT_TRUE(qz::RegisterObjectClass("QZCarPark", "D:\\DLL\\CAR.DLL"));
     ASSERT_TRUE(qz::CreateObject("QZCar", "Car", "NODELETE=NO;OBJECTID=<CAR>", "<KIT>", 0));
     ASSERT_TRUE(qz::CreateObject("QZShadow", "Read Me", "SHADOWID=D:\\READ.ME", "<KIT>", 0));
     ASSERT_TRUE(qz::CreateObject("QZFolder", "Empty", "", "<QZ_DESKTOP>", 0));
@@ -45,7 +46,8 @@ TEST(DeskTree, FoldersProgramsShadowsAndClassesInWords) {
               "└─ Empty  [folder 0x00030004]\n"
               "\n"
               "Classes registered from modules:\n"
-              "  QZCar  D:\\DLL\\CAR.DLL\n");
+              "  QZCar      D:\\DLL\\CAR.DLL\n"
+              "  QZCarPark  D:\\DLL\\CAR.DLL\n");
 }
 
 TEST(DeskTree, AnEmptyDesktopIsOneLine) {
