@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "install/desktop/catalogue.h"
+#include "install/drivesdlg.h"
 #include "install/installcmd.h"
 #include "install/resources.h"
 #include "install/state.h"

@@ -4,16 +4,10 @@
 
 #include "install/desktop/desktop.h"
 #include "install/desktop/placement.h"
+#include "install/transfer/makepath.h"
 #include "platform/kernel/files.h"
 
 namespace {
-
-// Creates a directory with every missing level above it ("D:\BRENVK21\DLL").
-void MakeDirectoryLevels(const std::string& path) {
-    for (std::size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
-        (void)krn::CreateDir(path.substr(0, at));
-    (void)krn::CreateDir(path);
-}
 
 void Carry(const PlacementStep& step) {
     switch (step.kind) {
@@ -21,7 +15,7 @@ void Carry(const PlacementStep& step) {
         if (krn::CopyFile(step.source, step.target, krn::copy::Replace) == krn::err::Ok) (void)krn::Delete(step.source);
         break;
     case PlacementStep::MakeDirectory:
-        MakeDirectoryLevels(step.target);
+        (void)MakePath(step.target.c_str());
         break;
     case PlacementStep::PlaceModule:
         // A module that a running program holds cannot be copied over; the kernel's module
