@@ -1,7 +1,8 @@
 // The desktop that the real installer leaves, on machines made by `vyr new --demo`: the
 // installer runs from the kit's fixed-disk copy in E:\KIT on the headless display with a
 // scenario of user steps; the tests read the desktop afterwards with `vyr desk --json` and
-// `vyr desk`, and the files through the machine's kernel.
+// `vyr desk`, and the files through the machine's kernel. BRENVIK_UPDATE_SNAPSHOTS=1 rewrites
+// the golden picture in tests/e2e/desktop/golden.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -283,7 +284,9 @@ TEST_F(DesktopE2E, ThreeGroupsOnCDEGiveTheKitsFolderTree) {
     // The picture a person reads is the same desktop, whole.
     std::string tree;
     ASSERT_EQ(Desk({}, tree), 0) << tree;
-    std::string golden = ReadHost(std::string(BRENVIK_SOURCE_DIR) + "/tests/e2e/desktop/golden/three-groups.txt");
+    const std::string goldenFile = std::string(BRENVIK_SOURCE_DIR) + "/tests/e2e/desktop/golden/three-groups.txt";
+    if (std::getenv("BRENVIK_UPDATE_SNAPSHOTS")) std::ofstream(goldenFile, std::ios::binary) << tree;
+    std::string golden = ReadHost(goldenFile);
     EXPECT_EQ(tree, golden) << "vyr desk printed:\n" << tree;
 }
 
