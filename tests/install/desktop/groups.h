@@ -1,6 +1,8 @@
-// The installer's state as a test sets it up: drives C: D: E:, the system on C:, and each
+// The installer's state as a test sets it up, and the catalogue's records by object id: drives C: D: E:, the system on C:, and each
 // group's drive, `selected` and `ticked` as the test gives them.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "install/desktop/catalogue.h"
@@ -27,6 +29,14 @@ inline void SetGroups(GroupSetting g0, GroupSetting g1, GroupSetting g2) {
         Groups[g].failed = 0;
         DesktopGroups[g].ticked = all[g].ticked;
     }
+}
+
+// The catalogue record with this object id in a group's list.
+inline const DesktopObjectRecord& Record(int group, const char* objectId) {
+    for (const DesktopObjectRecord* r = DesktopGroups[group].objects; r->className; ++r)
+        if (std::strcmp(r->objectId, objectId) == 0) return *r;
+    ADD_FAILURE() << "no record " << objectId;
+    return DesktopGroups[group].objects[0];
 }
 
 }  // namespace desktop_test

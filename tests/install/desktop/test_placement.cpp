@@ -12,14 +12,8 @@
 
 namespace {
 
+using desktop_test::Record;
 using desktop_test::SetGroups;
-
-const DesktopObjectRecord& Row(int group, const char* objectId) {
-    for (const DesktopObjectRecord* r = DesktopGroups[group].objects; r->className; ++r)
-        if (std::strcmp(r->objectId, objectId) == 0) return *r;
-    ADD_FAILURE() << "no record " << objectId;
-    return DesktopGroups[group].objects[0];
-}
 
 TEST(ModuleNameRule, ThePartBehindTheLastBackslashAndTheViewersModule) {
     struct Case {
@@ -48,15 +42,15 @@ TEST(ModulePathRule, RowsOfTheCatalogue) {
         const char* target;
     };
     const Case cases[] = {
-        {"a book: the viewer's module from the book directory", Row(1, "<BK_KRNREF>"), 'E',
+        {"a book: the viewer's module from the book directory", Record(1, "<BK_KRNREF>"), 'E',
          "E:\\BRENVK21\\BOOK\\HVX.DLL", "E:\\BRENVK21\\DLL\\HVX.DLL"},
-        {"the sample book", Row(0, "<BK_SAMPBOOK>"), 'D', "D:\\BRENVK21\\C\\SAMPLES\\BOOK\\HVX.DLL",
+        {"the sample book", Record(0, "<BK_SAMPBOOK>"), 'D', "D:\\BRENVK21\\C\\SAMPLES\\BOOK\\HVX.DLL",
          "D:\\BRENVK21\\DLL\\HVX.DLL"},
-        {"the class sample: its module from the sample's directory", Row(0, "<BK_QZCAR>"), 'D',
+        {"the class sample: its module from the sample's directory", Record(0, "<BK_QZCAR>"), 'D',
          "D:\\BRENVK21\\SC\\QZCAR\\QZCAR.DLL", "D:\\BRENVK21\\DLL\\QZCAR.DLL"},
-        {"a program: directory and executable run together, naming no file", Row(0, "<BK_HELLO>"), 'D',
+        {"a program: directory and executable run together, naming no file", Record(0, "<BK_HELLO>"), 'D',
          "D:\\BRENVK21\\C\\SAMPLES\\HELLOC\\SAMPLES\\HELLO\\HELLO.EXE", "D:\\BRENVK21\\DLL\\HELLO.EXE"},
-        {"a tool", Row(2, "<BK_RAPIDEX>"), 'C', "C:\\BRENVK21\\VYRBINVYRBIN\\RAPIDEX.EXE",
+        {"a tool", Record(2, "<BK_RAPIDEX>"), 'C', "C:\\BRENVK21\\VYRBINVYRBIN\\RAPIDEX.EXE",
          "C:\\BRENVK21\\DLL\\RAPIDEX.EXE"},
     };
     for (const Case& c : cases) {

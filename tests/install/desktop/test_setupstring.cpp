@@ -11,15 +11,8 @@
 
 namespace {
 
+using desktop_test::Record;
 using desktop_test::SetGroups;
-
-// Finds a catalogue record by its object id in a group's list.
-const DesktopObjectRecord& Catalogue(int group, const char* objectId) {
-    for (const DesktopObjectRecord* r = DesktopGroups[group].objects; r->className; ++r)
-        if (std::strcmp(r->objectId, objectId) == 0) return *r;
-    ADD_FAILURE() << "no record " << objectId;
-    return DesktopGroups[group].objects[0];
-}
 
 std::string SetupOf(const DesktopObjectRecord& r, int group) {
     char buffer[SetupBufferSize] = {};
@@ -46,13 +39,13 @@ TEST_F(SetupStrings, RecordsOfTheCatalogueAndByHand) {
          "PROGTYPE=GX;STARTUPDIR=D:\\BRENVK21\\X;EXENAME=D:\\BRENVK21\\X\\P.EXE;ICONFILE=D:\\BRENVK21\\X\\P.ICO;"
          "OBJECTID=<BK_P>;"},
         {"book: the viewer on the boot drive, the start directory on the group's drive",
-         Catalogue(1, "<BK_KRNREF>"), 1,
+         Record(1, "<BK_KRNREF>"), 1,
          "PROGTYPE=GX;STARTUPDIR=E:\\BRENVK21\\BOOK;EXENAME=C:\\VYR\\VIEW.EXE;ICONFILE=E:\\BRENVK21\\ICON\\BOOK.ICO;"
          "PARAMETERS=KRNREF.INF;OBJECTID=<BK_KRNREF>;"},
-        {"book naming a variable", Catalogue(1, "<BK_PROGREF>"), 1,
+        {"book naming a variable", Record(1, "<BK_PROGREF>"), 1,
          "PROGTYPE=GX;STARTUPDIR=E:\\BRENVK21\\BOOK;EXENAME=C:\\VYR\\VIEW.EXE;ICONFILE=E:\\BRENVK21\\ICON\\BOOK.ICO;"
          "PARAMETERS=PROGREF21;OBJECTID=<BK_PROGREF>;"},
-        {"empty icon names the kit's root", Catalogue(0, "<BK_BEEP>"), 0,
+        {"empty icon names the kit's root", Record(0, "<BK_BEEP>"), 0,
          "PROGTYPE=FULLSCREEN;STARTUPDIR=D:\\BRENVK21\\ASM\\SAMPLES;EXENAME=D:\\BRENVK21\\ASM\\SAMPLES\\BEEP.EXE;"
          "ICONFILE=D:\\BRENVK21\\;OBJECTID=<BK_BEEP>;"},
         {"absent directory and icon leave their items out",
@@ -61,15 +54,15 @@ TEST_F(SetupStrings, RecordsOfTheCatalogueAndByHand) {
         {"empty directory and parameters still write their items",
          {"QZProgram", "GX", nullptr, "", "A.EXE", nullptr, "A", "", nullptr, 1, "<A>"}, 2,
          "PROGTYPE=GX;STARTUPDIR=D:\\BRENVK21\\;EXENAME=D:\\BRENVK21\\A.EXE;PARAMETERS=;OBJECTID=<A>;"},
-        {"quick-reference tool", Catalogue(2, "<BK_RAPIDEX>"), 2,
+        {"quick-reference tool", Record(2, "<BK_RAPIDEX>"), 2,
          "PROGTYPE=GX;STARTUPDIR=D:\\BRENVK21\\VYRBIN;EXENAME=D:\\BRENVK21\\VYRBIN\\RAPIDEX.EXE;"
          "ICONFILE=D:\\BRENVK21\\VYRBIN\\RAPIDEX.ICO;OBJECTID=<BK_RAPIDEX>;"},
-        {"read-me shadow: SHADOWID on the group's drive", Catalogue(0, "<BK_BKREADME>"), 0,
+        {"read-me shadow: SHADOWID on the group's drive", Record(0, "<BK_BKREADME>"), 0,
          "ICONFILE=D:\\BRENVK21\\;SHADOWID=D:\\BRENVK21\\READ.ME;OBJECTID=<BK_BKREADME>;"},
-        {"read-me shadow of group 1", Catalogue(1, "<BK_BKREADME>"), 1,
+        {"read-me shadow of group 1", Record(1, "<BK_BKREADME>"), 1,
          "ICONFILE=E:\\BRENVK21\\;SHADOWID=E:\\BRENVK21\\READ.ME;OBJECTID=<BK_BKREADME>;"},
-        {"class list: NODELETE=NO and its id", Catalogue(2, "<BK_CLIST>"), 2, "NODELETE=NO;OBJECTID=<BK_CLIST>;"},
-        {"object-class sample", Catalogue(0, "<BK_QZCAR>"), 0, "ICONFILE=D:\\BRENVK21\\ICON\\QZCAR.ICO;OBJECTID=<BK_QZCAR>;"},
+        {"class list: NODELETE=NO and its id", Record(2, "<BK_CLIST>"), 2, "NODELETE=NO;OBJECTID=<BK_CLIST>;"},
+        {"object-class sample", Record(0, "<BK_QZCAR>"), 0, "ICONFILE=D:\\BRENVK21\\ICON\\QZCAR.ICO;OBJECTID=<BK_QZCAR>;"},
         {"class record with parameters of a class other than the shadow",
          {"QZObject", nullptr, "A=1", "", "M.DLL", "", "T", "B=2", "QZCar", 0, "<T>"}, 0,
          "A=1;ICONFILE=D:\\BRENVK21\\;PARAMETERS=B=2;OBJECTID=<T>;"},
