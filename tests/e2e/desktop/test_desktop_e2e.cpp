@@ -24,12 +24,20 @@
 #include "platform/kernel/machine.h"
 #include "tests/e2e/desktop/deskjson.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 
 namespace fs = std::filesystem;
 using desk_e2e::DeskImage;
 using desk_e2e::DeskObject;
 
 namespace {
+
+// Sanitizer builds run the unpack utility many times slower: an install gets more time.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kInstallSeconds = 280;
+#else
+constexpr int kInstallSeconds = 60;
+#endif
 
 std::string ReadHost(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -145,7 +153,7 @@ protected:
             ::execl(vyr_.c_str(), vyr_.c_str(), "run", dir_.c_str(), "E:\\KIT\\INSTALL.EXE", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kInstallSeconds);
         for (;;) {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -369,20 +377,36 @@ TEST_F(DesktopE2E, TheViewerModuleHeldByARunningProgramIsReplaced) {
     }
     ::close(toHolder[0]);
     ::close(fromHolder[1]);
+    // A test that stops early does not leave the holder waiting.
+    struct EndHolder {
+        pid_t pid;
+        ~EndHolder() {
+            if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } endHolder{holder};
     FILE* from = ::fdopen(fromHolder[0], "r");
     char line[64] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, from), nullptr);
+    {
+        brv::test::Deadline guard("the holder opening the viewer module");
+        ASSERT_NE(std::fgets(line, sizeof line, from), nullptr);
+    }
     ASSERT_STREQ(line, "held\n");
 
     int rc = Install(kStart + InstallSteps(" D ") + kExitAfterInstall);
     ::close(toHolder[1]);   // the holder reads its module and ends
     std::string held;
-    char buf[256];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, from)) > 0) held.append(buf, n);
-    std::fclose(from);
     int status = 0;
-    ::waitpid(holder, &status, 0);
+    {
+        brv::test::Deadline guard("the holder reading its module and ending");
+        char buf[256];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, from)) > 0) held.append(buf, n);
+        std::fclose(from);
+        ::waitpid(holder, &status, 0);
+    }
     ASSERT_EQ(rc, 0) << Output();
 
     EXPECT_EQ(Read("D:\\BRENVK21\\DLL\\HVX.DLL"), Read("D:\\BRENVK21\\BOOK\\HVX.DLL"));
