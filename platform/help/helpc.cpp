@@ -6,13 +6,29 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "platform/help/library.h"
 #include "platform/kernel/atomicfile.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: helpc SOURCE OUTPUT\n"
+    "\n"
+    "Compiles a help library source (.panel NUMBER TITLE, paragraphs, \"- \" items, \"|\" lines\n"
+    "kept as written) into a help library file, for example:\n"
+    "  helpc kit/help/BKINSTAL.txt BKINSTAL.HLP\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: helpc SOURCE OUTPUT\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

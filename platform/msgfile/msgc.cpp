@@ -12,9 +12,24 @@
 #include "platform/kernel/atomicfile.h"
 #include "platform/msgfile/msgfile.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: msgc SOURCE OUTPUT\n"
+    "       msgc --system OUTPUT\n"
+    "\n"
+    "Compiles a message source (such as kit/messages/QMS001.txt) into a message file; --system\n"
+    "writes the system message file QMS001.MSG from the copy built in.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: msgc SOURCE OUTPUT\n       msgc --system OUTPUT\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::string out;

@@ -9,6 +9,7 @@
 
 #include "platform/kernel/atomicfile.h"
 #include "tools/mkkit/mkkit.h"
+#include "tools/mkkit/programdir.h"
 
 namespace fs = std::filesystem;
 
@@ -25,14 +26,8 @@ constexpr const char* kUsage =
     "\n"
     "  --kit DIR       take the product data from DIR (the kit/ folder) instead of the copy built in\n"
     "  --programs DIR  take the build's programs (install, unpack, kelmora) from DIR\n"
-    "                  (default: the directory mkkit is in)\n"
+    "                  (default: the build's vyr-programs/ beside the bin/ that holds mkkit)\n"
     "  --small         write the developer kit for the smaller diskettes\n";
-
-std::string OwnDirectory() {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : p.parent_path().string();
-}
 
 void Report(const std::vector<mkkit::Diskette>& disks) {
     for (const auto& d : disks) {
@@ -44,7 +39,7 @@ void Report(const std::vector<mkkit::Diskette>& disks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string kitDir, programDir = OwnDirectory(), out;
+    std::string kitDir, programDir = mkkit::BuildProgramDirectory(), out;
     bool small = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];

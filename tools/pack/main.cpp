@@ -1,8 +1,10 @@
 // pack: makes and lists packed files on the host, for building kits by hand.
 //
-//   pack [-0..-9] OUTPUT [-C BASE] PATH...   pack files and directories (recursively); member
-//                                            names are the paths relative to BASE (default:
-//                                            the current directory), joined with "\"
+//   pack [-0..-9] OUTPUT [-C BASE] PATH...   pack files and directories (recursively); as with
+//                                            tar, a relative PATH after -C BASE is taken in
+//                                            BASE, and member names are the paths relative to
+//                                            BASE (default: the current directory), joined
+//                                            with "\"
 //   pack -t FILE                             list the members of a packed file
 #include <algorithm>
 #include <chrono>
@@ -21,10 +23,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: pack [-0..-9] OUTPUT [-C BASE] PATH...\n"
+    "       pack -t FILE\n"
+    "\n"
+    "Packs files and directories (recursively) into OUTPUT, at deflate level -0 (stored) to -9\n"
+    "(the default). As with tar, -C BASE makes the PATHs after it relative to BASE, and member\n"
+    "names are the paths below BASE (default: the current directory). -t lists a packed file.\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: pack [-0..-9] OUTPUT [-C BASE] PATH...\n"
-                 "       pack -t FILE\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -85,6 +93,10 @@ int List(const char* file) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (args.size() == 2 && args[0] == "-t") return List(args[1].c_str());
     int level = 9;
     std::size_t i = 0;
@@ -101,7 +113,8 @@ int main(int argc, char** argv) {
             base = fs::absolute(args[i]);
             continue;
         }
-        fs::path p = fs::absolute(args[i]);
+        // A relative path is taken in BASE, as tar's -C does.
+        fs::path p = fs::path(args[i]).is_absolute() ? fs::path(args[i]) : base / args[i];
         any = true;
         std::error_code ec;
         if (fs::is_directory(p, ec)) {

@@ -23,6 +23,7 @@
 #include "platform/kernel/atomicfile.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
+#include "tools/mkkit/programdir.h"
 
 extern char** environ;
 
@@ -60,13 +61,6 @@ std::string ReadFile(const fs::path& path, bool& ok) {
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ok = !in.bad();
     return data;
-}
-
-// The directory of the running vyr: the build's bin/.
-std::string BuildDirectory() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : self.parent_path().string();
 }
 
 // Runs the vyr binary itself with `args` (without the program name) and answers its exit code,
@@ -210,6 +204,18 @@ bool UpdateDemoPrograms(const std::string& machineDir, const std::string& progra
     return true;
 }
 
+namespace {
+
+constexpr const char* kDemoUsage =
+    "usage: vyr demo [DIR] [-- INSTALLER-ARGUMENTS...]\n"
+    "\n"
+    "Makes the demo machine in DIR when it has none (default: $XDG_DATA_HOME/brenvik/demo or\n"
+    "~/.local/share/brenvik/demo), puts the build's programs over their copies on it, puts\n"
+    "diskette 1 into A: and starts A:\\INSTALL.EXE in the terminal with the arguments after\n"
+    "\"--\" (/T: install without copying the components' files).\n";
+
+}  // namespace
+
 int DemoCommand(int argc, char** argv) {
     std::string dir;
     std::vector<std::string> installArgs;
@@ -217,8 +223,12 @@ int DemoCommand(int argc, char** argv) {
     if (i < argc && std::strcmp(argv[i], "--") != 0) dir = argv[i++];
     if (i < argc && std::strcmp(argv[i], "--") == 0) ++i;
     for (; i < argc; ++i) installArgs.emplace_back(argv[i]);
+    if (dir == "--help" || dir == "-h") {
+        std::fputs(kDemoUsage, stdout);
+        return 0;
+    }
     if (!dir.empty() && dir[0] == '-') {
-        std::fprintf(stderr, "usage: vyr demo [DIR] [-- INSTALLER-ARGUMENTS...]\n");
+        std::fputs(kDemoUsage, stderr);
         return 1;
     }
     if (dir.empty()) dir = DefaultDemoDirectory();
@@ -243,7 +253,7 @@ int DemoCommand(int argc, char** argv) {
         }
     }
 
-    const std::string programDir = BuildDirectory();
+    const std::string programDir = mkkit::BuildProgramDirectory();
     std::vector<std::string> updated;
     std::string error;
     if (!UpdateDemoPrograms(dir, programDir, updated, error)) {
