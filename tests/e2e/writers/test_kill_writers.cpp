@@ -269,9 +269,9 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFileAndTheNextWriteNoTemporary) {
     int rounds = 0, killed = 0, foundOld = 0, foundNew = 0, midWrite = 0;
     for (; rounds < c.rounds || ((foundOld == 0 || foundNew == 0 || midWrite == 0) && rounds < 5 * c.rounds); ++rounds) {
         w.restore();
-        // Most writers compute first and write at the end: every other kill falls in the last
-        // quarter of a run, the others anywhere; some come after the writer has ended.
-        std::uniform_int_distribution<long> delay(rounds % 2 ? took * 3 / 4 : 0, took + took / 5);
+        // Most writers compute first and write at the end: every other kill falls in the second
+        // half of a run, the others anywhere; some come after the writer has ended.
+        std::uniform_int_distribution<long> delay(rounds % 2 ? took / 2 : 0, took + took / 10);
         pid_t pid = Start();
         ASSERT_GT(pid, 0);
         ::usleep(static_cast<useconds_t>(delay(random)));
