@@ -59,30 +59,10 @@ namespace {
 std::mutex g_writtenMutex;
 std::set<int> g_written;   // kernel handles written since open: they get the archive bit
 
-// Temporary files of the kernel's own atomic writes; searches never show them.
-constexpr const char* kTempPrefix = ".~vyr";
-
-// Removes temporary files that a process ended in the middle of a write left in `dir`: those
-// whose writer no longer runs.
-void RemoveStaleTemps(const std::string& dir) {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    const std::size_t prefix = std::strlen(kTempPrefix);
-    while (dirent* e = ::readdir(d)) {
-        if (std::strncmp(e->d_name, kTempPrefix, prefix) != 0) continue;
-        char* end = nullptr;
-        long pid = std::strtol(e->d_name + prefix, &end, 10);
-        if (pid <= 0 || !end || *end != '.' || pid == ::getpid()) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(d), e->d_name, 0);
-    }
-    ::closedir(d);
-}
-
 std::string TempBeside(const std::string& hostPath) {
     std::string dir = hostPath.substr(0, hostPath.rfind('/'));
-    RemoveStaleTemps(dir);
-    static std::atomic<unsigned> counter{0};
-    return dir + "/" + kTempPrefix + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    RemoveStaleTemporaries(dir);
+    return dir + "/" + NewTemporaryName();
 }
 
 struct Fd {
@@ -224,6 +204,7 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
     } else {
         if ((openFlags & 0xF0) != open::CreateIfNew) return err::FileNotFound;
         if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
+        if (Rc rc = RefuseTemporaryName(r)) return rc;
         if (!writes) return err::AccessDenied;
         fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) return FromErrno(errno);
@@ -380,6 +361,7 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
     if (Rc rc = ResolvePath(target, rt)) return rc;
     if (rt.isRoot) return err::AccessDenied;
     if (HasWildcards(PathName(rt.vyrPath))) return err::InvalidName;
+    if (Rc rc = RefuseTemporaryName(rt)) return rc;
     if (rt.exists && rt.hostPath == rs.hostPath) return err::AccessDenied;
 
     Fd in(::open(rs.hostPath.c_str(), O_RDONLY | O_CLOEXEC));
@@ -441,6 +423,7 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
     if (Rc rc = ResolvePath(to, rt)) return rc;
     if (rf.drive != rt.drive) return err::NotSameDevice;
     if (HasWildcards(PathName(rt.vyrPath))) return err::InvalidName;
+    if (Rc rc = RefuseTemporaryName(rt)) return rc;
     // A rename that only changes the case of the name keeps the same object.
     bool sameObject = rt.exists && rt.hostPath == rf.hostPath;
     std::uint64_t replacedSize = 0;
@@ -483,6 +466,7 @@ Rc CreateDir(std::string_view path) {
     if (Rc rc = ResolvePath(path, r)) return rc;
     if (r.exists || r.isRoot) return err::AccessDenied;
     if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
+    if (Rc rc = RefuseTemporaryName(r)) return rc;
     if (::mkdir(r.hostPath.c_str(), 0777) != 0) return FromErrno(errno);
     return err::Ok;
 }
@@ -572,6 +556,7 @@ Rc WriteWholeFile(std::string_view path, std::string_view data) {
     if (Rc rc = ResolvePath(path, r)) return rc;
     if (r.isRoot) return err::AccessDenied;
     if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
+    if (Rc rc = RefuseTemporaryName(r)) return rc;
     std::uint32_t attrs = attr::Archive;
     std::uint64_t oldSize = 0;
     mode_t perms = 0;

@@ -65,7 +65,7 @@ Rc FindFirst(std::string_view pattern, std::uint32_t attributes, HDir& handle, F
     while (dirent* de = ::readdir(d)) {
         const char* n = de->d_name;
         if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
-        if (std::strncmp(n, ".~vyr", 5) == 0) continue;   // the kernel's own temporary files
+        if (internal::IsTemporaryName(n)) continue;   // the kernel's own temporary files
         if (!MatchWildcard(name, n)) continue;
         std::string host = rd.hostPath + "/" + n;
         struct stat st;
