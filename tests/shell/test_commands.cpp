@@ -1,6 +1,8 @@
 // The built-in commands on a throw-away machine, run in this process as a program runs them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/kernel/files.h"
@@ -240,11 +242,37 @@ TEST_F(Shell, DelOfEveryFileAsksFirst) {
     EXPECT_FALSE(Exists("C:\\WORK\\C.DOC"));
     EXPECT_TRUE(Exists("C:\\WORK\\SECRET.TXT"));
 
-    m.File("C:\\WORK\\Q.TXT", "q");
-    auto quiet = Sh("del /q c:\\work\\*");
-    EXPECT_EQ(quiet.result, 0);
-    EXPECT_EQ(quiet.out, "");
-    EXPECT_FALSE(Exists("C:\\WORK\\Q.TXT"));
+    // The switch that skips the question, in either case.
+    for (const char* line : {"del /q c:\\work\\*", "del /Q c:\\work\\*"}) {
+        m.File("C:\\WORK\\Q.TXT", "q");
+        auto quiet = Sh(line);
+        EXPECT_EQ(quiet.result, 0) << line;
+        EXPECT_EQ(quiet.out, "") << line;
+        EXPECT_FALSE(Exists("C:\\WORK\\Q.TXT")) << line;
+    }
+}
+
+// Two host files whose names differ only in case: a name without wildcards is the one file the
+// kernel's lookup finds (the exact name first), for del, type and copy alike.
+TEST_F(Shell, ANameWithoutWildcardsIsTheOneFileTheLookupFinds) {
+    const std::filesystem::path work = m.Host("C:\\WORK");
+    std::ofstream(work / "case.txt") << "lower";
+    std::ofstream(work / "CASE.TXT") << "UPPER";
+    auto hostHas = [&](const char* name) { return std::filesystem::exists(work / name); };
+
+    EXPECT_EQ(Sh("type c:\\work\\CASE.TXT").out, "UPPER");
+    EXPECT_EQ(Sh("type c:\\work\\case.txt").out, "lower");
+    ASSERT_EQ(Sh("copy c:\\work\\case.txt d:\\").result, 0);
+    EXPECT_EQ(Content("D:\\case.txt"), "lower");
+    EXPECT_EQ(Sh("dir /b d:\\").out, "case.txt\r\n");
+
+    EXPECT_EQ(Sh("del c:\\work\\CASE.TXT").result, 0);
+    EXPECT_FALSE(hostHas("CASE.TXT"));
+    EXPECT_TRUE(hostHas("case.txt"));
+    std::ofstream(work / "CASE.TXT") << "UPPER";
+    // Neither name exactly: still one file goes, the other stays.
+    EXPECT_EQ(Sh("del c:\\work\\Case.Txt").result, 0);
+    EXPECT_NE(hostHas("CASE.TXT"), hostHas("case.txt"));
 }
 
 // --- md ----------------------------------------------------------------------------------
