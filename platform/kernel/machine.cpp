@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/kernel/internal.h"
+#include "platform/kernel/visible.h"
 
 namespace krn {
 
@@ -284,13 +285,17 @@ bool LoadMachine(const std::string& dirIn, std::string& error) {
     std::string file = dir + "/machine.ini";
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = file + ": cannot be read: " + std::strerror(errno);
+        error = VisibleText(file + ": cannot be read: " + std::strerror(errno));
         return false;
     }
     std::stringstream ss;
     ss << in.rdbuf();
     MachineConfig m;
-    if (!ParseMachineIni(ss.str(), dir, file, m, error)) return false;
+    if (!ParseMachineIni(ss.str(), dir, file, m, error)) {
+        // The message quotes the file's own bytes, which reach a terminal.
+        error = VisibleText(error);
+        return false;
+    }
     // Check once whether the host file system keeps extended attributes.
     std::string warning;
     const DriveConfig* boot = m.Drive(m.bootDrive);
@@ -303,8 +308,8 @@ bool LoadMachine(const std::string& dirIn, std::string& error) {
     }
     g_machine = std::move(m);
     g_machineOpen = true;
-    g_warning = warning;
-    if (!warning.empty()) std::fprintf(stderr, "vyr: %s\n", warning.c_str());
+    g_warning = VisibleText(warning);
+    if (!g_warning.empty()) std::fprintf(stderr, "vyr: %s\n", g_warning.c_str());
     internal::ResetProcessState();
     return true;
 }

@@ -1,9 +1,12 @@
 // Command output, error lines and file searches shared by the commands.
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/visible.h"
 #include "platform/msgfile/msgfile.h"
 #include "platform/shell/internal.h"
 
@@ -54,7 +57,12 @@ krn::Rc FoundName(const std::string& full, std::string& name) {
 }  // namespace
 
 std::string MessageLine(std::uint32_t number, std::initializer_list<std::string_view> insertions) {
-    std::span<const std::string_view> ins(insertions.begin(), insertions.size());
+    // Insertions are names and labels from the host: shown with their control characters
+    // made visible.
+    std::vector<std::string> shown;
+    for (std::string_view i : insertions) shown.push_back(krn::VisibleText(i));
+    std::vector<std::string_view> views(shown.begin(), shown.end());
+    std::span<const std::string_view> ins(views.data(), views.size());
     krn::Rc rc = krn::err::Ok;
     std::string text = krn::MessageText(number, ins, krn::kSystemMessageFile, &rc);
     if (rc == krn::msgerr::FileUnreadable || rc == krn::msgerr::BadFormat) {
@@ -74,7 +82,7 @@ void ReportError(Output& out, krn::Rc rc, std::string_view name) {
         Say(out, msgno::NoDrive, {drive});
         return;
     }
-    if (!name.empty()) out.Line(name);
+    if (!name.empty()) out.Line(krn::VisibleText(name));
     Say(out, rc);
 }
 

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/kernel/machine.h"
 
@@ -68,6 +73,19 @@ TEST(MachineIni, MissingFileIsNamed) {
     std::string error;
     EXPECT_FALSE(krn::OpenMachineAt("/nonexistent/machine", error));
     EXPECT_NE(error.find("/nonexistent/machine/machine.ini"), std::string::npos) << error;
+}
+
+// The error quotes the file, whose bytes would otherwise reach the terminal as they are.
+TEST(MachineIni, AnErrorShowsTheFilesControlCharactersVisibly) {
+    char tmpl[] = "/tmp/vyrini-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::filesystem::path dir = tmpl;
+    std::ofstream(dir / "machine.ini") << "[machine]\nboot = C\n[\x1b]0;owned\x07\x1b[2J]\n";
+    std::string error;
+    EXPECT_FALSE(krn::OpenMachineAt(dir.string(), error));
+    std::filesystem::remove_all(dir);
+    EXPECT_NE(error.find("unknown section [<1B>]0;owned<07><1B>[2J]"), std::string::npos) << error;
+    EXPECT_TRUE(std::none_of(error.begin(), error.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
 }
 
 }  // namespace

@@ -320,6 +320,38 @@ TEST_F(Shell, DirShowsHiddenFilesOnlyWhenAskedAndBareNamesInOrder) {
     EXPECT_NE(dirs.out.find("<DIR>         VYR\r\n"), std::string::npos) << dirs.out;
 }
 
+// A file name with escape sequences (a hostile diskette can carry one) would retitle the
+// terminal and clear its screen: every command shows its control characters as their codes.
+TEST_F(Shell, NamesWithControlCharactersAreShownHarmlessly) {
+    const std::string name = "\x1b]0;owned\x07\x1b[2J\x9b.TXT";
+    const std::string shown = "<1B>]0;owned<07><1B>[2J\x9b.TXT";
+    std::ofstream(std::filesystem::path(m.Host("C:\\WORK")) / name) << "x";
+    auto harmless = [](const std::string& out) {
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(out[i]);
+            if (c == '\r' && i + 1 < out.size() && out[i + 1] == '\n') ++i;
+            else if (c < 0x20 || c == 0x7F) return false;
+        }
+        return true;
+    };
+    struct Case {
+        const char* line;
+        std::string expected;
+    } cases[] = {
+        {"dir c:\\work", "  " + shown + "\r\n"},
+        {"dir /b c:\\work\\*.TXT", shown + "\r\n"},
+        {"attrib c:\\work\\*", "C:\\WORK\\" + shown + "\r\n"},
+        {"copy c:\\work\\*.TXT d:\\", "C:\\WORK\\" + shown + "\r\n"},
+        {"type c:\\work\\\x1b[2J.TXT", "c:\\work\\<1B>[2J.TXT"},
+        {"del c:\\work\\\x1b[2J.TXT", "c:\\work\\<1B>[2J.TXT"},
+    };
+    for (const auto& c : cases) {
+        auto r = Sh(c.line);
+        EXPECT_TRUE(harmless(r.out)) << c.line << ": " << r.out;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.line << ": " << r.out;
+    }
+}
+
 TEST_F(Shell, DirAndVolAnswerForDrivesThatCannotBeRead) {
     ASSERT_EQ(krn::InsertMedium('A', ""), krn::err::Ok);
     struct {
