@@ -16,7 +16,6 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
-#include "platform/kernel/visible.h"
 
 namespace qz {
 
@@ -137,16 +136,14 @@ struct Tree {
 
     void Print(const StoredObject& o, int depth, std::string& out) const {
         std::string pad(static_cast<std::size_t>(depth) * 2, ' ');
-        // Titles and setup strings are stored text of any program: shown with control
-        // characters visible.
-        out += pad + krn::VisibleText(o.title) + "  [" + krn::VisibleText(o.className) + "]";
-        if (!o.objectId.empty()) out += " " + krn::VisibleText(o.objectId);
+        out += pad + o.title + "  [" + o.className + "]";
+        if (!o.objectId.empty()) out += " " + o.objectId;
         out += "  " + HandleText(o.handle) + "\n";
         std::vector<SetupItem> items;
         std::string error;
         ParseSetup(o.setup, items, error);
         for (const SetupItem& i : items)
-            if (!(i.key == "OBJECTID" && i.value == o.objectId)) out += pad + "      " + krn::VisibleText(i.key + "=" + i.value) + "\n";
+            if (!(i.key == "OBJECTID" && i.value == o.objectId)) out += pad + "      " + i.key + "=" + i.value + "\n";
         if (auto it = children.find(o.handle); it != children.end())
             for (const StoredObject* c : it->second) Print(*c, depth + 1, out);
     }
@@ -207,7 +204,7 @@ int Show(bool json) {
         tree.Print(*desktop, 0, out);
         if (!image.classes.empty()) {
             out += "\nRegistered classes:\n";
-            for (const StoredClass& c : image.classes) out += "  " + krn::VisibleText(c.name + "  " + c.module) + "\n";
+            for (const StoredClass& c : image.classes) out += "  " + c.name + "  " + c.module + "\n";
         }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
