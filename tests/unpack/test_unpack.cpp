@@ -223,6 +223,16 @@ TEST_F(Unpack, ExistingFilesAreReplacedAndOthersLeftAlone) {
     EXPECT_EQ(Names("C:\\BRENVK21\\DLL"), (std::vector<std::string>{"KEEP.DLL", "X.DLL"}));
 }
 
+// The members go in place together at the end: one named twice (in any case) is the later one.
+TEST_F(Unpack, AMemberNamedTwiceInAPackageEndsAsTheLaterOne) {
+    m.File("A:\\TWICE.PAK", Packed({{"DLL\\X.DLL", 0, 0, "first"}, {"dll\\x.dll", 0, 0, "second"}}));
+    Output r = RunUnpack("A:\\TWICE.PAK C:\\OUT");
+    ExpectProtocol(r);
+    EXPECT_EQ(r.Last(), " 2 file(s) written.");
+    EXPECT_EQ(Content("C:\\OUT\\DLL\\X.DLL"), "second");
+    EXPECT_EQ(HostNames(m, "C:\\OUT\\DLL"), std::vector<std::string>{"X.DLL"});
+}
+
 TEST_F(Unpack, AFullDiskFailsOnTheFileItNamesLastAndLeavesNothingHalfWritten) {
     m.Drive('D', "SMALL", 256 * 1024);
     m.Open();

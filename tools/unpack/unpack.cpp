@@ -171,7 +171,6 @@ struct KnownDirs {
 // A member written in full to its temporary file, waiting to be put in place.
 struct Staged {
     std::string temp, target;
-    bool exists = false;           // a file of the target's name is replaced
     std::uint32_t attributes = 0;  // the final ones, read-only included
 };
 
@@ -197,7 +196,8 @@ public:
             if (Rc rc = CheckReplaceable(s.target, exists)) return rc;
         }
         for (auto it = staged_.begin(); it != staged_.end();) {
-            if (Rc rc = krn::Move(it->temp, it->target, it->exists ? krn::move::Replace : 0)) return rc;
+            // Replace: the target may also be an earlier member of the same name.
+            if (Rc rc = krn::Move(it->temp, it->target, krn::move::Replace)) return rc;
             ForgetTemp(it->temp);
             if (it->attributes & krn::attr::ReadOnly) krn::SetPathAttributes(it->target, it->attributes);
             it = staged_.erase(it);
@@ -224,7 +224,8 @@ Rc StageMember(pack::Reader& reader, const pack::MemberInfo& m, const std::strin
     if (Rc rc = known.Ensure(std::string(krn::PathDirectory(target)))) return rc;
     Staged s;
     s.target = target;
-    if (Rc rc = CheckReplaceable(target, s.exists)) return rc;
+    bool exists = false;
+    if (Rc rc = CheckReplaceable(target, exists)) return rc;
     // The temporary file gets the final attributes, but stays writable and deletable until it
     // is in place.
     s.attributes = (m.attributes & pack::kAttributeMask) | krn::attr::Archive;
