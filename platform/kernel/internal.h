@@ -54,15 +54,9 @@ Rc CheckRoom(char drive, std::uint64_t growth);
 
 void InvalidatePathCache();
 
-// The kernel's temporary files, ".~vyr<pid>.<n>" beside the file they are to replace: a name
-// of exactly that form (pid and n decimal, without leading zeros) and no other.
-bool IsTemporaryName(std::string_view name);
-// A temporary name of this process not given out before.
-std::string NewTemporaryName();
-// Removes from host directory `dir` the temporary files whose writer no longer runs.
-void RemoveStaleTemporaries(const std::string& dir);
-// InvalidName when the last component of `r` has a temporary file's name: programs cannot
-// create one, so that the clean-up never takes a file of theirs.
+// InvalidName when the last component of `r` has the name of one of the kernel's temporary
+// files (see atomicfile.h): programs cannot create one, so that the clean-up never takes a file
+// of theirs.
 Rc RefuseTemporaryName(const ResolvedPath& r);
 
 }  // namespace krn::internal

@@ -281,6 +281,49 @@ TEST_F(Desktop, BadRequestsAreRefusedWithTheirReason) {
     EXPECT_EQ(qz::QueryObject(nullptr), 0u);
 }
 
+// Titles, object ids and class names are taken at their longest allowed length and refused
+// one character past it.
+TEST_F(Desktop, NamesAtTheLongestAllowedLengthAreTakenAndOnePastRefused) {
+    m.File("D:\\BRENVK21\\DLL\\LONG.DLL", "module");
+    const std::string longestClass(qz::kMaxClassName, 'C'), pastClass(qz::kMaxClassName + 1, 'C');
+    EXPECT_TRUE(qz::RegisterClass(longestClass.c_str(), "D:\\BRENVK21\\DLL\\LONG.DLL"));
+    EXPECT_FALSE(qz::RegisterClass(pastClass.c_str(), "D:\\BRENVK21\\DLL\\LONG.DLL"));
+    EXPECT_EQ(qz::QueryLastError(), qz::qzerr::InvalidArgument);
+
+    const std::string longestTitle(qz::kMaxTitle, 't'), pastTitle(qz::kMaxTitle + 1, 't');
+    const std::string longestId = "OBJECTID=<" + std::string(qz::kMaxObjectId - 2, 'I') + ">";
+    const std::string pastId = "OBJECTID=<" + std::string(qz::kMaxObjectId - 1, 'J') + ">";
+    struct Case {
+        const char* what;
+        std::string cls, title, setup;
+        std::uint32_t reason;   // Ok: taken
+    };
+    const Case cases[] = {
+        {"longest title", "QZFolder", longestTitle, "", qz::qzerr::Ok},
+        {"title one past", "QZFolder", pastTitle, "", qz::qzerr::InvalidTitle},
+        {"longest object id", "QZFolder", "T", longestId, qz::qzerr::Ok},
+        {"object id one past", "QZFolder", "T", pastId, qz::qzerr::InvalidObjectId},
+        {"longest class name", longestClass, "T", "", qz::qzerr::Ok},
+        {"class name one past", pastClass, "T", "", qz::qzerr::ClassNotRegistered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HOBJECT h = qz::CreateObject(c.cls.c_str(), c.title.c_str(), c.setup.c_str(), "<QZ_DESKTOP>", 0);
+        EXPECT_EQ(qz::QueryLastError(), c.reason);
+        if (c.reason != qz::qzerr::Ok) {
+            EXPECT_EQ(h, 0u);
+            continue;
+        }
+        ASSERT_NE(h, 0u);
+        const qz::OBJECTINFO info = Info(h);
+        EXPECT_EQ(info.className, c.cls);
+        EXPECT_EQ(info.title, c.title);
+        if (!c.setup.empty()) {
+            EXPECT_EQ(info.objectId, c.setup.substr(9));
+        }
+    }
+}
+
 // --- Classes ---------------------------------------------------------------------------------
 
 TEST_F(Desktop, AClassIsRegisteredOnlyFromAnExistingModule) {
