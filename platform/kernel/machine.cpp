@@ -252,10 +252,19 @@ bool ParseMachineIni(std::string_view text, const std::string& machineDir, const
     return true;
 }
 
+namespace {
+// A value after its key's "=": one blank between, except before a value that begins with ';' or
+// '#', which would then read as a comment.
+std::string AfterEquals(std::string_view value) {
+    if (!value.empty() && (value[0] == ';' || value[0] == '#')) return std::string(value);
+    return " " + std::string(value);
+}
+}  // namespace
+
 std::string FormatMachineIni(const MachineConfig& m) {
     std::ostringstream o;
-    o << "; VYR machine\n[machine]\nboot = " << m.bootDrive << "\ndecimal = " << m.decimalSeparator
-      << "\npath = " << m.path << "\ncodepage = " << m.codepage << "\n";
+    o << "; VYR machine\n[machine]\nboot = " << m.bootDrive << "\ndecimal =" << AfterEquals(std::string(1, m.decimalSeparator))
+      << "\npath =" << AfterEquals(m.path) << "\ncodepage = " << m.codepage << "\n";
     for (const auto& d : m.drives) {
         o << "\n[drive " << d.letter << "]\n";
         if (d.removable) {
@@ -266,15 +275,15 @@ std::string FormatMachineIni(const MachineConfig& m) {
                 o << '\n';
             }
         } else {
-            o << "dir = " << RelativeTo(m.dir, d.hostDir) << "\n";
-            if (!d.label.empty()) o << "label = " << d.label << "\n";
+            o << "dir =" << AfterEquals(RelativeTo(m.dir, d.hostDir)) << "\n";
+            if (!d.label.empty()) o << "label =" << AfterEquals(d.label) << "\n";
             o << "serial = " << FormatSerial(d.serial) << "\n";
             if (d.cap) o << "cap = " << d.cap << "\n";
         }
     }
     for (const auto& md : m.media) {
-        o << "\n[medium " << md.name << "]\ndir = " << RelativeTo(m.dir, md.hostDir) << "\n";
-        if (!md.label.empty()) o << "label = " << md.label << "\n";
+        o << "\n[medium " << md.name << "]\ndir =" << AfterEquals(RelativeTo(m.dir, md.hostDir)) << "\n";
+        if (!md.label.empty()) o << "label =" << AfterEquals(md.label) << "\n";
         o << "serial = " << FormatSerial(md.serial) << "\n";
         if (md.size) o << "size = " << md.size << "\n";
     }

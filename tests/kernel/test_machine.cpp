@@ -158,6 +158,25 @@ TEST(MachineIni, TheExamplesOfTheReadmeAndTheHeaderLoad) {
     }
 }
 
+// A value may begin with ';' or '#' when no blank stands before it ("dir=#c"); written back, it
+// must still read as the value and not as a comment.
+TEST(MachineIni, ValuesThatBeginLikeACommentRoundTrip) {
+    const char* text = "[machine]\nboot = C\ndecimal=#\npath=;C:\\VYR\n[drive C]\ndir=#c\nlabel=;BOOT\n"
+                       "[drive A]\nremovable = yes\nmedia = ONE\n[medium ONE]\ndir=;one\nlabel=#1\n";
+    krn::MachineConfig a, b;
+    std::string error;
+    ASSERT_TRUE(krn::ParseMachineIni(text, "/m", "m.ini", a, error)) << error;
+    ASSERT_TRUE(krn::ParseMachineIni(krn::FormatMachineIni(a), "/m", "m.ini", b, error)) << error << "\n" << krn::FormatMachineIni(a);
+    EXPECT_EQ(b.decimalSeparator, '#');
+    EXPECT_EQ(b.path, ";C:\\VYR");
+    ASSERT_NE(b.Drive('C'), nullptr);
+    EXPECT_EQ(b.Drive('C')->hostDir, "/m/#c");
+    EXPECT_EQ(b.Drive('C')->label, ";BOOT");
+    ASSERT_NE(b.Medium("ONE"), nullptr);
+    EXPECT_EQ(b.Medium("ONE")->hostDir, "/m/;one");
+    EXPECT_EQ(b.Medium("ONE")->label, "#1");
+}
+
 TEST(MachineIni, MissingFileIsNamed) {
     std::string error;
     EXPECT_FALSE(krn::OpenMachineAt("/nonexistent/machine", error));
