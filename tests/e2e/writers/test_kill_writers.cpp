@@ -89,6 +89,21 @@ std::vector<std::string> Temporaries(const std::string& dir) {
     return names;
 }
 
+// Waits until a temporary of the writer `pid` shows in `dir`, the writer has ended, or `limitUs`
+// microseconds have passed.
+void WaitForTemporaryOf(pid_t pid, const std::string& dir, long limitUs) {
+    const std::string own = std::string(krn::host::kTempPrefix) + std::to_string(pid) + ".";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(limitUs);
+    while (std::chrono::steady_clock::now() < end) {
+        for (const auto& t : Temporaries(dir))
+            if (t.starts_with(own)) return;
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return;   // ended; reaped by the caller
+        ::usleep(50);
+    }
+}
+
 // The work of one kind of writer: its inputs and target, on a throw-away machine.
 struct Work {
     TestMachine m;
@@ -271,10 +286,15 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFileAndTheNextWriteNoTemporary) {
         w.restore();
         // Most writers compute first and write at the end: every other kill falls in the second
         // half of a run, the others anywhere; some come after the writer has ended.
+        // Every third kill waits for the writer's own temporary to appear, so that a kill in the
+        // middle of a write happens however the machine's speed shifts the timing.
         std::uniform_int_distribution<long> delay(rounds % 2 ? took / 2 : 0, took + took / 10);
         pid_t pid = Start();
         ASSERT_GT(pid, 0);
-        ::usleep(static_cast<useconds_t>(delay(random)));
+        if (rounds % 3 == 2)
+            WaitForTemporaryOf(pid, parent, 3 * took + 100000);
+        else
+            ::usleep(static_cast<useconds_t>(delay(random)));
         ::kill(pid, SIGKILL);
         int status = Reap(pid);
         if (WIFSIGNALED(status)) ++killed;
