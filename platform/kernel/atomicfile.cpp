@@ -23,13 +23,26 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// The writer's process id in a temporary's name, or 0 when the name is none of ours.
+// Reads a decimal number without sign, blanks or leading zeros ("0" alone is one) of at most
+// ten digits from the front of `s`; answers the digits read, 0 when there is no such number.
+std::size_t Number(std::string_view s, unsigned long long& value) {
+    std::size_t n = 0;
+    value = 0;
+    while (n < s.size() && n < 10 && s[n] >= '0' && s[n] <= '9') value = value * 10 + static_cast<unsigned>(s[n++] - '0');
+    if (n == 0 || (n > 1 && s[0] == '0') || (n < s.size() && s[n] >= '0' && s[n] <= '9')) return 0;
+    return n;
+}
+
+// The writer's process id in a temporary's name, or 0 when the name is none of ours: exactly
+// ".~vyr<pid>.<n>", so that a user's file that merely looks like one is never taken for one.
 pid_t WriterOf(std::string_view name) {
-    if (!IsTempName(name)) return 0;
-    std::string rest(name.substr(kTempPrefix.size()));
-    char* end = nullptr;
-    long pid = std::strtol(rest.c_str(), &end, 10);
-    if (pid <= 0 || end == rest.c_str() || *end != '.') return 0;
+    if (!name.starts_with(kTempPrefix)) return 0;
+    name.remove_prefix(kTempPrefix.size());
+    unsigned long long pid = 0, counter = 0;
+    std::size_t n = Number(name, pid);
+    if (n == 0 || pid == 0 || pid > 0x7FFFFFFF || n >= name.size() || name[n] != '.') return 0;
+    name.remove_prefix(n + 1);
+    if (Number(name, counter) != name.size()) return 0;
     return static_cast<pid_t>(pid);
 }
 
@@ -51,7 +64,7 @@ int Errno() { return errno ? errno : EIO; }
 
 }  // namespace
 
-bool IsTempName(std::string_view name) { return name.starts_with(kTempPrefix); }
+bool IsTempName(std::string_view name) { return WriterOf(name) != 0; }
 
 void RemoveStaleTemps(const std::string& dir) {
     DIR* d = ::opendir(dir.c_str());

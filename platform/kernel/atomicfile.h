@@ -61,7 +61,8 @@ std::string TempBeside(const std::string& path);
 // Removes the temporaries in `dir` whose writer no longer runs: files and whole trees.
 void RemoveStaleTemps(const std::string& dir);
 
-// Whether a directory entry's name is one of these temporaries.
+// Whether a directory entry's name is one of these temporaries: exactly ".~vyr<pid>.<n>", pid
+// and n decimal without leading zeros, and no other name.
 bool IsTempName(std::string_view name);
 
 }  // namespace krn::host

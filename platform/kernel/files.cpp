@@ -187,6 +187,7 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
     } else {
         if ((openFlags & 0xF0) != open::CreateIfNew) return err::FileNotFound;
         if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
+        if (Rc rc = RefuseTemporaryName(r)) return rc;
         if (!writes) return err::AccessDenied;
         fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) return FromErrno(errno);
@@ -343,6 +344,7 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
     if (Rc rc = ResolvePath(target, rt)) return rc;
     if (rt.isRoot) return err::AccessDenied;
     if (HasWildcards(PathName(rt.vyrPath))) return err::InvalidName;
+    if (Rc rc = RefuseTemporaryName(rt)) return rc;
     if (rt.exists && rt.hostPath == rs.hostPath) return err::AccessDenied;
 
     Fd in(::open(rs.hostPath.c_str(), O_RDONLY | O_CLOEXEC));
@@ -396,6 +398,7 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
     if (Rc rc = ResolvePath(to, rt)) return rc;
     if (rf.drive != rt.drive) return err::NotSameDevice;
     if (HasWildcards(PathName(rt.vyrPath))) return err::InvalidName;
+    if (Rc rc = RefuseTemporaryName(rt)) return rc;
     // A rename that only changes the case of the name keeps the same object.
     bool sameObject = rt.exists && rt.hostPath == rf.hostPath;
     std::uint64_t replacedSize = 0;
@@ -438,6 +441,7 @@ Rc CreateDir(std::string_view path) {
     if (Rc rc = ResolvePath(path, r)) return rc;
     if (r.exists || r.isRoot) return err::AccessDenied;
     if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
+    if (Rc rc = RefuseTemporaryName(r)) return rc;
     if (::mkdir(r.hostPath.c_str(), 0777) != 0) return FromErrno(errno);
     return err::Ok;
 }
@@ -527,6 +531,7 @@ Rc WriteWholeFile(std::string_view path, std::string_view data) {
     if (Rc rc = ResolvePath(path, r)) return rc;
     if (r.isRoot) return err::AccessDenied;
     if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
+    if (Rc rc = RefuseTemporaryName(r)) return rc;
     std::uint32_t attrs = attr::Archive;
     std::uint64_t oldSize = 0;
     mode_t perms = 0;

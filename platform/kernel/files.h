@@ -107,6 +107,13 @@ Rc SetPathAttributes(std::string_view path, std::uint32_t attributes);
 // contents, and the backup is held by nobody, so it can be deleted at once.
 Rc ReplaceModule(std::string_view module, std::string_view newModule, std::string_view backup);
 
+// Creates a new, empty file beside `target` (which need not exist) under a name the kernel
+// keeps for its own temporary files: searches never list it, programs cannot create such a
+// name themselves, and a later write in its directory removes it once its writer has ended
+// (killed in the middle, say). `path` receives its VYR path, for Move and ForceDelete. The file
+// is open write-only and deny-read-write, with `attributes` (archive added).
+Rc CreateTemporary(std::string_view target, std::uint32_t attributes, HFile& h, std::string& path);
+
 // Convenience for the platform and tests: whole-file read and atomic whole-file write
 // (written beside the target and renamed into place, keeping the target's attributes).
 Rc ReadWholeFile(std::string_view path, std::string& data);

@@ -8,6 +8,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/paths.h"
 
 namespace krn::internal {
 
@@ -52,5 +53,10 @@ Rc DriveFreeBytes(char drive, std::uint64_t& freeBytes);
 Rc CheckRoom(char drive, std::uint64_t growth);
 
 void InvalidatePathCache();
+
+// InvalidName when the last component of `r` has the name of one of the kernel's temporary
+// files (see atomicfile.h): programs cannot create one, so that the clean-up never takes a file
+// of theirs.
+Rc RefuseTemporaryName(const ResolvedPath& r);
 
 }  // namespace krn::internal

@@ -70,6 +70,13 @@ std::map<std::string, std::string> ExpectedFiles(const fs::path& kit, const char
             }
         }
     }
+    // The last pass's module placement moves the book catalogue from VYRBIN up to the root.
+    for (const char* letter : {"C", "D", "E"}) {
+        auto it = out.find(std::string(letter) + ":BRENVK21/VYRBIN/BOOKCAT.ASC");
+        if (it == out.end()) continue;
+        out[std::string(letter) + ":BRENVK21/BOOKCAT.ASC"] = it->second;
+        out.erase(it);
+    }
     return out;
 }
 
