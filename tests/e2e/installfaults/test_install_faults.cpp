@@ -84,11 +84,14 @@ std::vector<std::string> Sorted(const std::string& text) {
     return lines;
 }
 
-// Whether a file name is the unpack utility's own temporary ("~UNPnnnn.TMP"), which a utility
-// ended from outside leaves behind until it names its temporaries as the kernel does.
-bool IsUnpackTemporary(const std::string& path) {
-    const std::string name = fs::path(path).filename().string();
-    return name.starts_with("~UNP") && name.ends_with(".TMP");
+// Whether `key` holds a whole copy of a file of the install under another name's place: the
+// module placement copies modules into the kit's DLL directories, and the book catalogue
+// waits in VYRBIN until the placement moves it to the kit's root.
+bool IsPlacedCopy(const std::string& key, const std::string& data, const std::map<std::string, std::string>& fresh) {
+    const std::string name = fs::path(key).filename().string();
+    for (const auto& [other, content] : fresh)
+        if (fs::path(other).filename().string() == name && content == data) return true;
+    return false;
 }
 
 class InstallFaults : public InstallRun {
@@ -142,11 +145,10 @@ protected:
     // Remembers the drives as they are before the faulty install.
     void Remember() { before_ = VisibleFiles(); }
 
-    // After the fault: every file of the install old or new, every other file as it was (the
-    // backup CONFIG.ORI a copy of CONFIG.SYS before the install, the utility's copy on the boot
-    // drive, left by a killed installer, the utility itself), nothing lost and nothing else
-    // there. The unpack utility's own temporaries are collected in `unpackTemporaries_`
-    // instead of failing the test (see the test that kills the utility).
+    // After the fault: every file of the install old or new (or a whole copy the module
+    // placement made), every other file as it was (the backup CONFIG.ORI a copy of CONFIG.SYS
+    // before the install, the utility's copy on the boot drive, left by a killed installer, the
+    // utility itself), nothing lost and nothing else there.
     void ExpectOldOrNew(const char drives[3]) {
         const auto fresh = NewFiles(drives);
         const auto now = VisibleFiles();
@@ -164,9 +166,7 @@ protected:
                     << "neither old nor new: " << key << " (" << data.size() << " bytes)";
             } else if (b != before_.end()) {
                 EXPECT_TRUE(data == b->second) << "changed: " << key;
-            } else if (IsUnpackTemporary(key)) {
-                unpackTemporaries_.push_back(key);
-            } else {
+            } else if (!IsPlacedCopy(key, data, fresh)) {
                 ADD_FAILURE() << "stray file: " << key << " (" << data.size() << " bytes)";
             }
         }
@@ -187,15 +187,14 @@ protected:
             else
                 EXPECT_TRUE(it->second == data) << "differs: " << key;
         }
-        for (const auto& [key, data] : installed)
-            if (!expected.count(key) && !IsUnpackTemporary(key)) ADD_FAILURE() << "stray file: " << key;
+        for (const auto& [key, data] : installed) {
+            if (expected.count(key) || krn::host::IsTempName(fs::path(key).filename().string())) continue;
+            EXPECT_TRUE(IsPlacedCopy(key, data, expected) && key.find("/VYRBIN/") == std::string::npos)
+                << "stray file: " << key;
+        }
         for (char letter : {'C', 'D', 'E'})
             for (const auto& e : fs::recursive_directory_iterator(Drive(letter))) {
                 const std::string name = e.path().filename().string();
-                if (IsUnpackTemporary(name)) {
-                    unpackTemporaries_.push_back(e.path().string());
-                    continue;
-                }
                 EXPECT_FALSE(krn::host::IsTempName(name)) << "temporary left: " << e.path();
                 EXPECT_FALSE(name.ends_with(".TMP")) << "temporary left: " << e.path();
             }
@@ -248,22 +247,7 @@ protected:
         for (pid_t pid : ProcessesOf(program)) ::kill(pid, SIGKILL);
     }
 
-    // The unpack utility's temporaries that a SIGKILL or SIGTERM left are a known fault of the
-    // utility, which is being mended there: the test says so and is skipped instead of failing;
-    // every other check has run.
-    void SkipForUnpackTemporaries() {
-        if (unpackTemporaries_.empty()) return;
-        GTEST_SKIP() << "KNOWN FAULT of the unpack utility (tools/unpack): a run ended from outside leaves its "
-                        "temporary "
-                     << unpackTemporaries_.front() << " (" << unpackTemporaries_.size()
-                     << " found), visible to dir and never removed: SIGKILL gives it no chance, and on SIGTERM "
-                        "its exit routine deletes the temporary while its own handle still holds it open, which "
-                        "the kernel refuses. Passes once the utility's temporaries go with it or are named as the "
-                        "kernel's, which a later write removes.";
-    }
-
     std::map<std::string, std::string> before_;
-    std::vector<std::string> unpackTemporaries_;
 };
 
 // D: has room for about half of Sample Programs: the utility runs out of room part-way through
@@ -425,7 +409,6 @@ TEST_F(InstallFaults, TheDisketteIsTakenOutWhileAFileIsWritten) {
         << Output();
     ExpectCleanInstall(drives);
     ExpectCompleteConfig("config_all_c.sys");
-    EXPECT_TRUE(unpackTemporaries_.empty()) << unpackTemporaries_.front();
 }
 
 // The unpack utility is killed (SIGKILL) while it writes a large file; the installer reports
@@ -472,7 +455,6 @@ TEST_P(InstallFaultsUtilityKilled, TheUnpackUtilityIsKilledWhileItWrites) {
         << Output();
     ExpectCleanInstall(drives);
     ExpectCompleteConfig("config_all_c.sys");
-    SkipForUnpackTemporaries();
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, InstallFaultsUtilityKilled,
@@ -522,8 +504,6 @@ TEST_P(InstallFaultsQuit, F3AndYesMidPass) {
         << Output();
     ExpectCleanInstall(drives);
     ExpectCompleteConfig("config_all_c.sys");
-    // The utility ended by the quit (SIGTERM) leaves its temporary as a killed one does.
-    SkipForUnpackTemporaries();
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, InstallFaultsQuit,
@@ -583,7 +563,6 @@ TEST_P(InstallFaultsConfigKill, TheInstallerIsKilledWhileItRewritesConfigSys) {
         << Output();
     ExpectCleanInstall(drives);
     ExpectCompleteConfig("config_all_c.sys");
-    EXPECT_TRUE(unpackTemporaries_.empty()) << unpackTemporaries_.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(KillMoments, InstallFaultsConfigKill, ::testing::Values(0, 1, 3, 6, 10),
