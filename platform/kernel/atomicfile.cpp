@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace krn::host {
 
@@ -62,6 +64,20 @@ void FlushDirectory(const std::string& dir) {
 
 int Errno() { return errno ? errno : EIO; }
 
+// Whether the writer `pid` has ended: no such process, or one that has ended and waits only to
+// be collected by its parent (a zombie writes nothing more).
+bool WriterEnded(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    std::ifstream in(path);
+    std::string stat;
+    std::getline(in, stat);
+    // The state follows the command name in parentheses, which may itself hold ")".
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
+}
+
 }  // namespace
 
 bool IsTempName(std::string_view name) { return WriterOf(name) != 0; }
@@ -73,7 +89,7 @@ void RemoveStaleTemps(const std::string& dir) {
     while (dirent* e = ::readdir(d)) {
         pid_t pid = WriterOf(e->d_name);
         if (pid == 0 || pid == self) continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;   // its writer still runs
+        if (!WriterEnded(pid)) continue;   // its writer still runs
         if (::unlinkat(::dirfd(d), e->d_name, 0) != 0 && (errno == EISDIR || errno == EPERM)) {
             std::error_code ec;
             std::filesystem::remove_all(std::filesystem::path(dir) / e->d_name, ec);

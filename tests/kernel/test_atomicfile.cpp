@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +191,25 @@ TEST_F(AtomicFile, TemporariesOfEndedWritersGoWithTheNextWriteOthersStay) {
     std::vector<std::string> names = Entries();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), kept);
     EXPECT_EQ(TestMachine::Slurp(target), "new");
+}
+
+// A writer that has ended but is not yet collected by its parent (a zombie: a utility ended by
+// the installer, which exits before it waits) writes nothing more: its temporary goes too.
+TEST_F(AtomicFile, TheTemporaryOfAnEndedWriterNotYetCollectedGoesWithTheNextWrite) {
+    pid_t zombie = ::fork();
+    if (zombie == 0) _exit(0);
+    const std::string stat = "/proc/" + std::to_string(zombie) + "/stat";
+    for (int i = 0; i < 2000 && TestMachine::Slurp(stat).find(") Z") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(TestMachine::Slurp(stat).find(") Z"), std::string::npos) << "the child never ended";
+    Put(dir + "/.~vyr" + std::to_string(zombie) + ".0", "a file an ended writer left");
+    const std::string alive = ".~vyr" + std::to_string(::getppid()) + ".0";
+    Put(dir + "/" + alive, "kept");
+
+    ASSERT_EQ(host::ReplaceFile(target, "new"), 0);
+    ::waitpid(zombie, nullptr, 0);
+    std::vector<std::string> names = Entries();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{alive, "FILE.DAT"}));
 }
 
 TEST_F(AtomicFile, WritersOnManyThreadsEachPutAWholeFile) {
