@@ -218,4 +218,22 @@ void InstallRun::ExpectInstalled(const char drives[3]) const {
 
 std::string InstallRun::Config() const { return ReadHost(dir_ + "/drives/c/CONFIG.SYS"); }
 
+int InstallRun::DisketteCount() const {
+    // The second field counts the diskettes of a 1,457,664-byte medium, the demo's kind.
+    std::istringstream in(ReadHost(dir_ + "/media/brvk1/DISK.NUM"));
+    int small = 0, full = 0;
+    in >> small >> full;
+    return full > 0 ? full : 1;
+}
+
+std::string InstallRun::DiskettePrompts(int first) const {
+    std::string steps;
+    for (int n = first; n <= DisketteCount(); ++n)
+        steps += "wait msgbox\n"
+                 "expect msgbox contains \"Insert VYR Brenvik diskette " + std::to_string(n) + " into drive A.\"\n"
+                 "insert A: BRVK" + std::to_string(n) + "\n"
+                 "key Enter\n";
+    return steps;
+}
+
 }  // namespace brv::test

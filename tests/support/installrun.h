@@ -97,6 +97,13 @@ protected:
 
     std::string Config() const;
 
+    // The number of diskettes of the kit on this machine, from DISK.NUM on diskette 1 (the
+    // sanitizer builds' larger programs spread the kit over more diskettes).
+    int DisketteCount() const;
+    // Steps that answer the prompts for diskettes `first` to the last: each asked for, put
+    // into drive A:, Enter.
+    std::string DiskettePrompts(int first) const;
+
     std::string vyr_, install_, unpack_, base_, dir_, snapshots_, kit_, originalConfig_;
     std::string goldenDir_ = std::string(BRENVIK_SOURCE_DIR) + "/tests/e2e/install/golden";
 };

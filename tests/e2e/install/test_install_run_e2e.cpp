@@ -42,11 +42,8 @@ TEST_F(InstallRunE2E, AllThreeGroupsFromTheDiskettesEachAskedForOnceInOrder) {
                  "wait msgbox\n"
                  "expect msgbox contains \"Insert VYR Brenvik diskette 2 into drive A.\"\n"
                  "insert A: BRVK2\n"
-                 "key Enter\n"
-                 "wait msgbox\n"
-                 "expect msgbox contains \"Insert VYR Brenvik diskette 3 into drive A.\"\n"
-                 "insert A: BRVK3\n"
-                 "key Enter\n"
+                 "key Enter\n" +
+                 DiskettePrompts(3) +
                  "wait text #12 \"- Install successful on drive C\"\n"
                  "snapshot results.txt\n"
                  "expect disabled 220\n"
@@ -212,15 +209,8 @@ TEST_F(InstallRunE2E, ADamagedDisketteFileStopsTheInstallAndASecondInstallWorks)
                  "pick #210 \"D\"\n"
                  "click \"OK\"\n"
                  "wait gone 100\n"
-                 "menu \"Options\" \"Install\"\n"
-                 "wait msgbox\n"
-                 "expect msgbox contains \"diskette 2\"\n"
-                 "insert A: BRVK2\n"
-                 "key Enter\n"
-                 "wait msgbox\n"
-                 "expect msgbox contains \"diskette 3\"\n"
-                 "insert A: BRVK3\n"
-                 "key Enter\n"
+                 "menu \"Options\" \"Install\"\n" +
+                 DiskettePrompts(2) +
                  "wait text #12 \"- Install successful on drive D\"\n"
                  "expect #10 \"\"\n" +
                  kExitWithRestartNotice);

@@ -350,14 +350,7 @@ TEST_F(InstallFaults, TheDisketteIsTakenOutMidPass) {
     EXPECT_EQ(Config(), originalConfig_);
 
     ASSERT_EQ(Run(kStart + kInstallAll +
-                  "wait msgbox\n"
-                  "expect msgbox contains \"diskette 2\"\n"
-                  "insert A: BRVK2\n"
-                  "key Enter\n"
-                  "wait msgbox\n"
-                  "expect msgbox contains \"diskette 3\"\n"
-                  "insert A: BRVK3\n"
-                  "key Enter\n"
+                  DiskettePrompts(2) +
                   "wait text #12 \"- Install successful on drive C\"\n"
                   "expect #10 \"- Install successful on drive C\"\n" +
                   kExitWithRestartNotice),
@@ -381,15 +374,8 @@ TEST_F(InstallFaults, TheDisketteIsTakenOutWhileAFileIsWritten) {
                             "wait window 103\n"
                             "expect #290 contains \"An error occurred while transferring files for Sample Programs:\"\n"
                             "insert A: BRVK1\n"
-                            "click \"Yes\"\n"
-                            "wait msgbox\n"
-                            "expect msgbox contains \"diskette 2\"\n"
-                            "insert A: BRVK2\n"
-                            "key Enter\n"
-                            "wait msgbox\n"
-                            "expect msgbox contains \"diskette 3\"\n"
-                            "insert A: BRVK3\n"
-                            "key Enter\n"
+                            "click \"Yes\"\n" +
+                            DiskettePrompts(2) +
                             "wait text #12 \"- Install successful on drive C\"\n"
                             "expect #10 \"- Install successful on drive C\"\n" +
                             kExitWithRestartNotice);
