@@ -311,8 +311,12 @@ int INPUTHOOK(gx::Anchor, gx::Message* message, std::uint32_t) {
     std::uint32_t answer = gx::MessageBox(gx::kDesktop, MainFrame, text, title, ExitBox,
                                           gx::msgbox::YesNo | gx::msgbox::IconQuestion | gx::msgbox::Movable);
     if (answer != gx::answer::Yes) return 1;
+    // From here the transfer thread starts no further utility and no further step of the pass,
+    // while the process ends; a utility it started just before the flag was seen is ended too.
+    Leaving = 1;
     krn::Pid child = ChildProcessId;
     if (child != 0) krn::KillProcess(child);
+    if (const krn::Pid late = ChildProcessId; late != 0 && late != child) krn::KillProcess(late);
     if (HelpInstance) {
         help::DestroyInstance(HelpInstance);
         HelpInstance = {};

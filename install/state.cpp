@@ -50,6 +50,7 @@ std::uint32_t SpaceConfirmed = 0;
 std::uint32_t SavedSpaceConfirmed = 0;
 std::uint32_t ConfigChanged = 0;
 std::atomic<std::uint32_t> AbortInstall = 0;
+std::atomic<std::uint32_t> Leaving = 0;
 std::atomic<std::uint32_t> ErrorAnswer = 0;
 std::atomic<krn::Pid> ChildProcessId = 0;
 gx::Window HelpInstance;

@@ -89,6 +89,7 @@ extern std::uint32_t ConfigChanged;         // a group was installed successfull
 extern std::atomic<std::uint32_t> AbortInstall;         // stop the install: no further diskettes
 extern std::atomic<std::uint32_t> ErrorAnswer;          // answer of the last error dialog: 1 Yes, 0 No
 extern std::atomic<krn::Pid> ChildProcessId;            // the running unpack utility, 0 when none
+extern std::atomic<std::uint32_t> Leaving;              // the user confirmed leaving: the transfer starts nothing more
 extern gx::Window HelpInstance;              // the help manager instance, null when none
 extern gx::Anchor AnchorBlock;                 // the window thread's anchor
 extern gx::Queue MessageQueue;                // the window thread's message queue

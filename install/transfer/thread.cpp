@@ -52,9 +52,11 @@ bool AnyGroupTicked() {
 PassSteps TransferSteps = {WalkWithUnpack, CopyReadMe, UpdateConfiguration, PlaceModuleFiles, CreateDesktopObjects};
 
 void RunPass() {
+    // Once the user has confirmed leaving, the pass does nothing more: the process is ending,
+    // and an abandoned transfer must not be followed by the configuration or desktop steps.
     if (TransferFiles) TransferSteps.walk();
-    if (PassNumber == 1 && AnyGroupTicked()) TransferSteps.copyReadMe();
-    if (PassNumber == DiskCount) {
+    if (PassNumber == 1 && AnyGroupTicked() && !Leaving) TransferSteps.copyReadMe();
+    if (PassNumber == DiskCount && !Leaving) {
         ShowPhase(43);
         TransferSteps.updateConfiguration();
         TransferSteps.placeModuleFiles();

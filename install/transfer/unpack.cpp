@@ -124,7 +124,8 @@ bool ReadUnpackOutput(std::int32_t pipe, const char* target, int group) {
             const krn::Pid child = ChildProcessId;
             if (child != 0) krn::KillProcess(child);
             g.failed = OutputEndedCode;
-            ReportTransferError(group, OutputEndedCode);
+            // A utility ended because the user is leaving is no error to ask about.
+            if (!Leaving) ReportTransferError(group, OutputEndedCode);
             return progress;
         }
         for (std::uint32_t i = 0; i < got; ++i) {
@@ -169,7 +170,7 @@ void RunUnpack(const char* pattern, const char* target, int group) {
     bool progressRead = false;       // the previous attempt read a progress line
     ErrorAnswer = 1;
     g.failed = 1;
-    while (ErrorAnswer != 0 && g.failed != 0) {
+    while (ErrorAnswer != 0 && g.failed != 0 && !Leaving) {
         if (RetryRequested == 1) {
             RetryRequested = 0;
             if (progressRead && !throughTemporary) {

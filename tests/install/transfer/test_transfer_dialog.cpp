@@ -292,6 +292,17 @@ TEST(TransferDialog, PassesStepsPhasesAndErrorAnswers) {
     EXPECT_EQ(RunPassDialog(), 1u);
     EXPECT_EQ(g_outputFaults, std::vector<std::string>{});
     EXPECT_STREQ(LastProgressLine, "-C:\\BRENVK21\\C\\SAMPLES\\CUT.C");
+
+    // Once the user has confirmed leaving, a pass ends after the walk under way: no read-me,
+    // configuration, modules or desktop, not even on the last pass.
+    Leaving = 1;
+    g_walkMode = 0;
+    DiskCount = 1;
+    NewInstall = 1;
+    TakeLog();
+    EXPECT_EQ(RunPassDialog(), 1u);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"walk1"}));
+    Leaving = 0;
 }
 
 }  // namespace
