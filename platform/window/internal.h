@@ -101,6 +101,8 @@ struct WindowRec {
     std::unique_ptr<FrameState> frame;
 };
 
+// A message (or a call) handed to another thread's queue. It lives on the sender's stack until
+// `done`; `wake` is the signal the sender waits on.
 struct SentMsg {
     Window window;
     MessageId id = 0;
@@ -148,8 +150,10 @@ struct State {
     std::unordered_map<Window, std::unique_ptr<WindowRec>> windows;
     std::uint32_t nextWindow = 0x100;
     std::map<std::string, std::unique_ptr<Class>> classes;
-    std::unordered_map<Queue, std::unique_ptr<QueueRec>> queues;
-    std::unordered_map<std::thread::id, QueueRec*> byThread;
+    // Queue records are shared: a thread waiting or handling a message keeps its queue's record
+    // alive even when the queue is destroyed meanwhile (by that very message, say).
+    std::unordered_map<Queue, std::shared_ptr<QueueRec>> queues;
+    std::unordered_map<std::thread::id, std::shared_ptr<QueueRec>> byThread;
     std::uint32_t nextQueue = 1;
     std::uint32_t nextAnchor = 1;
     Window focus{};
@@ -180,6 +184,7 @@ const ResourceModule* ModuleOrProgram(Module m);
 WindowRec* FindL(Window h);
 WindowRec* DesktopL();
 QueueRec* CurrentQueueL();
+std::shared_ptr<QueueRec> CurrentQueueRefL();   // the same, kept alive while the caller holds it
 void ChangedL();   // the screen must be drawn again
 Window TopLevelL(Window h);   // the child of the desktop that holds h
 Window WindowFromIDL(Window parent, std::uint32_t id);

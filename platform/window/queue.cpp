@@ -28,11 +28,13 @@ WindowRec* FindL(Window h) {
 
 WindowRec* DesktopL() { return FindL(kDesktop); }
 
-QueueRec* CurrentQueueL() {
+std::shared_ptr<QueueRec> CurrentQueueRefL() {
     auto& m = S().byThread;
     auto it = m.find(std::this_thread::get_id());
     return it == m.end() ? nullptr : it->second;
 }
+
+QueueRec* CurrentQueueL() { return CurrentQueueRefL().get(); }
 
 void ChangedL() {
     State& s = S();
@@ -91,8 +93,6 @@ struct QueueGuard {
 };
 thread_local QueueGuard tlsQueueGuard;
 
-bool displayStarted = false;
-
 void DisplayExitRoutine(std::uint32_t) {
     std::unique_ptr<Display> d;
     {
@@ -107,9 +107,7 @@ void DisplayExitRoutine(std::uint32_t) {
     (void)retired;
 }
 
-void StartDisplayOnce() {
-    if (displayStarted) return;
-    displayStarted = true;
+void StartDisplay() {
     // Signals are taken by the kernel's signal thread; our display threads start after this,
     // so they inherit the blocked mask and the terminal is always given back.
     krn::InitExitList();
@@ -142,14 +140,22 @@ void StartDisplayOnce() {
     krn::AddExitRoutine(DisplayExitRoutine);
 }
 
+// The first Initialize of the process starts the display; threads initializing at the same
+// time wait until it runs.
+void StartDisplayOnce() {
+    static std::once_flag once;
+    std::call_once(once, StartDisplay);
+}
+
 bool Matches(const Message& q, Window filter, MessageId first, MessageId last) {
     if (filter && q.window != filter && !IsDescendantL(q.window, filter)) return false;
     if (first == 0 && last == 0) return true;
     return q.id >= first && q.id <= last;
 }
 
-// Handles one message sent from another thread, if any; the lock is released meanwhile.
-bool HandleOneSent(std::unique_lock<std::mutex>& lk, QueueRec* q) {
+// Handles one message sent from another thread, if any; the lock is released meanwhile. The
+// caller holds `q`, so the record outlives a handler that destroys the queue.
+bool HandleOneSent(std::unique_lock<std::mutex>& lk, const std::shared_ptr<QueueRec>& q) {
     if (q->sent.empty()) return false;
     SentMsg* s = q->sent.front();
     q->sent.pop_front();
@@ -183,7 +189,7 @@ Window FindInvalidL(QueueRec* q, Window filter) {
     return {};
 }
 
-bool RunHooks(QueueRec* q, Message* m) {
+bool RunHooks(const std::shared_ptr<QueueRec>& q, Message* m) {
     std::vector<InputHook> hooks;
     {
         std::lock_guard lk(S().mu);
@@ -199,13 +205,18 @@ bool RunHooks(QueueRec* q, Message* m) {
 // The common body of NextMessage and PollMessage.
 bool TakeMessage(Message* out, Window filter, MessageId first, MessageId last, bool wait, bool remove) {
     std::unique_lock lk(S().mu);
-    QueueRec* q = CurrentQueueL();
+    std::shared_ptr<QueueRec> q = CurrentQueueRefL();
     if (!q) {
         if (out) *out = Message{};
         return false;
     }
+    // A handler may destroy the queue; the loop then ends as for a thread without one.
+    auto gone = [&] { return CurrentQueueL() != q.get(); };
     for (;;) {
-        if (HandleOneSent(lk, q)) continue;
+        if (HandleOneSent(lk, q)) {
+            if (gone()) return false;
+            continue;
+        }
         auto it = std::find_if(q->posted.begin(), q->posted.end(),
                                [&](const Posted& p) { return Matches(p.q, filter, first, last); });
         if (it != q->posted.end()) {
@@ -215,7 +226,7 @@ bool TakeMessage(Message* out, Window filter, MessageId first, MessageId last, b
                 // focus as earlier keys move it.
                 Window t = KeyTargetL();
                 WindowRec* tw = FindL(t);
-                if (!tw || tw->queue != q) {
+                if (!tw || tw->queue != q.get()) {
                     q->posted.erase(it);
                     continue;
                 }
@@ -233,8 +244,7 @@ bool TakeMessage(Message* out, Window filter, MessageId first, MessageId last, b
             lk.unlock();
             if (!p.skipHook && RunHooks(q, &p.q)) {
                 lk.lock();
-                q = CurrentQueueL();
-                if (!q) return false;
+                if (gone()) return false;
                 continue;
             }
             TranslateAccel(&p.q);
@@ -242,7 +252,7 @@ bool TakeMessage(Message* out, Window filter, MessageId first, MessageId last, b
             return true;
         }
         // Paint comes when nothing is posted: windows that need it are marked, not queued.
-        if (Window pw = FindInvalidL(q, filter); pw && ((first == 0 && last == 0) || (msg::Paint >= first && msg::Paint <= last))) {
+        if (Window pw = FindInvalidL(q.get(), filter); pw && ((first == 0 && last == 0) || (msg::Paint >= first && msg::Paint <= last))) {
             *out = Message{pw, msg::Paint, 0, 0, NowMs(), {}};
             if (remove) FindL(pw)->invalid = false;
             return true;
@@ -251,7 +261,7 @@ bool TakeMessage(Message* out, Window filter, MessageId first, MessageId last, b
         std::chrono::steady_clock::time_point next = std::chrono::steady_clock::time_point::max();
         for (Timer& t : S().timers) {
             WindowRec* w = FindL(t.window);
-            if (!w || w->queue != q) continue;
+            if (!w || w->queue != q.get()) continue;
             if (filter && !IsDescendantL(t.window, filter)) continue;
             if (t.due <= now) {
                 *out = Message{t.window, msg::Timer, t.id, 0, NowMs(), {}};
@@ -268,9 +278,32 @@ bool TakeMessage(Message* out, Window filter, MessageId first, MessageId last, b
         else
             q->cv.wait_until(lk, next);
         q->waiting = false;
-        q = CurrentQueueL();
-        if (!q) return false;
+        if (gone()) return false;
     }
+}
+
+// Hands `s` to the queue of another thread and waits until it has been handled there (or
+// that queue went away). Messages sent to this thread meanwhile are handled, so that two
+// threads sending to each other never lock up. This thread's own queue may be destroyed by
+// one of them: the record stays alive until the wait is over, so the answer still finds the
+// signal it waits on.
+Reply SendToOtherThread(std::unique_lock<std::mutex>& lk, QueueRec* target, SentMsg& s) {
+    std::shared_ptr<QueueRec> me = CurrentQueueRefL();
+    std::condition_variable own;
+    s.wake = me ? &me->cv : &own;
+    target->sent.push_back(&s);
+    target->cv.notify_all();
+    while (!s.done) {
+        if (me && HandleOneSent(lk, me)) continue;
+        s.wake->wait(lk);
+    }
+    return s.result;
+}
+
+// Whether a window's messages are handled by the calling thread (or by nobody, for a window
+// without a queue): then a send calls its procedure directly.
+bool HandledHereL(const WindowRec* w) {
+    return !w->queue || w->queue->tid == std::this_thread::get_id();
 }
 
 }  // namespace
@@ -290,32 +323,14 @@ Reply RunOnOwner(Window h, std::function<Reply()> fn) {
     std::unique_lock lk(S().mu);
     WindowRec* w = FindL(h);
     if (!w) return 0;
-    QueueRec* target = w->queue;
-    QueueRec* me = CurrentQueueL();
-    if (!target || target == me || target->tid == std::this_thread::get_id()) {
+    if (HandledHereL(w)) {
         lk.unlock();
         return fn();
     }
     SentMsg s;
     s.window = h;
     s.call = std::move(fn);
-    std::condition_variable local;
-    s.wake = me ? &me->cv : &local;
-    target->sent.push_back(&s);
-    target->cv.notify_all();
-    while (!s.done) {
-        if (me && HandleOneSent(lk, me)) {
-            me = CurrentQueueL();
-            continue;
-        }
-        s.wake->wait(lk);
-        me = CurrentQueueL();
-        if (!me && s.wake != &local) {
-            // Our own queue went away while waiting; keep waiting on a private signal.
-            s.wake = &local;
-        }
-    }
-    return s.result;
+    return SendToOtherThread(lk, w->queue, s);
 }
 
 Window KeyTargetL() {
@@ -372,12 +387,12 @@ Queue CreateQueue(Anchor anchor, std::int32_t) {
     std::lock_guard lk(S().mu);
     if (!DesktopL()) RegisterBuiltinClassesL();
     if (QueueRec* q = CurrentQueueL()) return q->h;
-    auto q = std::make_unique<QueueRec>();
+    auto q = std::make_shared<QueueRec>();
     q->h = Queue{S().nextQueue++};
     q->tid = std::this_thread::get_id();
     QueueRec* raw = q.get();
+    S().byThread[raw->tid] = q;
     S().queues[q->h] = std::move(q);
-    S().byThread[raw->tid] = raw;
     tlsQueueGuard.h = raw->h;
     return raw->h;
 }
@@ -459,9 +474,7 @@ Reply Send(Window hwnd, MessageId m, Param param1, Param param2) {
     std::unique_lock lk(S().mu);
     WindowRec* w = FindL(hwnd);
     if (!w) return 0;
-    QueueRec* target = w->queue;
-    QueueRec* me = CurrentQueueL();
-    if (!target || target == me) {
+    if (HandledHereL(w)) {
         WindowProc proc = w->proc;
         lk.unlock();
         return proc ? proc(hwnd, m, param1, param2) : 0;
@@ -471,23 +484,7 @@ Reply Send(Window hwnd, MessageId m, Param param1, Param param2) {
     s.id = m;
     s.param1 = param1;
     s.param2 = param2;
-    std::condition_variable local;
-    s.wake = me ? &me->cv : &local;
-    target->sent.push_back(&s);
-    target->cv.notify_all();
-    while (!s.done) {
-        // While we wait, messages sent to us are handled, so two threads sending to each
-        // other never lock up.
-        if (me && HandleOneSent(lk, me)) {
-            me = CurrentQueueL();
-            if (!me) s.wake = &local;
-            continue;
-        }
-        s.wake->wait(lk);
-        me = CurrentQueueL();
-        if (!me) s.wake = &local;
-    }
-    return s.result;
+    return SendToOtherThread(lk, w->queue, s);
 }
 
 bool HandlingSent(Anchor) {
