@@ -231,6 +231,7 @@ void CloseMenuL();
 std::string ChooseMenuPath(Window frame, const std::vector<std::string>& path);
 
 // Screen geometry of windows, menus and lists, shared by drawing and hit testing.
+void ScreenOriginL(const WindowRec* w, int& x, int& y);   // the window's origin on the screen, pixels
 CellRect ScreenCellsL(const WindowRec* w);        // the window's own cells
 CellRect VisibleCellsL(const WindowRec* w);       // clipped to its parents
 struct MenuBox {
@@ -249,6 +250,13 @@ std::string PickComboEntry(Window combo, const std::string& entry);
 
 // Translates keys into accelerator commands for the frame that holds the message's window.
 void TranslateAccel(Message* q);
+
+// Control helpers.
+inline Window NotifyTargetL(const WindowRec* w) { return w->owner ? w->owner : w->parent; }   // where a control reports
+inline bool IsKeyDown(Param param1) { return !(Low16(param1) & keyflag::Release); }
+inline std::uint16_t VirtualKeyOf(Param param1, Param param2) {
+    return (Low16(param1) & keyflag::VirtualKey) ? High16(param2) : 0;
+}
 
 // Text helpers.
 std::string StripMnemonic(std::string_view text);   // "~Options" -> "Options"; cuts at a tab
