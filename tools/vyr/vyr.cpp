@@ -19,9 +19,7 @@
 #include "tools/mkkit/mkkit.h"
 #include "tools/vyr/demo.h"
 
-#ifdef BRENVIK_HAVE_DESKTOP
 #include "platform/desktop/desk_cli.h"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -453,9 +451,7 @@ int Main(int argc, char** argv) {
     if (cmd == "run") return CmdRun(args);
     if (cmd == "shell") return CmdShell(args);
     if (cmd == "demo") return DemoCommand(argc - 1, argv + 1);
-#ifdef BRENVIK_HAVE_DESKTOP
     if (cmd == "desk") return qz::DeskCommand(argc - 2, argv + 2);
-#endif
     std::cerr << "vyr: unknown command \"" << cmd << "\"\n\n" << kUsage;
     return 2;
 }
