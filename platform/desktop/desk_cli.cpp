@@ -27,6 +27,9 @@ const char kUsage[] =
     "       vyr desk DIR destroy ID\n"
     "       vyr desk DIR register CLASS MODULE\n"
     "       vyr desk DIR open ID\n"
+    "CLASS is QZFolder, QZProgram or QZShadow, which every desktop knows, or a class registered\n"
+    "with register. SETUP is a list of KEY=value; items (OBJECTID=<NAME>; EXENAME=C:\\X.EXE; ...),\n"
+    "LOCATION the object id of a folder (\"<QZ_DESKTOP>\" is the desktop itself).\n"
     "ID is an object id such as \"<BK_BRENVIK>\" or a handle such as 0x00010002.\n";
 
 int Usage() {
@@ -303,6 +306,10 @@ int Open(int argc, char** argv) {
 
 int DeskCommand(int argc, char** argv) {
     if (argc < 1 || !argv || !argv[0]) return Usage();
+    if (std::string_view(argv[0]) == "--help" || std::string_view(argv[0]) == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     std::string error;
     if (!krn::OpenMachineAt(argv[0], error)) {
         std::fprintf(stderr, "vyr desk: %s\n", error.c_str());

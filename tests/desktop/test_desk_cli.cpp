@@ -140,6 +140,19 @@ TEST_F(DeskCli, BadUsageAndBadMachines) {
     m.Open();   // back to the test's machine
 }
 
+// --help prints the usage on standard output, with the classes `create` takes without a
+// registration.
+TEST_F(DeskCli, HelpListsTheCommandsAndTheClassesEveryDesktopKnows) {
+    std::string help = "--help";
+    char* argv[] = {help.data(), nullptr};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(qz::DeskCommand(1, argv), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("usage: vyr desk DIR"), std::string::npos) << out;
+    for (const char* cls : {qz::kFolderClass, qz::kProgramClass, qz::kShadowClass})
+        EXPECT_NE(out.find(cls), std::string::npos) << cls;
+}
+
 TEST_F(DeskCli, OpensAProgramObjectWithItsParametersInItsStartupDirectory) {
     m.Dir("D:\\BRENVK21\\VYRBIN");
     std::filesystem::copy_file(brv::test::BuildProgram("desktop_showargs_helper"), m.Host("D:\\BRENVK21\\VYRBIN\\SHOWARGS.EXE"));

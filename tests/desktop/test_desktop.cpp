@@ -281,6 +281,49 @@ TEST_F(Desktop, BadRequestsAreRefusedWithTheirReason) {
     EXPECT_FALSE(qz::FindObject(nullptr));
 }
 
+// Titles, object ids and class names are taken at their longest allowed length and refused
+// one character past it.
+TEST_F(Desktop, NamesAtTheLongestAllowedLengthAreTakenAndOnePastRefused) {
+    m.File("D:\\BRENVK21\\DLL\\LONG.DLL", "module");
+    const std::string longestClass(qz::kMaxClassName, 'C'), pastClass(qz::kMaxClassName + 1, 'C');
+    EXPECT_TRUE(qz::RegisterObjectClass(longestClass.c_str(), "D:\\BRENVK21\\DLL\\LONG.DLL"));
+    EXPECT_FALSE(qz::RegisterObjectClass(pastClass.c_str(), "D:\\BRENVK21\\DLL\\LONG.DLL"));
+    EXPECT_EQ(qz::LastError(), qz::error::InvalidArgument);
+
+    const std::string longestTitle(qz::kMaxTitle, 't'), pastTitle(qz::kMaxTitle + 1, 't');
+    const std::string longestId = "OBJECTID=<" + std::string(qz::kMaxObjectId - 2, 'I') + ">";
+    const std::string pastId = "OBJECTID=<" + std::string(qz::kMaxObjectId - 1, 'J') + ">";
+    struct Case {
+        const char* what;
+        std::string cls, title, setup;
+        std::uint32_t reason;   // Ok: taken
+    };
+    const Case cases[] = {
+        {"longest title", "QZFolder", longestTitle, "", qz::error::Ok},
+        {"title one past", "QZFolder", pastTitle, "", qz::error::InvalidTitle},
+        {"longest object id", "QZFolder", "T", longestId, qz::error::Ok},
+        {"object id one past", "QZFolder", "T", pastId, qz::error::InvalidObjectId},
+        {"longest class name", longestClass, "T", "", qz::error::Ok},
+        {"class name one past", pastClass, "T", "", qz::error::ClassNotRegistered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object h = qz::CreateObject(c.cls.c_str(), c.title.c_str(), c.setup.c_str(), "<QZ_DESKTOP>", 0);
+        EXPECT_EQ(qz::LastError(), c.reason);
+        if (c.reason != qz::error::Ok) {
+            EXPECT_FALSE(h);
+            continue;
+        }
+        ASSERT_TRUE(h);
+        const qz::ObjectInfo info = Info(h);
+        EXPECT_EQ(info.className, c.cls);
+        EXPECT_EQ(info.title, c.title);
+        if (!c.setup.empty()) {
+            EXPECT_EQ(info.objectId, c.setup.substr(9));
+        }
+    }
+}
+
 // --- Classes ---------------------------------------------------------------------------------
 
 TEST_F(Desktop, AClassIsRegisteredOnlyFromAnExistingModule) {

@@ -252,7 +252,16 @@ void Worker(void*) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs("usage: gxdemo\n"
+                   "\n"
+                   "A small program of the window system: a frame with a menu, a settings dialog and a\n"
+                   "worker thread. Run it in a terminal, or headless with VYR_DISPLAY=headless\n"
+                   "VYR_SCENARIO=FILE.\n",
+                   stdout);
+        return 0;
+    }
     g.anchor = Initialize();
     if (!g.anchor) return 1;
     Queue mq = CreateQueue(g.anchor);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/kernel/atomicfile.h"
 #include "platform/kernel/machine.h"
 #include "platform/window/display/display.h"
 #include "platform/window/display/scenario.h"
@@ -340,14 +341,7 @@ private:
             std::string path = st.text;
             const char* dir = std::getenv("VYR_SNAPSHOT_DIR");
             if (dir && *dir && !path.empty() && path[0] != '/') path = std::string(dir) + "/" + path;
-            std::string tmp = path + ".tmp";
-            std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-            f << Snapshot();
-            f.close();
-            if (!f || std::rename(tmp.c_str(), path.c_str()) != 0) {
-                std::remove(tmp.c_str());
-                why = "cannot write " + path;
-            }
+            if (krn::host::ReplaceFile(path, Snapshot()) != 0) why = "cannot write " + path;
             break;
         }
         case StepKind::Close: {

@@ -67,6 +67,24 @@ TEST(Layout, UnevenScaleFactorsTruncateEachCoordinate) {
     EXPECT_EQ(LayOutControls(800, 600, 16, 9, 10).instructionCx, 90);
 }
 
+TEST(Layout, AWideLowScreenScalesXAndYEachByItsOwnFactor) {
+    // 1280 x 400: xs = 2, ys = 0.8333. Every horizontal coordinate follows xs, every vertical
+    // one ys; the result lines stand 20 x ys = 16.67 below their boxes.
+    ControlLayout l = LayOutControls(1280, 400, 16, 8, InstructionChars);
+    EXPECT_EQ(l.instructionX, 70);
+    EXPECT_EQ(l.instructionY, 191);   // 191.67
+    EXPECT_EQ(l.boxX, 120);
+    EXPECT_EQ(l.resultX, 156);
+    EXPECT_EQ(l.boxY[0], 154);        // 154.17
+    EXPECT_EQ(l.boxY[1], 99);         // 154 - 54.17
+    EXPECT_EQ(l.boxY[2], 44);         // 99 - 54.17
+    EXPECT_EQ(l.resultY[0], 137);     // 154 - 16.67
+    EXPECT_EQ(l.resultY[1], 82);
+    EXPECT_EQ(l.resultY[2], 27);
+    EXPECT_EQ(l.boxCx, 400);
+    EXPECT_EQ(l.resultCx, 400);
+}
+
 TEST(Layout, MainFrameAfterTheStartupScreen) {
     const struct {
         int screenCx, screenCy, width, height;
