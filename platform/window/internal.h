@@ -268,6 +268,9 @@ std::vector<std::string> WrapText(std::string_view text, int width);
 inline constexpr int kDuX = 2;   // pixels per horizontal dialog unit
 inline constexpr int kDuY = 2;
 
+// How often the display was started in this process (once at most).
+int DisplayStartsForTests();
+
 // Help requests.
 void RequestHelp(std::uint32_t mode, Window hwnd, std::uint32_t topic, std::uint32_t subtopic);
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +108,10 @@ void DisplayExitRoutine(std::uint32_t) {
     (void)retired;
 }
 
+std::atomic<int> displayStarts{0};
+
 void StartDisplay() {
+    ++displayStarts;
     // Signals are taken by the kernel's signal thread; our display threads start after this,
     // so they inherit the blocked mask and the terminal is always given back.
     krn::InitExitList();
@@ -146,6 +150,12 @@ void StartDisplayOnce() {
     static std::once_flag once;
     std::call_once(once, StartDisplay);
 }
+
+}  // namespace
+
+int DisplayStartsForTests() { return displayStarts.load(); }
+
+namespace {
 
 bool Matches(const Message& q, Window filter, MessageId first, MessageId last) {
     if (filter && q.window != filter && !IsDescendantL(q.window, filter)) return false;
