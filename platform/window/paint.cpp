@@ -66,12 +66,12 @@ bool UpdateWindow(Window hwnd) {
     return true;
 }
 
-Canvas BeginPaint(Window hwnd, Canvas, Rect* prcl) {
+Canvas BeginPaint(Window hwnd, Canvas, Rect* rect) {
     std::lock_guard lk(S().mu);
     WindowRec* w = FindL(hwnd);
     if (!w) return {};
     w->invalid = false;
-    if (prcl) *prcl = Rect{0, 0, w->width, w->height};
+    if (rect) *rect = Rect{0, 0, w->width, w->height};
     return Canvas{hwnd.value};
 }
 

@@ -407,11 +407,11 @@ Queue CreateQueue(Anchor anchor, std::int32_t) {
     return raw->h;
 }
 
-bool DestroyQueue(Queue hmq) {
+bool DestroyQueue(Queue queue) {
     std::vector<Window> mine;
     {
         std::lock_guard lk(S().mu);
-        auto it = S().queues.find(hmq);
+        auto it = S().queues.find(queue);
         if (it == S().queues.end()) return false;
         if (it->second->tid != std::this_thread::get_id()) return false;
         for (auto& [h, w] : S().windows)
@@ -419,7 +419,7 @@ bool DestroyQueue(Queue hmq) {
     }
     for (Window h : mine) DestroyWindow(h);
     std::lock_guard lk(S().mu);
-    auto it = S().queues.find(hmq);
+    auto it = S().queues.find(queue);
     if (it == S().queues.end()) return false;
     QueueRec* q = it->second.get();
     // Windows still left (children whose parents are not ours) lose their queue.
@@ -428,7 +428,7 @@ bool DestroyQueue(Queue hmq) {
     AbandonSentL(q);
     S().byThread.erase(q->tid);
     S().queues.erase(it);
-    if (tlsQueueGuard.h == hmq) tlsQueueGuard.h = {};
+    if (tlsQueueGuard.h == queue) tlsQueueGuard.h = {};
     S().idle.notify_all();
     return true;
 }
@@ -439,18 +439,18 @@ Queue CurrentQueue() {
     return q ? q->h : Queue{};
 }
 
-bool NextMessage(Anchor, Message* pqmsg, Window hwndFilter, MessageId first, MessageId last) {
-    if (!pqmsg) return false;
-    if (!TakeMessage(pqmsg, hwndFilter, first, last, true, true)) {
-        *pqmsg = Message{{}, msg::Quit, 0, 0, NowMs(), {}};
+bool NextMessage(Anchor, Message* message, Window filter, MessageId first, MessageId last) {
+    if (!message) return false;
+    if (!TakeMessage(message, filter, first, last, true, true)) {
+        *message = Message{{}, msg::Quit, 0, 0, NowMs(), {}};
         return false;
     }
-    return pqmsg->id != msg::Quit;
+    return message->id != msg::Quit;
 }
 
-bool PollMessage(Anchor, Message* pqmsg, Window hwndFilter, MessageId first, MessageId last, bool remove) {
-    if (!pqmsg) return false;
-    return TakeMessage(pqmsg, hwndFilter, first, last, false, remove);
+bool PollMessage(Anchor, Message* message, Window filter, MessageId first, MessageId last, bool remove) {
+    if (!message) return false;
+    return TakeMessage(message, filter, first, last, false, remove);
 }
 
 Reply Dispatch(Anchor, Message* q) {
@@ -469,9 +469,9 @@ bool Post(Window hwnd, MessageId m, Param param1, Param param2) {
     return true;
 }
 
-bool PostToQueue(Queue hmq, MessageId m, Param param1, Param param2) {
+bool PostToQueue(Queue queue, MessageId m, Param param1, Param param2) {
     std::lock_guard lk(S().mu);
-    auto it = S().queues.find(hmq);
+    auto it = S().queues.find(queue);
     if (it == S().queues.end()) return false;
     Posted p;
     p.q = Message{{}, m, param1, param2, NowMs(), {}};
@@ -503,26 +503,26 @@ bool HandlingSent(Anchor) {
     return q && q->inSend > 0;
 }
 
-// The queue `hmq`, or the calling thread's own for 0; nullptr when there is none.
-static QueueRec* QueueOrCurrentL(Queue hmq) {
-    if (!hmq) return CurrentQueueL();
-    auto it = S().queues.find(hmq);
+// The queue `queue`, or the calling thread's own for 0; nullptr when there is none.
+static QueueRec* QueueOrCurrentL(Queue queue) {
+    if (!queue) return CurrentQueueL();
+    auto it = S().queues.find(queue);
     return it == S().queues.end() ? nullptr : it->second.get();
 }
 
-bool AddHook(Anchor, Queue hmq, std::uint32_t type, InputHook hook) {
+bool AddHook(Anchor, Queue queue, std::uint32_t type, InputHook hook) {
     if (type != hook::Input || !hook) return false;
     std::lock_guard lk(S().mu);
-    QueueRec* q = QueueOrCurrentL(hmq);
+    QueueRec* q = QueueOrCurrentL(queue);
     if (!q) return false;
     q->hooks.push_back(hook);
     return true;
 }
 
-bool RemoveHook(Anchor, Queue hmq, std::uint32_t type, InputHook hook) {
+bool RemoveHook(Anchor, Queue queue, std::uint32_t type, InputHook hook) {
     if (type != hook::Input) return false;
     std::lock_guard lk(S().mu);
-    QueueRec* q = QueueOrCurrentL(hmq);
+    QueueRec* q = QueueOrCurrentL(queue);
     if (!q) return false;
     auto it = std::find(q->hooks.begin(), q->hooks.end(), hook);
     if (it == q->hooks.end()) return false;

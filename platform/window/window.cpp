@@ -196,7 +196,7 @@ bool RegisterWindowClass(Anchor, const char* className, WindowProc proc, std::ui
 
 Window CreateWindow(Window parent, const char* className, const char* text, std::uint32_t style,
                   std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, Window owner,
-                  Window insertBehind, std::uint32_t id, void* ctlData, void* presParams) {
+                  Window behind, std::uint32_t id, void* controlData, void* presParams) {
     Window h{};
     CreateInfo cs{};
     Kind kind = Kind::User;
@@ -225,7 +225,7 @@ Window CreateWindow(Window parent, const char* className, const char* text, std:
         if (kind == Kind::Button && (style & 0xF) == buttonstyle::PushButton) {
             // nothing extra
         }
-        if (insertBehind == kBottom) {
+        if (behind == kBottom) {
             auto& v = FindL(parent)->children;
             v.erase(std::find(v.begin(), v.end(), w->h));
             v.insert(v.begin(), w->h);
@@ -233,12 +233,12 @@ Window CreateWindow(Window parent, const char* className, const char* text, std:
         ResizeSurfaceL(w);
         w->invalid = true;
         h = w->h;
-        cs = CreateInfo{parent, w->owner, insertBehind, nullptr, nullptr, style, id, w->x, w->y, w->width,
-                        w->height, ctlData, presParams};
+        cs = CreateInfo{parent, w->owner, behind, nullptr, nullptr, style, id, w->x, w->y, w->width,
+                        w->height, controlData, presParams};
         cs.text = text;
         cs.className = className;
     }
-    if (Send(h, msg::Create, PointerParam(ctlData), PointerParam(&cs)) != 0) {
+    if (Send(h, msg::Create, PointerParam(controlData), PointerParam(&cs)) != 0) {
         DestroyWindow(h);
         return {};
     }
@@ -383,7 +383,7 @@ bool IsWindowEnabled(Window hwnd) {
     return w && !(w->style & style::Disabled);
 }
 
-bool PlaceWindow(Window hwnd, Window insertBehind, std::int32_t x, std::int32_t y, std::int32_t cx,
+bool PlaceWindow(Window hwnd, Window behind, std::int32_t x, std::int32_t y, std::int32_t cx,
                   std::int32_t cy, std::uint32_t fl) {
     std::int32_t oldCx = 0, oldCy = 0;
     bool sized = false, isFrame = false;
@@ -441,12 +441,12 @@ bool PlaceWindow(Window hwnd, Window insertBehind, std::int32_t x, std::int32_t 
             if (p) {
                 auto& v = p->children;
                 v.erase(std::find(v.begin(), v.end(), hwnd));
-                if (insertBehind == kBottom)
+                if (behind == kBottom)
                     v.insert(v.begin(), hwnd);
-                else if (insertBehind == kTop || !FindL(insertBehind))
+                else if (behind == kTop || !FindL(behind))
                     v.push_back(hwnd);
                 else {
-                    auto it = std::find(v.begin(), v.end(), insertBehind);
+                    auto it = std::find(v.begin(), v.end(), behind);
                     v.insert(it, hwnd);
                 }
             }

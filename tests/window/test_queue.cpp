@@ -219,7 +219,7 @@ int SwallowQuit(Anchor, Message* q, std::uint32_t) {
 
 TEST_F(QueueTest, InputHookSwallowsTheQuitMessage) {
     swallowed = 0;
-    ASSERT_TRUE(AddHook(anchor, hmq, hook::Input, SwallowQuit));
+    ASSERT_TRUE(AddHook(anchor, queue, hook::Input, SwallowQuit));
     Post(win, msg::Quit, 0, 0);
     Post(win, msg::User + 20, 0, 0);
     Message q;
@@ -229,8 +229,8 @@ TEST_F(QueueTest, InputHookSwallowsTheQuitMessage) {
     Post(win, msg::Quit, 0, 0);
     EXPECT_FALSE(NextMessage(anchor, &q, {}, 0, 0));   // let through: the loop ends
     EXPECT_EQ(swallowed, 2);
-    EXPECT_TRUE(RemoveHook(anchor, hmq, hook::Input, SwallowQuit));
-    EXPECT_FALSE(RemoveHook(anchor, hmq, hook::Input, SwallowQuit));
+    EXPECT_TRUE(RemoveHook(anchor, queue, hook::Input, SwallowQuit));
+    EXPECT_FALSE(RemoveHook(anchor, queue, hook::Input, SwallowQuit));
 }
 
 TEST_F(QueueTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop) {
