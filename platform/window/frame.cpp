@@ -129,13 +129,13 @@ void LayoutFrameL(WindowRec* f) {
     ChangedL();
 }
 
-void RequestHelp(std::uint32_t mode, Window hwnd, std::uint32_t topic, std::uint32_t subtopic) {
+void RequestHelp(std::uint32_t mode, Window window, std::uint32_t topic, std::uint32_t subtopic) {
     HelpHook hook;
     {
         std::lock_guard lk(S().mu);
         hook = S().helpHook;
     }
-    if (hook) hook({}, mode, hwnd, topic, subtopic);
+    if (hook) hook({}, mode, window, topic, subtopic);
 }
 
 Reply FrameDefault(Window h, MessageId m, Param param1, Param param2) {

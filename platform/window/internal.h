@@ -272,7 +272,7 @@ inline constexpr int kDuY = 2;
 int DisplayStartsForTests();
 
 // Help requests.
-void RequestHelp(std::uint32_t mode, Window hwnd, std::uint32_t topic, std::uint32_t subtopic);
+void RequestHelp(std::uint32_t mode, Window window, std::uint32_t topic, std::uint32_t subtopic);
 
 // Internal messages (below the help range, not for programs).
 namespace imsg {

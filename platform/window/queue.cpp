@@ -387,9 +387,9 @@ bool Terminate(Anchor anchor) {
     return true;
 }
 
-Anchor AnchorOf(Window hwnd) {
+Anchor AnchorOf(Window window) {
     std::lock_guard lk(S().mu);
-    return FindL(hwnd) ? tlsHab : Anchor{};
+    return FindL(window) ? tlsHab : Anchor{};
 }
 
 Queue CreateQueue(Anchor anchor, std::int32_t) {
@@ -458,12 +458,12 @@ Reply Dispatch(Anchor, Message* q) {
     return CallProc(q->window, q->id, q->param1, q->param2);
 }
 
-bool Post(Window hwnd, MessageId m, Param param1, Param param2) {
+bool Post(Window window, MessageId m, Param param1, Param param2) {
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w || !w->queue) return false;
     Posted p;
-    p.q = Message{hwnd, m, param1, param2, NowMs(), {}};
+    p.q = Message{window, m, param1, param2, NowMs(), {}};
     w->queue->posted.push_back(p);
     w->queue->cv.notify_all();
     return true;
@@ -480,17 +480,17 @@ bool PostToQueue(Queue queue, MessageId m, Param param1, Param param2) {
     return true;
 }
 
-Reply Send(Window hwnd, MessageId m, Param param1, Param param2) {
+Reply Send(Window window, MessageId m, Param param1, Param param2) {
     std::unique_lock lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w) return 0;
     if (HandledHereL(w)) {
         WindowProc proc = w->proc;
         lk.unlock();
-        return proc ? proc(hwnd, m, param1, param2) : 0;
+        return proc ? proc(window, m, param1, param2) : 0;
     }
     SentMsg s;
-    s.window = hwnd;
+    s.window = window;
     s.id = m;
     s.param1 = param1;
     s.param2 = param2;
@@ -535,28 +535,28 @@ void SetHelpHook(Anchor, HelpHook hook) {
     S().helpHook = hook;
 }
 
-bool StartTimer(Anchor, Window hwnd, std::uint32_t id, std::uint32_t ms) {
+bool StartTimer(Anchor, Window window, std::uint32_t id, std::uint32_t ms) {
     if (ms == 0) ms = 1;
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w || !w->queue) return false;
     auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (Timer& t : S().timers)
-        if (t.window == hwnd && t.id == id) {
+        if (t.window == window && t.id == id) {
             t.ms = ms;
             t.due = due;
             w->queue->cv.notify_all();
             return true;
         }
-    S().timers.push_back(Timer{hwnd, id, ms, due});
+    S().timers.push_back(Timer{window, id, ms, due});
     w->queue->cv.notify_all();
     return true;
 }
 
-bool StopTimer(Anchor, Window hwnd, std::uint32_t id) {
+bool StopTimer(Anchor, Window window, std::uint32_t id) {
     std::lock_guard lk(S().mu);
     auto& t = S().timers;
-    auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.window == hwnd && x.id == id; });
+    auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.window == window && x.id == id; });
     if (it == t.end()) return false;
     t.erase(it);
     return true;
