@@ -105,7 +105,7 @@ protected:
     }
     void TearDown() override {
         window_.reset();
-        TransferDialog = {};
+        TransferDialog = gx::Window{};
     }
     std::string Config() const { return TestMachine::Slurp(m_.Host("C:\\CONFIG.SYS")); }
     std::string Backup() const { return TestMachine::Slurp(m_.Host("C:\\CONFIG.ORI")); }
@@ -212,7 +212,7 @@ TEST_F(UpdateConfigurationTest, NoSkipsTheGroupsRestAndYesRetries) {
 
 TEST_F(UpdateConfigurationTest, AnUnansweredReportCountsAsNo) {
     Open(&kBase, krn::attr::ReadOnly);
-    TransferDialog = {};   // no transfer dialog to report to
+    TransferDialog = gx::Window{};   // no transfer dialog to report to
     Tick(0, 'D');
     UpdateConfiguration();
     EXPECT_EQ(Groups[0].failed, ConfigRewriteFailed);
