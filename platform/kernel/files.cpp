@@ -155,7 +155,9 @@ Rc DeleteFile(std::string_view path) {
     } else if (ReadAttributes(r.hostPath, st) & attr::ReadOnly) {
         return err::AccessDenied;
     }
-    if (::unlink(r.hostPath.c_str()) != 0) return FromErrno(errno);
+    Fd dir;
+    if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
+    if (::unlinkat(dir.fd, r.leaf.c_str(), 0) != 0) return FromErrno(errno);
     DriveUsageChanged(r.drive, -static_cast<std::int64_t>(st.st_size));
     return err::Ok;
 }
@@ -205,8 +207,10 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
             if (writes || replace) return err::AccessDenied;
         }
         if (replace && !writes) return err::AccessDenied;
-        fd = ::open(r.hostPath.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0 && writes && errno == EACCES) fd = ::open(r.hostPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        Fd dir;
+        if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
+        fd = ::openat(dir.fd, r.leaf.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && writes && errno == EACCES) fd = ::openat(dir.fd, r.leaf.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) return FromErrno(errno);
         Fd guard(fd);
         if (Rc rc = AcquireShare(fd, access, share)) return rc;
@@ -225,7 +229,9 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         if ((openFlags & 0xF0) != open::CreateIfNew) return err::FileNotFound;
         if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
         if (!writes) return err::AccessDenied;
-        fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        Fd dir;
+        if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
+        fd = ::openat(dir.fd, r.leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) return FromErrno(errno);
         Fd guard(fd);
         if (Rc rc = AcquireShare(fd, access, share)) return rc;
@@ -403,6 +409,10 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
     if (newSize > oldSize)
         if (Rc rc = CheckRoom(rt.drive, newSize - oldSize)) return rc;
 
+    {
+        Fd dir;   // the target's directory must still lie inside the drive
+        if (Rc rc = OpenParentBeneath(rt, dir.fd)) return rc;
+    }
     std::string tmp = TempBeside(rt.hostPath);
     Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (out.fd < 0) return FromErrno(errno);
@@ -460,11 +470,14 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
         if (fd.fd >= 0)
             if (Rc rc = CheckNotOpen(fd.fd)) return rc;
     }
-    std::string dest = rt.hostPath;
-    if (sameObject) dest = rf.hostPath.substr(0, rf.hostPath.rfind('/') + 1) + std::string(PathName(to));
-    if (::rename(rf.hostPath.c_str(), dest.c_str()) != 0) return FromErrno(errno);
+    // Both ends are reached from the drive's root without links; a case-only rename keeps the
+    // object's directory and takes the new name as given.
+    std::string destName = sameObject ? std::string(PathName(to)) : rt.leaf;
+    Fd fromDir, toDir;
+    if (Rc rc = OpenParentBeneath(rf, fromDir.fd)) return rc;
+    if (Rc rc = OpenParentBeneath(sameObject ? rf : rt, toDir.fd)) return rc;
+    if (::renameat(fromDir.fd, rf.leaf.c_str(), toDir.fd, destName.c_str()) != 0) return FromErrno(errno);
     if (replacedSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(replacedSize));
-    InvalidatePathCache();
     return err::Ok;
 }
 
@@ -483,7 +496,9 @@ Rc CreateDir(std::string_view path) {
     if (Rc rc = ResolvePath(path, r)) return rc;
     if (r.exists || r.isRoot) return err::AccessDenied;
     if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
-    if (::mkdir(r.hostPath.c_str(), 0777) != 0) return FromErrno(errno);
+    Fd dir;
+    if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
+    if (::mkdirat(dir.fd, r.leaf.c_str(), 0777) != 0) return FromErrno(errno);
     return err::Ok;
 }
 
@@ -497,8 +512,9 @@ Rc RemoveDir(std::string_view path) {
     if (QueryCurrentDir(static_cast<std::uint32_t>(r.drive - 'A' + 1), cur) == err::Ok && !cur.empty() &&
         SameName(r.vyrPath.substr(3), cur))
         return err::CurrentDirectory;
-    if (::rmdir(r.hostPath.c_str()) != 0) return FromErrno(errno);
-    InvalidatePathCache();
+    Fd dir;
+    if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
+    if (::unlinkat(dir.fd, r.leaf.c_str(), AT_REMOVEDIR) != 0) return FromErrno(errno);
     return err::Ok;
 }
 
@@ -547,7 +563,6 @@ Rc ReplaceModule(std::string_view module, std::string_view newModule, std::strin
     if (Rc rc = CopyOver(rm.vyrPath, rb.vyrPath, 0, false)) return rc;
     Rc rc = CopyOver(rn.vyrPath, rm.vyrPath, copy::Replace, true);
     if (rc != err::Ok) (void)DeleteFile(backup);
-    InvalidatePathCache();
     return rc;
 }
 
@@ -589,6 +604,10 @@ Rc WriteWholeFile(std::string_view path, std::string_view data) {
     }
     if (data.size() > oldSize)
         if (Rc rc = CheckRoom(r.drive, data.size() - oldSize)) return rc;
+    {
+        Fd dir;   // the target's directory must still lie inside the drive
+        if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
+    }
     std::string tmp = TempBeside(r.hostPath);
     Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (out.fd < 0) return FromErrno(errno);

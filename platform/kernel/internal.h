@@ -8,6 +8,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/paths.h"
 
 namespace krn::internal {
 
@@ -51,6 +52,17 @@ Rc DriveFreeBytes(char drive, std::uint64_t& freeBytes);
 // Answers DiskFull when growing a file on `drive` by `growth` bytes would pass its cap.
 Rc CheckRoom(char drive, std::uint64_t growth);
 
+// Forgets the process's path caches (listings, the drives' root handles).
 void InvalidatePathCache();
+
+// Opens the directory that holds `r`'s object (O_PATH), walking from the drive's root down
+// without following any symbolic link and without leaving the drive, so that an operation
+// made relative to it cannot be turned out of the drive by a host directory replaced with a
+// link after `r` was resolved. Answers AccessDenied when the tree no longer matches `r` in a
+// way that would lead out (a link where a directory was), PathNotFound when a directory is
+// gone. The caller closes `dirFd`.
+Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd);
+// Forgets the drives' root handles.
+void ForgetRootHandles();
 
 }  // namespace krn::internal

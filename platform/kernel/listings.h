@@ -1,0 +1,41 @@
+// The process's cache of host directory listings, for case-insensitive name lookup. Not for
+// programs.
+//
+// A listing is kept current by the host's change notification (inotify): every entry created,
+// renamed or removed in a listed directory, by this process or any other, is applied to the
+// listing before the next lookup, so a listing never goes stale and is never rebuilt for a
+// change. Where notification is not to be had (no instances left, a file system without it),
+// a listing is checked against its directory's time stamp instead and rebuilt when it moved.
+#pragma once
+#include <dirent.h>
+
+#include <string>
+#include <string_view>
+
+namespace krn::internal {
+
+struct ListedName {
+    std::string stored;                 // the name as the host directory holds it
+    unsigned char type = DT_UNKNOWN;    // DT_DIR, DT_REG, DT_LNK, ... or DT_UNKNOWN
+};
+
+// Applies every change notified since the last call. Cheap when nothing changed.
+void CatchUpListings();
+
+// Looks `name` up in the listing of host directory `dir` (a path without symbolic links):
+// the exact name first, then any name that differs only in case. `exactOnly` skips the
+// listing when the directory has none yet: the caller has found the exact name already or
+// needs no case-insensitive match. Answers false when no such name exists or the directory
+// cannot be read.
+bool FindListed(const std::string& dir, std::string_view name, ListedName& found);
+
+// Whether `dir` has a listing now (a lookup of a missing name costs nothing more then).
+bool HasListing(const std::string& dir);
+
+// Records a type learnt by a stat of `dir`/`name`, so that the next lookup needs none.
+void NoteListedType(const std::string& dir, std::string_view name, unsigned char type);
+
+// Forgets every listing (and every watch).
+void ForgetListings();
+
+}  // namespace krn::internal
