@@ -91,20 +91,17 @@ void BM_CopyAgainstCp(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyAgainstCp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Resolves `path` against stat of `host`: `batch` calls per timed run, the process's caches
-// dropped before every lookup when `cold`.
+// Resolves `path` against stat of `host`: `batch` calls per timed run; when `cold`, one call
+// per run, the process's caches dropped before it (untimed).
 brv::bench::Timings LookupAgainstStat(const char* path, const std::string& host, int runs, int batch, bool cold,
                                       std::string& resolved) {
     struct stat st;
     krn::ResolvedPath r;
     auto t = brv::bench::Interleave(
-        runs, nullptr,
+        runs, [&] { if (cold) krn::internal::InvalidatePathCache(); },
         [&] {
             bool ok = true;
-            for (int i = 0; i < batch; ++i) {
-                if (cold) krn::internal::InvalidatePathCache();
-                ok = krn::ResolvePath(path, r) == krn::err::Ok && r.exists && ok;
-            }
+            for (int i = 0; i < batch; ++i) ok = krn::ResolvePath(path, r) == krn::err::Ok && r.exists && ok;
             return ok;
         },
         nullptr,

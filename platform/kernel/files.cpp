@@ -159,6 +159,7 @@ Rc DeleteFile(std::string_view path) {
     if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
     if (::unlinkat(dir.fd, r.leaf.c_str(), 0) != 0) return FromErrno(errno);
     DriveUsageChanged(r.drive, -static_cast<std::int64_t>(st.st_size));
+    DirectoryChanged(r.drive, r.relDir);
     return err::Ok;
 }
 
@@ -236,6 +237,7 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         Fd guard(fd);
         if (Rc rc = AcquireShare(fd, access, share)) return rc;
         WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive);
+        DirectoryChanged(r.drive, r.relDir);
         actionTaken = action::Created;
         guard.release();
     }
@@ -278,15 +280,15 @@ Rc Write(HFile h, const void* buffer, std::uint32_t length, std::uint32_t& actua
             off_t pos = ::lseek(h, 0, SEEK_CUR);
             std::uint64_t end = static_cast<std::uint64_t>(pos < 0 ? 0 : pos) + length;
             std::uint64_t growth = end > static_cast<std::uint64_t>(st.st_size) ? end - static_cast<std::uint64_t>(st.st_size) : 0;
-            if (growth)
-                if (Rc rc = CheckRoom(info.drive, growth)) return rc;
+            Reservation room;
+            if (Rc rc = ReserveRoom(info.drive, growth, room)) return rc;
             if (!WriteAll(h, static_cast<const char*>(buffer), length)) {
                 Rc rc = FromErrno(errno);
                 // Take back a partial write, so that nothing half-written stays.
                 if (::ftruncate(h, st.st_size) == 0) ::lseek(h, pos, SEEK_SET);
                 return rc;
             }
-            DriveUsageChanged(info.drive, static_cast<std::int64_t>(growth));
+            room.Keep();
             bool first;
             {
                 std::lock_guard lock(g_writtenMutex);
@@ -334,14 +336,16 @@ Rc SetSize(HFile h, std::uint64_t size) {
     HandleInfo info;
     struct stat st;
     if (::fstat(h, &st) != 0) return FromErrno(errno);
+    const std::uint64_t old = static_cast<std::uint64_t>(st.st_size);
+    Reservation room;
     if (LookupHandle(h, info) && info.kernelFile) {
         if (info.access == mode::ReadOnly) return err::AccessDenied;
-        if (size > static_cast<std::uint64_t>(st.st_size))
-            if (Rc rc = CheckRoom(info.drive, size - static_cast<std::uint64_t>(st.st_size))) return rc;
+        if (size > old)
+            if (Rc rc = ReserveRoom(info.drive, size - old, room)) return rc;
     }
     if (::ftruncate(h, static_cast<off_t>(size)) != 0) return FromErrno(errno);
-    if (info.kernelFile)
-        DriveUsageChanged(info.drive, static_cast<std::int64_t>(size) - static_cast<std::int64_t>(st.st_size));
+    room.Keep();
+    if (info.kernelFile && size < old) DriveUsageChanged(info.drive, -static_cast<std::int64_t>(old - size));
     return err::Ok;
 }
 
@@ -406,8 +410,9 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
         oldSize = static_cast<std::uint64_t>(ts.st_size);
     }
     std::uint64_t newSize = static_cast<std::uint64_t>(ss.st_size);
+    Reservation room;
     if (newSize > oldSize)
-        if (Rc rc = CheckRoom(rt.drive, newSize - oldSize)) return rc;
+        if (Rc rc = ReserveRoom(rt.drive, newSize - oldSize, room)) return rc;
 
     {
         Fd dir;   // the target's directory must still lie inside the drive
@@ -431,7 +436,9 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
         ::unlink(tmp.c_str());
         return rc;
     }
-    DriveUsageChanged(rt.drive, static_cast<std::int64_t>(newSize) - static_cast<std::int64_t>(oldSize));
+    room.Keep();
+    if (newSize < oldSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(oldSize - newSize));
+    DirectoryChanged(rt.drive, rt.relDir);
     return err::Ok;
 }
 }  // namespace
@@ -478,6 +485,12 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
     if (Rc rc = OpenParentBeneath(sameObject ? rf : rt, toDir.fd)) return rc;
     if (::renameat(fromDir.fd, rf.leaf.c_str(), toDir.fd, destName.c_str()) != 0) return FromErrno(errno);
     if (replacedSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(replacedSize));
+    if (S_ISDIR(st.st_mode)) {
+        DirectoryMoved(rf.drive);
+    } else {
+        DirectoryChanged(rf.drive, rf.relDir);
+        if (!sameObject && rt.relDir != rf.relDir) DirectoryChanged(rt.drive, rt.relDir);
+    }
     return err::Ok;
 }
 
@@ -499,6 +512,8 @@ Rc CreateDir(std::string_view path) {
     Fd dir;
     if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
     if (::mkdirat(dir.fd, r.leaf.c_str(), 0777) != 0) return FromErrno(errno);
+    DirectoryChanged(r.drive, r.relDir);
+    DirectoryChanged(r.drive, r.relDir.empty() ? r.leaf : r.relDir + "/" + r.leaf);
     return err::Ok;
 }
 
@@ -515,6 +530,8 @@ Rc RemoveDir(std::string_view path) {
     Fd dir;
     if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
     if (::unlinkat(dir.fd, r.leaf.c_str(), AT_REMOVEDIR) != 0) return FromErrno(errno);
+    DirectoryChanged(r.drive, r.relDir);
+    DirectoryChanged(r.drive, r.relDir.empty() ? r.leaf : r.relDir + "/" + r.leaf);
     return err::Ok;
 }
 
@@ -602,8 +619,9 @@ Rc WriteWholeFile(std::string_view path, std::string_view data) {
         oldSize = static_cast<std::uint64_t>(st.st_size);
         perms = st.st_mode & 07777;
     }
+    Reservation room;
     if (data.size() > oldSize)
-        if (Rc rc = CheckRoom(r.drive, data.size() - oldSize)) return rc;
+        if (Rc rc = ReserveRoom(r.drive, data.size() - oldSize, room)) return rc;
     {
         Fd dir;   // the target's directory must still lie inside the drive
         if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
@@ -619,7 +637,9 @@ Rc WriteWholeFile(std::string_view path, std::string_view data) {
         ::unlink(tmp.c_str());
         return rc ? rc : err::WriteFault;
     }
-    DriveUsageChanged(r.drive, static_cast<std::int64_t>(data.size()) - static_cast<std::int64_t>(oldSize));
+    room.Keep();
+    if (data.size() < oldSize) DriveUsageChanged(r.drive, -static_cast<std::int64_t>(oldSize - data.size()));
+    DirectoryChanged(r.drive, r.relDir);
     return err::Ok;
 }
 

@@ -44,13 +44,36 @@ Rc CheckNotOpen(int fd);
 // Answers SharingViolation when someone denies writing the file.
 Rc CheckWritable(int fd);
 
-// Size caps: bytes used on a drive's host directory (cached, refreshed when stale).
-std::uint64_t DriveBytesUsed(char drive, const std::string& hostRoot);
+// Size caps. Growth is reserved before it is written, so that writers at once never pass a
+// cap together; a reservation not kept is given back when it goes out of scope.
+struct Reservation {
+    char drive = 0;
+    std::uint64_t bytes = 0;
+    bool kept = false;
+    Reservation() = default;
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    Reservation& operator=(Reservation&& o) noexcept {
+        drive = o.drive;
+        bytes = o.bytes;
+        kept = o.kept;
+        o.bytes = 0;
+        return *this;
+    }
+    ~Reservation();
+    void Keep() { kept = true; }
+};
+// Answers DiskFull when growing the files of `drive` by `growth` bytes would pass its cap;
+// otherwise counts the growth as used, in `reservation`.
+Rc ReserveRoom(char drive, std::uint64_t growth, Reservation& reservation);
+// Counts a change of the bytes used that was not reserved (a file shrunk, replaced or removed).
 void DriveUsageChanged(char drive, std::int64_t delta);
+// The kernel created, removed or renamed a name in `relDir` (relative to the drive's root).
+void DirectoryChanged(char drive, const std::string& relDir);
+// The kernel moved a directory with everything in it.
+void DirectoryMoved(char drive);
 // Free bytes a drive offers now: cap − used (or the medium size − used), at most the host's.
 Rc DriveFreeBytes(char drive, std::uint64_t& freeBytes);
-// Answers DiskFull when growing a file on `drive` by `growth` bytes would pass its cap.
-Rc CheckRoom(char drive, std::uint64_t growth);
 
 // Forgets the process's path caches (listings, the drives' root handles).
 void InvalidatePathCache();

@@ -30,29 +30,32 @@ struct Listing {
     struct timespec mtime {};
     bool settled = false;     // built well after the directory last changed (time-stamp mode)
     // Folded name -> the names stored under it (several only when they differ in case alone).
-    std::unordered_map<std::string, std::vector<ListedName>> byLower;
+    std::unordered_multimap<std::string, ListedName> byLower;
 
     void Add(std::string_view name, unsigned char type) {
-        auto& v = byLower[Lower(name)];
-        for (auto& e : v)
-            if (e.stored == name) {
-                e.type = type;
+        std::string key = Lower(name);
+        auto [b, e] = byLower.equal_range(key);
+        for (auto it = b; it != e; ++it)
+            if (it->second.stored == name) {
+                it->second.type = type;
                 return;
             }
-        v.push_back(ListedName{std::string(name), type});
+        byLower.emplace(std::move(key), ListedName{std::string(name), type});
     }
     void Remove(std::string_view name) {
-        auto it = byLower.find(Lower(name));
-        if (it == byLower.end()) return;
-        std::erase_if(it->second, [&](const ListedName& e) { return e.stored == name; });
-        if (it->second.empty()) byLower.erase(it);
+        auto [b, e] = byLower.equal_range(Lower(name));
+        for (auto it = b; it != e; ++it)
+            if (it->second.stored == name) {
+                byLower.erase(it);
+                return;
+            }
     }
     ListedName* Find(std::string_view name) {
-        auto it = byLower.find(Lower(name));
-        if (it == byLower.end() || it->second.empty()) return nullptr;
-        for (auto& e : it->second)
-            if (e.stored == name) return &e;
-        return &it->second.front();
+        auto [b, e] = byLower.equal_range(Lower(name));
+        if (b == e) return nullptr;
+        for (auto it = b; it != e; ++it)
+            if (it->second.stored == name) return &it->second;
+        return &b->second;
     }
 };
 
@@ -205,9 +208,10 @@ bool Build(Cache& c, const std::string& dir, Listing& l) {
     l.settled = Settled(st);
     DIR* d = ::opendir(dir.c_str());
     if (!d) return false;
+    // Names in one directory are unique: no check for one already listed.
     while (dirent* e = ::readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        l.Add(e->d_name, e->d_type);
+        l.byLower.emplace(Lower(e->d_name), ListedName{e->d_name, e->d_type});
     }
     ::closedir(d);
     return true;

@@ -18,6 +18,7 @@
 #include "platform/kernel/internal.h"
 #include "platform/kernel/listings.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/usage.h"
 
 namespace krn {
 
@@ -130,6 +131,7 @@ void InvalidatePathCache() {
 
 void ResetProcessState() {
     InvalidatePathCache();
+    ForgetCheckedRecords();
     ProcessPaths& p = Paths();
     std::lock_guard lock(p.mutex);
     p.currentDrive = 0;
