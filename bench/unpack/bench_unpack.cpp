@@ -7,7 +7,8 @@
 //    its directories, against `tar -xzf` of the same files (goal: within 3 times tar), and the
 //    cost per file at 10,000 against that at 1,000 (goal: within 1.5 times, a linear cost);
 //  - the 10-file directory into a capped drive holding 15,500 files against the same into an
-//    uncapped drive holding as many (goal: within 1.2 times);
+//    uncapped drive holding as many, the previous run's files removed through the kernel
+//    (goal: within 1.2 times);
 //  - the whole kit as the kit builder writes it: one unpack run for every directory of the kit
 //    that holds files, against `tar -xzf` of all the files unpacked (goal: within 1.5 times).
 #include <benchmark/benchmark.h>
@@ -227,6 +228,21 @@ BENCHMARK(BM_FilesPerDirectoryAgainstTar)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Removes the files of VYR directory `dir` and the directory through the kernel, as a program
+// on the machine would (a change made on the host instead makes a capped drive count afresh).
+void KernelClear(const std::string& dir) {
+    krn::HDir h = -1;
+    krn::FindEntry e;
+    std::vector<std::string> names;
+    if (krn::FindFirst(dir + "\\*", krn::attr::Hidden | krn::attr::System, h, e) == krn::err::Ok) {
+        do names.push_back(e.name);
+        while (krn::FindNext(h, e) == krn::err::Ok);
+        krn::FindClose(h);
+    }
+    for (const auto& n : names) krn::Delete(dir + "\\" + n);
+    krn::RemoveDir(dir);
+}
+
 void BM_CappedAgainstUncapped(benchmark::State& state) {
     Fixture& f = Setup();
     const char* what = "unpack into a capped drive of 15,500 files vs an uncapped one";
@@ -235,8 +251,8 @@ void BM_CappedAgainstUncapped(benchmark::State& state) {
     brv::bench::Timings t;
     for (auto _ : state) {
         t = brv::bench::Interleave(
-            15, [&] { Clear(capped); }, [&] { return RunUnpack(CountDir(10) + "\\* F:\\OUT"); },
-            [&] { Clear(uncapped); }, [&] { return RunUnpack(CountDir(10) + "\\* G:\\OUT"); });
+            15, [&] { KernelClear("F:\\OUT"); }, [&] { return RunUnpack(CountDir(10) + "\\* F:\\OUT"); },
+            [&] { KernelClear("G:\\OUT"); }, [&] { return RunUnpack(CountDir(10) + "\\* G:\\OUT"); });
         state.SetIterationTime(t.Ours());
     }
     auto plain = Tree(f.scratch + "/plain10");

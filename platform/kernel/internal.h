@@ -70,6 +70,8 @@ Rc ReserveRoom(char drive, std::uint64_t growth, Reservation& reservation);
 void DriveUsageChanged(char drive, std::int64_t delta);
 // The kernel created, removed or renamed a name in `relDir` (relative to the drive's root).
 void DirectoryChanged(char drive, const std::string& relDir);
+// Called before the kernel changes anything on `drive` (see usage.cpp).
+void BeforeChange(char drive);
 // The kernel moved a directory with everything in it.
 void DirectoryMoved(char drive);
 // Free bytes a drive offers now: cap − used (or the medium size − used), at most the host's.

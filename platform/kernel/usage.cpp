@@ -257,6 +257,14 @@ void ForgetUsageRecord(char drive) {
     g_checked.insert(key);
 }
 
+void CheckInUsage(char drive) {
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_checked.count(RecordKey(drive))) return;
+    }
+    WithRecord(drive, false, [](Record&, const std::string&) {});
+}
+
 void ForgetCheckedRecords() {
     std::lock_guard lock(g_mutex);
     g_checked.clear();

@@ -19,6 +19,9 @@ void RestampDirectory(char drive, const std::string& relDir);
 // The drive is counted afresh now (after a change the record cannot follow, such as a
 // directory moved with everything in it).
 void ForgetUsageRecord(char drive);
+// Looks for host changes once per process, before the process's own first change: a change
+// this process then makes is told from the host's.
+void CheckInUsage(char drive);
 // The process looks for host changes again at its next use of every record.
 void ForgetCheckedRecords();
 
