@@ -274,7 +274,7 @@ TEST_F(DemoMachine, EveryDisketteUnpacksIntoTheKitsTree) {
     }
     EXPECT_EQ(KernelDescription("D:\\BRENVK21\\VYRBIN\\RAPIDEX.EXE"), "@#Brenvik:2.1#@Rapidex quick reference");
     std::string hello = Read("D:\\BRENVK21\\C\\SAMPLES\\HELLO\\HELLO.C");
-    EXPECT_NE(hello.find("GxCreateStdWindow"), std::string::npos);
+    EXPECT_NE(hello.find("GxCreateMainWindow"), std::string::npos);
     EXPECT_EQ(std::count(hello.begin(), hello.end(), '\n'), std::count(hello.begin(), hello.end(), '\r'));
 }
 

@@ -1,18 +1,17 @@
 ; BEEP.ASM - sounds the speaker through the kernel and ends.
-; Build: vasm beep.asm  then  vlink beep.obj, beep.exe, , vyr.lib, ;
+; Build: make  (or: vasm -I..\VYRINC beep.asm, then vlink -out beep.exe beep.obj vyr.lib)
 
         .386
-        .model  flat, syscall
+        .model  flat
         include vyr.inc
 
         .code
 start:
-        push    150                     ; duration in milliseconds
-        push    880                     ; frequency in hertz
+        push    150                     ; milliseconds
+        push    880                     ; hertz
         call    KrnBeep
         add     esp, 8
 
-        push    0                       ; result code
-        push    EXIT_PROCESS
-        call    KrnExit
+        push    0                       ; exit code
+        call    KrnEndProgram
         end     start

@@ -1,22 +1,22 @@
-; STRLEN.ASM - a string length routine callable from C.
-;   ULONG _strlen32(const char *psz);
+; STRLEN.ASM - the length of a zero-terminated text, callable from C:
+;   VyrUInt32 TextLength(const char *text);
+; The text's address is on the stack; the length comes back in eax.
 
         .386
-        .model  flat, syscall
+        .model  flat
 
         .code
-        public  _strlen32
-_strlen32 proc
+        public  _TextLength
+_TextLength proc
         push    edi
         mov     edi, [esp + 8]          ; the text
-        xor     eax, eax
+        xor     eax, eax                ; look for the zero
         mov     ecx, -1
         cld
-        repne   scasb                   ; find the terminating zero
-        not     ecx
-        dec     ecx
-        mov     eax, ecx
+        repne   scasb
+        not     ecx                     ; bytes scanned, the zero included
+        lea     eax, [ecx - 1]
         pop     edi
         ret
-_strlen32 endp
+_TextLength endp
         end

@@ -1,36 +1,21 @@
-/* VYR.H - master header of the VYR programming interfaces.
+/* VYR.H - every VYR programming interface in one include.
  *
- * Define the INCL_ symbols for the interfaces a module uses before including
- * this file:
+ * Each part has a header of its own; a module that uses only one part may include that
+ * one instead:
  *
- *   INCL_KRN            every kernel interface
- *   INCL_KRNFILEMGR     files, directories, search
- *   INCL_KRNPROCESS     processes, threads, exit list
- *   INCL_KRNSEMAPHORES  event and mutex semaphores
- *   INCL_KRNDATETIME    date and time
- *   INCL_KRNMISC        system information, beeps, messages
- *   INCL_GX             every window-system interface
- *   INCL_GXWIN          windows, messages, dialogs, menus
- *   INCL_GXGPI          drawing
- *   INCL_QZ             the desktop shell's object classes
+ *   vyrdef.h   basic types and handles
+ *   vyrerr.h   the kernel's result codes
+ *   vyrkrn.h   the kernel: files, searches, threads, events, time      (VYR.LIB)
+ *   vyrgx.h    the GX window system: windows, messages, drawing       (GX.LIB)
+ *   vyrqz.h    the desktop shell's object classes                     (QZ.LIB)
  */
-#ifndef VYR_INCLUDED
-#define VYR_INCLUDED
+#ifndef VYR_H
+#define VYR_H
 
 #include <vyrdef.h>
 #include <vyrerr.h>
-
-#if defined(INCL_KRN) || defined(INCL_KRNFILEMGR) || defined(INCL_KRNPROCESS) || \
-    defined(INCL_KRNSEMAPHORES) || defined(INCL_KRNDATETIME) || defined(INCL_KRNMISC)
 #include <vyrkrn.h>
-#endif
-
-#if defined(INCL_GX) || defined(INCL_GXWIN) || defined(INCL_GXGPI)
 #include <vyrgx.h>
-#endif
-
-#ifdef INCL_QZ
 #include <vyrqz.h>
-#endif
 
-#endif /* VYR_INCLUDED */
+#endif

@@ -1,46 +1,40 @@
-/* VYRDEF.H - basic types of the VYR interfaces. */
-#ifndef VYRDEF_INCLUDED
-#define VYRDEF_INCLUDED
+/* VYRDEF.H - the basic types every VYR header builds on.
+ *
+ * Sizes are fixed: VyrInt32 is 32 bits on every VYR compiler, whatever "int" is.
+ * Handles are pointers to structures the program never sees, so that the compiler
+ * refuses a file where a window is expected, or a queue where a timer is.
+ */
+#ifndef VYRDEF_H
+#define VYRDEF_H
 
-#include <sys/types.h>
+typedef signed char     VyrInt8;
+typedef unsigned char   VyrUInt8;
+typedef short           VyrInt16;
+typedef unsigned short  VyrUInt16;
+typedef int             VyrInt32;
+typedef unsigned int    VyrUInt32;
+typedef int             VyrBool;
 
-#define KRNENTRY  _System
-#define GXENTRY   _System
-#define QZENTRY   _System
+#define VYR_FALSE   0
+#define VYR_TRUE    1
 
-typedef unsigned long   ULONG,  *PULONG;
-typedef long            LONG,   *PLONG;
-typedef unsigned short  USHORT, *PUSHORT;
-typedef short           SHORT,  *PSHORT;
-typedef unsigned char   UCHAR,  *PUCHAR;
-typedef char            CHAR,   *PCHAR;
-typedef char           *PSZ;
-typedef void           *PVOID;
-typedef ULONG           BOOL;
-typedef ULONG           APIRET;
-
-typedef ULONG  LHANDLE;
-typedef LHANDLE HFILE,  *PHFILE;
-typedef LHANDLE HDIR,   *PHDIR;
-typedef LHANDLE HEV,    *PHEV;
-typedef LHANDLE HMTX,   *PHMTX;
-typedef LHANDLE HMODULE,*PHMODULE;
-typedef ULONG   PID,    *PPID;
-typedef ULONG   TID,    *PTID;
-
-#ifndef TRUE
-#define TRUE  1
-#define FALSE 0
-#endif
 #ifndef NULL
-#define NULL  ((void *)0)
+#define NULL ((void *)0)
 #endif
 
-#define MAKEULONG(l, h)  ((ULONG)(((USHORT)(l)) | ((ULONG)((USHORT)(h))) << 16))
-#define LOUSHORT(l)      ((USHORT)((ULONG)(l)))
-#define HIUSHORT(l)      ((USHORT)(((ULONG)(l) >> 16) & 0xffff))
+/* Declares a handle type: a pointer to a structure only the system defines. */
+#define VYR_HANDLE(name) typedef struct name##Object *name
 
-#define CCHMAXPATH       260
-#define CCHMAXPATHCOMP   256
+VYR_HANDLE(VyrModule);      /* a loaded program or library module */
 
-#endif /* VYRDEF_INCLUDED */
+/* The longest path the kernel accepts, with its terminating zero. */
+#define VYR_PATH_MAX        260
+/* The longest single name within a path, with its terminating zero. */
+#define VYR_NAME_MAX        256
+
+/* Two 16-bit halves of a 32-bit value, and back. */
+#define VYR_LOW16(v)        ((VyrUInt16)((VyrUInt32)(v) & 0xFFFFu))
+#define VYR_HIGH16(v)       ((VyrUInt16)((VyrUInt32)(v) >> 16))
+#define VYR_JOIN16(lo, hi)  ((VyrUInt32)(VyrUInt16)(lo) | ((VyrUInt32)(VyrUInt16)(hi) << 16))
+
+#endif

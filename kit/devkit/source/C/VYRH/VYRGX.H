@@ -1,77 +1,194 @@
-/* VYRGX.H - window-system interfaces. */
-#ifndef VYRGX_INCLUDED
-#define VYRGX_INCLUDED
+/* VYRGX.H - the GX window system: windows, messages, drawing and dialogs.
+ * Link with GX.LIB.
+ *
+ * A thread that shows windows connects once (GxConnect), defines the classes of its
+ * windows, creates them and then runs the message loop until the quit message.  Every
+ * class has a handler: a function that receives each message of its windows and
+ * answers it, handing what it does not handle itself to GxDefaultHandler.
+ */
+#ifndef VYRGX_H
+#define VYRGX_H
 
-typedef LHANDLE HAB, HMQ, HWND, HPS, HBITMAP, HACCEL;
-typedef ULONG   MSGID;
-typedef void   *MPARAM;
-typedef void   *MRESULT;
-typedef MRESULT (GXENTRY *PFNWP)(HWND, MSGID, MPARAM, MPARAM);
+#include <vyrdef.h>
 
-typedef struct _POINTL { LONG x, y; } POINTL, *PPOINTL;
-typedef struct _RECTL  { LONG xLeft, yBottom, xRight, yTop; } RECTL, *PRECTL;
-typedef struct _QMSG {
-    HWND hwnd; MSGID msg; MPARAM mp1; MPARAM mp2; ULONG time; POINTL ptl;
-} QMSG, *PQMSG;
+VYR_HANDLE(VyrApp);         /* a thread's connection to GX, with its message queue */
+VYR_HANDLE(VyrWindow);
+VYR_HANDLE(VyrCanvas);      /* a window's drawing surface, from GxBeginDrawing */
+VYR_HANDLE(VyrBitmap);
 
-#define HWND_DESKTOP    ((HWND)1)
+typedef VyrUInt32 VyrMsgId;
+typedef VyrUInt32 VyrParam;     /* a number, or two 16-bit halves (VYR_JOIN16) */
+typedef VyrUInt32 VyrReply;
+typedef VyrUInt32 VyrColour;    /* 0xRRGGBB */
 
-#define WM_CREATE       0x0001
-#define WM_DESTROY      0x0002
-#define WM_COMMAND      0x0020
-#define WM_INITDLG      0x003b
-#define WM_PAINT        0x0023
-#define WM_TIMER        0x0024
-#define WM_CHAR         0x007a
-#define WM_QUIT         0x002a
-#define WM_BUTTON1CLICK 0x0411
-#define WM_USER         0x1000
+/* Window coordinates start at the bottom-left corner, y grows upwards. */
+typedef struct VyrPoint { VyrInt32 x, y; } VyrPoint;
+typedef struct VyrRect  { VyrInt32 left, bottom, right, top; } VyrRect;
 
-#define CS_SIZEREDRAW   0x00000004L
-#define WS_VISIBLE      0x80000000L
+typedef struct VyrMessage {
+    VyrMsgId    id;
+    VyrWindow   window;         /* the window the message is for */
+    VyrParam    first;          /* meaning by message, below */
+    VyrParam    second;
+} VyrMessage;
 
-#define FCF_TITLEBAR      0x00000001L
-#define FCF_SYSMENU       0x00000002L
-#define FCF_MENU          0x00000004L
-#define FCF_SIZEBORDER    0x00000008L
-#define FCF_MINMAX        0x00000030L
-#define FCF_ICON          0x00004000L
-#define FCF_ACCELTABLE    0x00008000L
-#define FCF_SHELLPOSITION 0x00000400L
-#define FCF_TASKLIST      0x00000800L
-#define FCF_STANDARD      0x0000CC3FL
+typedef VyrReply (*VyrHandler)(VyrWindow window, const VyrMessage *message);
 
-#define MPFROMP(p)        ((MPARAM)(p))
-#define MPFROMLONG(l)     ((MPARAM)(ULONG)(l))
-#define MPFROMSHORT(s)    ((MPARAM)(USHORT)(s))
-#define LONGFROMMP(mp)    ((ULONG)(mp))
-#define SHORT1FROMMP(mp)  ((USHORT)(ULONG)(mp))
-#define SHORT2FROMMP(mp)  ((USHORT)((ULONG)(mp) >> 16))
+/* ---- Messages ------------------------------------------------------------------------
+ *  message                  first                          second
+ */
+enum VyrMessageId {
+    VYR_MSG_CREATED       = 0x0010, /* -                            -                      */
+    VYR_MSG_DESTROYING    = 0x0011, /* -                            -                      */
+    VYR_MSG_CLOSE         = 0x0012, /* -  (the user asks; the default quits)                 */
+    VYR_MSG_QUIT          = 0x0013, /* exit code                    -                      */
+    VYR_MSG_PAINT         = 0x0020, /* -                            -                      */
+    VYR_MSG_RESIZED       = 0x0021, /* new width                    new height             */
+    VYR_MSG_KEY           = 0x0030, /* low 16: VyrKeyFlag bits      low 16: character,     */
+                                    /*                              high 16: VyrVirtualKey */
+    VYR_MSG_MOUSE_DOWN    = 0x0040, /* VYR_JOIN16(x, y)             button, 1 = left       */
+    VYR_MSG_MOUSE_CLICK   = 0x0041, /* VYR_JOIN16(x, y)             button                 */
+    VYR_MSG_COMMAND       = 0x0050, /* command: menu item, button   -                      */
+    VYR_MSG_TICK          = 0x0060, /* timer number                 -                      */
+    VYR_MSG_DIALOG_START  = 0x0070, /* -  (controls made, not yet shown)                   */
+    VYR_MSG_PROGRAM_FIRST = 0x1000  /* first number a program may give its own messages    */
+};
 
-HAB     GXENTRY GxInitialize(ULONG flOptions);
-BOOL    GXENTRY GxTerminate(HAB hab);
-HMQ     GXENTRY GxCreateMsgQueue(HAB hab, LONG cmsg);
-BOOL    GXENTRY GxDestroyMsgQueue(HMQ hmq);
-BOOL    GXENTRY GxRegisterClass(HAB hab, PSZ pszClass, PFNWP pfn, ULONG flStyle, ULONG cbData);
-HWND    GXENTRY GxCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreate,
-                                  PSZ pszClass, PSZ pszTitle, ULONG flClientStyle,
-                                  HMODULE hmod, ULONG idResources, HWND *phwndClient);
-BOOL    GXENTRY GxDestroyWindow(HWND hwnd);
-BOOL    GXENTRY GxGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last);
-MRESULT GXENTRY GxDispatchMsg(HAB hab, PQMSG pqmsg);
-BOOL    GXENTRY GxPostMsg(HWND hwnd, MSGID msg, MPARAM mp1, MPARAM mp2);
-MRESULT GXENTRY GxSendMsg(HWND hwnd, MSGID msg, MPARAM mp1, MPARAM mp2);
-MRESULT GXENTRY GxDefWindowProc(HWND hwnd, MSGID msg, MPARAM mp1, MPARAM mp2);
-MRESULT GXENTRY GxDefDlgProc(HWND hwnd, MSGID msg, MPARAM mp1, MPARAM mp2);
-ULONG   GXENTRY GxDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfn, HMODULE hmod,
-                         ULONG idDlg, PVOID pCreateParams);
-BOOL    GXENTRY GxDismissDlg(HWND hwndDlg, ULONG usResult);
-ULONG   GXENTRY GxMessageBox(HWND hwndParent, HWND hwndOwner, PSZ pszText, PSZ pszCaption,
-                             ULONG idWindow, ULONG flStyle);
-HPS     GXENTRY GxBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
-BOOL    GXENTRY GxEndPaint(HPS hps);
-BOOL    GXENTRY GxInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);
-ULONG   GXENTRY GxStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout);
-BOOL    GXENTRY GxStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
+/* Flags in the low 16 bits of the first parameter of VYR_MSG_KEY. */
+enum VyrKeyFlag {
+    VYR_KEYFLAG_CHAR        = 0x0010,   /* the low 16 bits of second hold a character */
+    VYR_KEYFLAG_VIRTUAL     = 0x0020,   /* the high 16 bits of second hold a VyrVirtualKey */
+    VYR_KEYFLAG_RELEASED    = 0x0040,
+    VYR_KEYFLAG_SHIFT       = 0x0100,
+    VYR_KEYFLAG_CTRL        = 0x0200,
+    VYR_KEYFLAG_ALT         = 0x0400
+};
 
-#endif /* VYRGX_INCLUDED */
+/* Keys that have no character of their own ("virtual keys"), in the high 16 bits of
+ * the second parameter. */
+enum VyrVirtualKey {
+    VYR_KEY_LEFT = 0x0201, VYR_KEY_RIGHT, VYR_KEY_UP, VYR_KEY_DOWN,
+    VYR_KEY_HOME, VYR_KEY_END, VYR_KEY_PAGE_UP, VYR_KEY_PAGE_DOWN,
+    VYR_KEY_ENTER = 0x0211, VYR_KEY_ESCAPE, VYR_KEY_TAB, VYR_KEY_SPACE, VYR_KEY_BACKSPACE,
+    VYR_KEY_F1 = 0x0301, VYR_KEY_F2, VYR_KEY_F3, VYR_KEY_F4, VYR_KEY_F5, VYR_KEY_F6,
+    VYR_KEY_F7, VYR_KEY_F8, VYR_KEY_F9, VYR_KEY_F10, VYR_KEY_F11, VYR_KEY_F12
+};
+
+#define VYR_KEY_FLAGS(m)    VYR_LOW16((m)->first)
+#define VYR_KEY_CHAR(m)     VYR_LOW16((m)->second)
+#define VYR_KEY_VIRTUAL(m)  ((VYR_KEY_FLAGS(m) & VYR_KEYFLAG_VIRTUAL) ? VYR_HIGH16((m)->second) : 0)
+
+/* ---- Windows ------------------------------------------------------------------------ */
+
+/* The parts of a main window's frame. */
+enum VyrFramePart {
+    VYR_FRAME_TITLE         = 0x0001,
+    VYR_FRAME_CLOSE_BOX     = 0x0002,
+    VYR_FRAME_RESIZABLE     = 0x0004,
+    VYR_FRAME_MIN_MAX       = 0x0008,
+    VYR_FRAME_MENU          = 0x0010,   /* the menu bar of the resource number */
+    VYR_FRAME_ICON          = 0x0020,   /* the icon of the resource number */
+    VYR_FRAME_IN_TASK_LIST  = 0x0040,
+    VYR_FRAME_SHELL_PLACES  = 0x0080,   /* the shell chooses position and size */
+    VYR_FRAME_USUAL         = 0x00CF    /* all but the menu bar and the icon */
+};
+
+typedef struct VyrMainWindowSpec {
+    const char *className;      /* a class defined with GxDefineClass */
+    const char *title;
+    VyrUInt32   frameParts;     /* VyrFramePart bits */
+    VyrUInt32   resourceId;     /* the icon and menu bar, from the program's resources */
+} VyrMainWindowSpec;
+
+VyrApp    GxConnect(void);
+void      GxDisconnect(VyrApp app);
+/* dataBytes: room every window of the class keeps for its handler (GxWindowData). */
+VyrBool   GxDefineClass(VyrApp app, const char *name, VyrHandler handler, VyrUInt32 dataBytes);
+/* Creates a framed main window, shows it and answers its inner window (the one the
+ * class's handler serves); GxFrameOf gives the frame around it. */
+VyrWindow GxCreateMainWindow(VyrApp app, const VyrMainWindowSpec *spec);
+VyrWindow GxFrameOf(VyrWindow window);
+void      GxDestroyWindow(VyrWindow window);
+void     *GxWindowData(VyrWindow window);
+void      GxGetArea(VyrWindow window, VyrRect *area);    /* 0, 0, width, height */
+void      GxRepaint(VyrWindow window);                   /* a VYR_MSG_PAINT follows */
+
+/* Dispatches messages until VYR_MSG_QUIT and answers its exit code. */
+VyrInt32  GxRunMessageLoop(VyrApp app);
+void      GxQuit(VyrApp app, VyrInt32 exitCode);
+VyrApp    GxAppOf(VyrWindow window);
+/* Post queues a message and returns; any thread may post, with or without a queue.
+ * Send waits until the window's handler has answered. */
+VyrBool   GxPostMessage(VyrWindow window, VyrMsgId id, VyrParam first, VyrParam second);
+VyrReply  GxSendMessage(VyrWindow window, VyrMsgId id, VyrParam first, VyrParam second);
+VyrReply  GxDefaultHandler(VyrWindow window, const VyrMessage *message);
+
+/* A timer sends VYR_MSG_TICK to its window every interval until it is stopped. */
+VyrBool   GxStartTicking(VyrWindow window, VyrUInt32 timerId, VyrUInt32 intervalMilliseconds);
+void      GxStopTicking(VyrWindow window, VyrUInt32 timerId);
+
+/* ---- Drawing ------------------------------------------------------------------------ */
+
+#define VYR_RGB(r, g, b)    (((VyrColour)(r) << 16) | ((VyrColour)(g) << 8) | (VyrColour)(b))
+#define VYR_BLACK           VYR_RGB(0, 0, 0)
+#define VYR_WHITE           VYR_RGB(255, 255, 255)
+#define VYR_GREY            VYR_RGB(128, 128, 128)
+#define VYR_RED             VYR_RGB(192, 0, 0)
+#define VYR_BLUE            VYR_RGB(0, 0, 192)
+
+/* Where GxText puts a line of text within its rectangle. */
+enum VyrTextPlacement {
+    VYR_TEXT_LEFT_TOP       = 0x00,
+    VYR_TEXT_CENTRE_ACROSS  = 0x01,
+    VYR_TEXT_CENTRE_UP_DOWN = 0x02,
+    VYR_TEXT_CENTRE         = 0x03
+};
+
+/* Drawing goes to the parts of the window that need it, from Begin to End; call them in
+ * answer to VYR_MSG_PAINT. */
+VyrCanvas GxBeginDrawing(VyrWindow window);
+void      GxEndDrawing(VyrCanvas canvas);
+void      GxFill(VyrCanvas canvas, const VyrRect *area, VyrColour colour);
+void      GxLine(VyrCanvas canvas, VyrPoint from, VyrPoint to, VyrColour colour);
+void      GxOutline(VyrCanvas canvas, const VyrRect *area, VyrColour colour);
+void      GxCircle(VyrCanvas canvas, VyrPoint centre, VyrInt32 radius, VyrColour colour);
+void      GxText(VyrCanvas canvas, const VyrRect *area, const char *text, VyrColour colour,
+                 VyrUInt32 placement);
+
+/* module NULL: the program's own resources. */
+VyrBitmap GxLoadBitmap(VyrModule module, VyrUInt32 resourceId);
+void      GxDrawBitmap(VyrCanvas canvas, VyrBitmap bitmap, const VyrRect *area);   /* stretched */
+void      GxFreeBitmap(VyrBitmap bitmap);
+
+/* ---- Dialogs and message boxes -------------------------------------------------------------- */
+
+/* Numbers of the standard buttons, in dialogs and as the answers of GxShowMessage. */
+enum VyrButtonId {
+    VYR_ID_OK       = 0x7F01,
+    VYR_ID_CANCEL   = 0x7F02,
+    VYR_ID_YES      = 0x7F03,
+    VYR_ID_NO       = 0x7F04
+};
+
+enum VyrBoxStyle {
+    VYR_BOX_OK          = 0x0001,
+    VYR_BOX_OK_CANCEL   = 0x0002,
+    VYR_BOX_YES_NO      = 0x0003,
+    VYR_BOX_INFORMATION = 0x0010,
+    VYR_BOX_WARNING     = 0x0020,
+    VYR_BOX_ERROR       = 0x0030
+};
+
+/* Runs the dialog of a resource number until its handler calls GxEndDialog, and answers
+ * the result given there.  owner NULL: the dialog belongs to the desktop. */
+VyrInt32  GxRunDialog(VyrWindow owner, VyrModule module, VyrUInt32 dialogId, VyrHandler handler);
+void      GxEndDialog(VyrWindow dialog, VyrInt32 result);
+VyrReply  GxDefaultDialogHandler(VyrWindow dialog, const VyrMessage *message);
+VyrWindow GxControl(VyrWindow dialog, VyrUInt32 controlId);
+VyrUInt32 GxGetText(VyrWindow window, char *buffer, VyrUInt32 size);   /* answers the length */
+void      GxSetText(VyrWindow window, const char *text);
+void      GxListAdd(VyrWindow list, const char *text);
+void      GxListChoose(VyrWindow list, VyrInt32 index);
+VyrUInt32 GxShowMessage(VyrWindow owner, const char *title, const char *text, VyrUInt32 style);
+
+#endif

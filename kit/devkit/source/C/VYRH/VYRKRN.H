@@ -1,105 +1,129 @@
-/* VYRKRN.H - kernel interfaces. */
-#ifndef VYRKRN_INCLUDED
-#define VYRKRN_INCLUDED
+/* VYRKRN.H - the kernel: files, searches, threads, events, time and the machine.
+ * Link with VYR.LIB.
+ */
+#ifndef VYRKRN_H
+#define VYRKRN_H
 
-#ifdef INCL_KRN
-#define INCL_KRNFILEMGR
-#define INCL_KRNPROCESS
-#define INCL_KRNSEMAPHORES
-#define INCL_KRNDATETIME
-#define INCL_KRNMISC
+#include <vyrdef.h>
+#include <vyrerr.h>
+
+VYR_HANDLE(KrnFile);
+VYR_HANDLE(KrnSearch);
+VYR_HANDLE(KrnEvent);
+typedef VyrUInt32 KrnThreadId;
+
+/* ---- Files ------------------------------------------------------------------------ */
+
+/* How KrnOpenFile opens a file: one access, optionally combined with the others. */
+enum KrnOpenMode {
+    KRN_OPEN_READ       = 0x0001,
+    KRN_OPEN_WRITE      = 0x0002,
+    KRN_OPEN_CREATE     = 0x0004,   /* make the file when it does not exist */
+    KRN_OPEN_TRUNCATE   = 0x0008,   /* empty an existing file */
+    KRN_OPEN_EXCLUSIVE  = 0x0010    /* no other program may open it meanwhile */
+};
+
+/* Attributes of a file, as the kernel stores them on the disk. */
+enum KrnAttribute {
+    KRN_ATTR_READ_ONLY  = 0x01,
+    KRN_ATTR_HIDDEN     = 0x02,
+    KRN_ATTR_SYSTEM     = 0x04,
+    KRN_ATTR_DIRECTORY  = 0x10,
+    KRN_ATTR_CHANGED    = 0x20      /* written since the last backup cleared it */
+};
+
+KrnResult KrnOpenFile(const char *path, VyrUInt32 mode, KrnFile *file);
+KrnResult KrnReadFile(KrnFile file, void *buffer, VyrUInt32 size, VyrUInt32 *bytesRead);
+KrnResult KrnWriteFile(KrnFile file, const void *data, VyrUInt32 size, VyrUInt32 *bytesWritten);
+KrnResult KrnCloseFile(KrnFile file);
+KrnResult KrnCopyFile(const char *source, const char *target, VyrBool replace);
+KrnResult KrnDeleteFile(const char *path);
+KrnResult KrnMakeDirectory(const char *path);
+
+/* ---- Searches ---------------------------------------------------------------------- */
+
+typedef struct KrnFoundFile {
+    char        name[VYR_NAME_MAX];
+    VyrUInt32   size;               /* bytes */
+    VyrUInt32   attributes;         /* KrnAttribute bits */
+    VyrUInt16   year;               /* last written: 1980 and later */
+    VyrUInt8    month, day, hour, minute;
+} KrnFoundFile;
+
+/* Starts a search for the files matching a pattern ("C:\\SRC\\*.C"); KRN_NO_MORE_FILES
+ * when there are none.  Directories are found only when includeDirectories is true. */
+KrnResult KrnFindFirst(const char *pattern, VyrBool includeDirectories,
+                       KrnSearch *search, KrnFoundFile *found);
+KrnResult KrnFindNext(KrnSearch search, KrnFoundFile *found);
+KrnResult KrnFindClose(KrnSearch search);
+
+/* ---- Drives ------------------------------------------------------------------------ */
+
+/* The drives the machine has: bit 0 for A:, bit 1 for B:, and so on. */
+KrnResult KrnDriveMap(VyrUInt32 *drives);
+/* What KrnVolumeStats tells about the volume in a drive. */
+enum KrnVolumeLevel {
+    KRN_VOLUME_SPACE    = 0x0100,   /* fills a KrnVolumeSpace */
+    KRN_VOLUME_NAME     = 0x0200    /* fills a KrnVolumeName */
+};
+
+typedef struct KrnVolumeSpace {
+    VyrUInt32   bytesPerUnit;       /* allocation unit */
+    VyrUInt32   totalUnits;
+    VyrUInt32   freeUnits;
+} KrnVolumeSpace;
+
+typedef struct KrnVolumeName {
+    char        label[12];          /* up to 11 characters and a zero */
+    VyrUInt32   serialNumber;
+} KrnVolumeName;
+
+/* Statistics of the volume in a drive (1 = A:): the level says which. */
+KrnResult KrnVolumeStats(VyrUInt32 drive, VyrUInt32 level, void *buffer, VyrUInt32 size);
+
+/* ---- Threads and events ---------------------------------------------------------------- */
+
+typedef void (*KrnThreadMain)(void *argument);
+
+#define KRN_WAIT_FOREVER    0xFFFFFFFFu
+
+KrnResult KrnStartThread(KrnThreadMain main, void *argument, VyrUInt32 stackBytes,
+                         KrnThreadId *thread);
+void      KrnSleep(VyrUInt32 milliseconds);
+
+/* An event is posted by one thread and waited for by another; it stays posted until it
+ * is reset. */
+KrnResult KrnCreateEvent(VyrBool posted, KrnEvent *event);
+KrnResult KrnPostEvent(KrnEvent event);
+KrnResult KrnWaitEvent(KrnEvent event, VyrUInt32 timeoutMilliseconds);
+KrnResult KrnResetEvent(KrnEvent event);
+KrnResult KrnCloseEvent(KrnEvent event);
+
+/* ---- Time ------------------------------------------------------------------------ */
+
+typedef struct KrnClock {
+    VyrUInt16   year;
+    VyrUInt8    month, day;         /* 1-12, 1-31 */
+    VyrUInt8    hour, minute, second;
+    VyrUInt8    weekday;            /* 0 = Monday */
+    VyrUInt16   milliseconds;
+} KrnClock;
+
+KrnResult KrnReadClock(KrnClock *now);
+
+/* ---- The machine ------------------------------------------------------------------------ */
+
+/* Numbered facts about the running system, read with KrnMachineStats. */
+enum KrnMachineFact {
+    KRN_FACT_BOOT_DRIVE     = 1,    /* the drive the system started from, 1 = A: */
+    KRN_FACT_KERNEL_LEVEL   = 2,    /* the kernel's level times 100: 245 for 2.45 */
+    KRN_FACT_MEMORY_KB      = 3,    /* installed memory in units of 1024 bytes */
+    KRN_FACT_DRIVE_COUNT    = 4
+};
+
+/* Copies facts first to last, one VyrUInt32 each, into the buffer. */
+KrnResult KrnMachineStats(VyrUInt32 first, VyrUInt32 last, void *buffer, VyrUInt32 size);
+KrnResult KrnBeep(VyrUInt32 hertz, VyrUInt32 milliseconds);
+void      KrnEndProgram(VyrInt32 exitCode);
+
 #endif
-
-#ifdef INCL_KRNFILEMGR
-#define FILE_NORMAL     0x0000
-#define FILE_READONLY   0x0001
-#define FILE_HIDDEN     0x0002
-#define FILE_SYSTEM     0x0004
-#define FILE_DIRECTORY  0x0010
-#define FILE_ARCHIVED   0x0020
-
-#define OPEN_ACTION_FAIL_IF_EXISTS     0x0000
-#define OPEN_ACTION_OPEN_IF_EXISTS     0x0001
-#define OPEN_ACTION_REPLACE_IF_EXISTS  0x0002
-#define OPEN_ACTION_FAIL_IF_NEW        0x0000
-#define OPEN_ACTION_CREATE_IF_NEW      0x0010
-
-#define OPEN_ACCESS_READONLY     0x0000
-#define OPEN_ACCESS_WRITEONLY    0x0001
-#define OPEN_ACCESS_READWRITE    0x0002
-#define OPEN_SHARE_DENYREADWRITE 0x0010
-#define OPEN_SHARE_DENYWRITE     0x0020
-#define OPEN_SHARE_DENYREAD      0x0030
-#define OPEN_SHARE_DENYNONE      0x0040
-
-#define HDIR_CREATE   ((HDIR)-1)
-#define FIL_STANDARD  1
-
-#include <sys/types.h>
-
-typedef struct _FILEFINDBUF3 {
-    ULONG  oNextEntryOffset;
-    USHORT fdateCreation, ftimeCreation;
-    USHORT fdateLastAccess, ftimeLastAccess;
-    USHORT fdateLastWrite, ftimeLastWrite;
-    ULONG  cbFile;
-    ULONG  cbFileAlloc;
-    ULONG  attrFile;
-    UCHAR  cchName;
-    CHAR   achName[CCHMAXPATHCOMP];
-} FILEFINDBUF3, *PFILEFINDBUF3;
-
-APIRET KRNENTRY KrnOpen(PSZ pszName, PHFILE phf, PULONG pulAction, ULONG cbSize,
-                        ULONG ulAttribute, ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop);
-APIRET KRNENTRY KrnRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
-APIRET KRNENTRY KrnWrite(HFILE hf, PVOID pBuffer, ULONG cbWrite, PULONG pcbActual);
-APIRET KRNENTRY KrnClose(HFILE hf);
-APIRET KRNENTRY KrnCopy(PSZ pszSource, PSZ pszTarget, ULONG ulOptions);
-APIRET KRNENTRY KrnDelete(PSZ pszFile);
-APIRET KRNENTRY KrnCreateDir(PSZ pszDir, PVOID peaop);
-APIRET KRNENTRY KrnFindFirst(PSZ pszPattern, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf,
-                             ULONG cbBuf, PULONG pcFileNames, ULONG ulInfoLevel);
-APIRET KRNENTRY KrnFindNext(HDIR hdir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames);
-APIRET KRNENTRY KrnFindClose(HDIR hdir);
-APIRET KRNENTRY KrnQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
-APIRET KRNENTRY KrnVolumeStats(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf);
-#endif
-
-#ifdef INCL_KRNPROCESS
-#define EXIT_THREAD   0
-#define EXIT_PROCESS  1
-APIRET KRNENTRY KrnCreateThread(PTID ptid, void (*pfn)(void *), ULONG param, ULONG flag, ULONG cbStack);
-APIRET KRNENTRY KrnStartProgram(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PSZ pArg,
-                                PSZ pEnv, PVOID pRes, PSZ pName);
-APIRET KRNENTRY KrnSleep(ULONG msec);
-void   KRNENTRY KrnExit(ULONG action, ULONG result);
-#endif
-
-#ifdef INCL_KRNSEMAPHORES
-#define SEM_INDEFINITE_WAIT  ((ULONG)-1)
-APIRET KRNENTRY KrnCreateEventSem(PSZ pszName, PHEV phev, ULONG flAttr, BOOL fState);
-APIRET KRNENTRY KrnPostEventSem(HEV hev);
-APIRET KRNENTRY KrnResetEventSem(HEV hev, PULONG pulPostCt);
-APIRET KRNENTRY KrnWaitEventSem(HEV hev, ULONG ulTimeout);
-#endif
-
-#ifdef INCL_KRNDATETIME
-typedef struct _DATETIME {
-    UCHAR hours, minutes, seconds, hundredths;
-    UCHAR day, month;
-    USHORT year;
-    SHORT timezone;
-    UCHAR weekday;
-} DATETIME, *PDATETIME;
-APIRET KRNENTRY KrnGetDateTime(PDATETIME pdt);
-#endif
-
-#ifdef INCL_KRNMISC
-#define QSV_BOOT_DRIVE  5
-APIRET KRNENTRY KrnMachineStats(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
-APIRET KRNENTRY KrnBeep(ULONG frequency, ULONG duration);
-APIRET KRNENTRY KrnGetMessage(PCHAR *pTable, ULONG cTable, PCHAR pBuf, ULONG cbBuf,
-                              ULONG msgnumber, PSZ pszFile, PULONG pcbMsg);
-#endif
-
-#endif /* VYRKRN_INCLUDED */

@@ -1,53 +1,62 @@
-// GXWND.HPP - thin C++ classes over the window system (library GXCPP.LIB).
+// GXWND.HPP - small C++ classes over the GX window system (GXCPP.LIB).
+//
+// A program makes one GxApplication, derives its main window from GxMainWindow and
+// overrides the events it cares about; run() dispatches messages until the window closes.
 #ifndef GXWND_HPP
 #define GXWND_HPP
-#define INCL_GX
-#include <vyr.h>
+#include <vyrgx.h>
 
-class GxPresSpace {
+// Drawing into a window while it paints.
+class GxPainter {
 public:
-    explicit GxPresSpace(HPS hps) : hps_(hps) {}
-    void erase();
-    void arc(long x, long y, long r);
-    void box(long x1, long y1, long x2, long y2);
-    void text(long x, long y, const char* psz);
-    HPS handle() const { return hps_; }
+    explicit GxPainter(VyrCanvas canvas) : canvas_(canvas) {}
+    void fill(const VyrRect& area, VyrColour colour);
+    void outline(long left, long bottom, long right, long top, VyrColour colour = VYR_BLACK);
+    void circle(long x, long y, long radius, VyrColour colour = VYR_BLACK);
+    void text(const VyrRect& area, const char* text, VyrColour colour = VYR_BLACK);
+    VyrCanvas canvas() const { return canvas_; }
 private:
-    HPS hps_;
+    VyrCanvas canvas_;
 };
 
-class GxKey {
+// A key press, taken apart from its VYR_MSG_KEY message.
+class GxKeyPress {
 public:
-    GxKey(MPARAM mp1, MPARAM mp2) : flags_(SHORT1FROMMP(mp1)), vk_(SHORT2FROMMP(mp2)) {}
-    bool isVirtual() const { return (flags_ & 0x0002) != 0; }
-    unsigned short virtualKey() const { return isVirtual() ? vk_ : 0; }
+    explicit GxKeyPress(const VyrMessage& m)
+        : flags_(VYR_KEY_FLAGS(&m)), character_(VYR_KEY_CHAR(&m)), virtualKey_(VYR_KEY_VIRTUAL(&m)) {}
+    bool released() const { return (flags_ & VYR_KEYFLAG_RELEASED) != 0; }
+    unsigned short character() const { return (flags_ & VYR_KEYFLAG_CHAR) ? character_ : 0; }
+    unsigned short virtualKey() const { return virtualKey_; }   // 0: none
 private:
-    unsigned short flags_, vk_;
+    unsigned short flags_, character_, virtualKey_;
 };
 
 class GxApplication {
 public:
-    GxApplication();
+    GxApplication();                // connects this thread to GX
     ~GxApplication();
-    int run();
-    HAB anchor() const { return hab_; }
+    int run();                      // the message loop; answers the exit code
+    VyrApp handle() const { return app_; }
 private:
-    HAB hab_;
-    HMQ hmq_;
+    GxApplication(const GxApplication&);
+    GxApplication& operator=(const GxApplication&);
+    VyrApp app_;
 };
 
-class GxFrameWindow {
+class GxMainWindow {
 public:
-    explicit GxFrameWindow(const char* title);
-    virtual ~GxFrameWindow();
+    GxMainWindow(GxApplication& app, const char* title);
+    virtual ~GxMainWindow();
     void show();
-    void invalidate();
-    HWND client() const { return client_; }
+    void repaint() { GxRepaint(window_); }
+    VyrWindow handle() const { return window_; }
 protected:
-    virtual void paint(GxPresSpace& ps) = 0;
-    virtual bool key(const GxKey&) { return false; }
+    virtual void paint(GxPainter& painter, const VyrRect& area) = 0;
+    virtual bool key(const GxKeyPress&) { return false; }   // true: handled
 private:
-    static MRESULT GXENTRY procedure(HWND, MSGID, MPARAM, MPARAM);
-    HWND frame_, client_;
+    GxMainWindow(const GxMainWindow&);
+    GxMainWindow& operator=(const GxMainWindow&);
+    static VyrReply handler(VyrWindow window, const VyrMessage* message);
+    VyrWindow window_;
 };
 #endif

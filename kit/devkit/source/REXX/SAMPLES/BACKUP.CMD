@@ -1,15 +1,18 @@
-/* BACKUP.CMD - copy the files changed since the last run */
+/* BACKUP.CMD - copies the files changed since the last backup, then marks them */
 parse arg source target
 if source = '' | target = '' then do
    say 'usage: BACKUP source-directory target-directory'
    exit 1
 end
-call LoadSysFuncs
-call SysFileTree source'\*', 'changed.', 'FSO', '+****'
+call VyrLoadUtilities
+call VyrFindFiles source'\*', 'changed.', 'RC'
+copied = 0
 do i = 1 to changed.0
-   '@copy "'changed.i'"' target '>nul'
-   if rc = 0 then '@attrib -a "'changed.i'"'
-   else say 'could not copy' changed.i '(return code' rc')'
+   if VyrCopyFile(changed.i, target) = 0 then do
+      call VyrMarkBackedUp changed.i
+      copied = copied + 1
+   end
+   else say 'could not copy' changed.i
 end
-say changed.0 'files examined'
+say copied 'of' changed.0 'changed files copied to' target
 exit 0

@@ -1,11 +1,11 @@
-/* DIRLIST.CMD - sorted list of the files below a directory */
+/* DIRLIST.CMD - a sorted list of the files below a directory, written to a file */
 parse arg dir outfile
 if dir = '' then dir = directory()
 if outfile = '' then outfile = 'DIRLIST.TXT'
-call LoadSysFuncs
-call SysFileTree dir'\*', 'files.', 'FS'
-call SysStemSort 'files.'
-call lineout outfile, , 1
+call VyrLoadUtilities
+call VyrFindFiles dir'\*', 'files.', 'R'
+call VyrSortStem 'files.'
+if stream(outfile, 'C', 'QUERY EXISTS') \= '' then call VyrDeleteFile outfile
 do i = 1 to files.0
    call lineout outfile, files.i
 end

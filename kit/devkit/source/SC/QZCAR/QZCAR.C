@@ -1,58 +1,69 @@
 /* QZCAR.C - a desktop object class: a car with a horn.
  *
- * The class adds one menu item, "Beep horn", to the object's pop-up menu and
- * keeps the car's colour in the object's instance data.  The desktop shell
- * saves and restores that data with the object.
+ * The class adds one item, "Sound horn", to the pop-up menu of its objects, and keeps
+ * each car's colour and the number of times its horn sounded in the object's own data,
+ * which the desktop shell stores with the object.  The colour comes from the setup
+ * string: COLOUR=RED.
  */
-#define INCL_QZ
-#define INCL_KRNMISC
-#include <vyr.h>
+#include <vyrqz.h>
+#include <vyrkrn.h>
+#include <string.h>
 #include "qzcar.h"
 
-typedef struct _CARDATA {
-    ULONG ulColour;
-    ULONG ulHornCount;
-} CARDATA, *PCARDATA;
+typedef struct CarData {
+    VyrColour colour;
+    VyrUInt32 hornSounded;
+} CarData;
 
-static BOOL QZENTRY CarAddMenuItems(QZOBJECT *somSelf, HWND hwndMenu, ULONG iPosition)
+static void SoundHorn(QzObject car)
 {
-    QzAddMenuItem(hwndMenu, IDM_BEEPHORN, "~Beep horn", iPosition);
-    return TRUE;
+    CarData *data = (CarData *)QzObjectData(car);
+
+    KrnBeep(440, 100);
+    KrnBeep(330, 150);
+    data->hornSounded++;
+    QzSaveObject(car);
 }
 
-static BOOL QZENTRY CarMenuSelected(QZOBJECT *somSelf, HWND hwndFrame, ULONG ulMenuId)
+static VyrBool CarHandler(QzObject car, const QzEvent *event)
 {
-    PCARDATA pData = (PCARDATA)QzInstanceData(somSelf);
+    CarData *data = (CarData *)QzObjectData(car);
 
-    if (ulMenuId == IDM_BEEPHORN) {
-        KrnBeep(440, 100);
-        KrnBeep(330, 150);
-        pData->ulHornCount++;
-        QzSaveImmediate(somSelf);
-        return TRUE;
+    switch (event->kind) {
+    case QZ_EVENT_CREATED:
+        data->colour = VYR_RED;
+        return VYR_FALSE;                   /* the parent class sets up the rest */
+
+    case QZ_EVENT_SETUP_ITEM:
+        if (strcmp(event->key, "COLOUR") == 0)
+            return QzParseColour(event->value, &data->colour);
+        return VYR_FALSE;
+
+    case QZ_EVENT_MENU_OPENING:
+        QzMenuAdd(event->menu, ID_SOUND_HORN, "~Sound horn");
+        return VYR_FALSE;                   /* and the parent's items too */
+
+    case QZ_EVENT_MENU_CHOSEN:
+        if (event->command == ID_SOUND_HORN) {
+            SoundHorn(car);
+            return VYR_TRUE;
+        }
+        return VYR_FALSE;
     }
-    return QzParentMenuSelected(somSelf, hwndFrame, ulMenuId);
+    return VYR_FALSE;
 }
 
-static BOOL QZENTRY CarSetup(QZOBJECT *somSelf, PSZ pszSetup)
-{
-    PCARDATA pData = (PCARDATA)QzInstanceData(somSelf);
-    char     szValue[16];
-
-    if (QzScanSetup(pszSetup, "COLOUR", szValue, sizeof szValue))
-        pData->ulColour = QzParseColour(szValue);
-    return QzParentSetup(somSelf, pszSetup);
-}
-
-static const QZMETHODS CarMethods = {
-    sizeof(QZMETHODS),
-    CarAddMenuItems,
-    CarMenuSelected,
-    CarSetup
+static const QzClassSpec CarClass = {
+    "QZCar",                /* name */
+    "QZObject",             /* parent */
+    sizeof(CarData),
+    CarHandler,
+    "QZCAR.HLP",            /* help */
+    ID_CAR_HELP
 };
 
-/* Called by the desktop shell when the class module is registered. */
-BOOL QZENTRY QzCarClassInit(HMODULE hmod)
+/* Called by the desktop shell when it registers the classes of this module. */
+VyrBool QzRegisterClasses(VyrModule self)
 {
-    return QzRegisterClassMethods(hmod, "QZCar", "QZObject", &CarMethods, sizeof(CARDATA));
+    return QzDefineClass(self, &CarClass);
 }

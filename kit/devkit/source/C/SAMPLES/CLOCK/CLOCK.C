@@ -1,92 +1,98 @@
 /* CLOCK.C - an analogue clock.
  *
- * A one-second timer invalidates the client area; WM_PAINT draws the face
- * from the bitmap in BITMAPS and the hands from the current time, which the
- * kernel reports through KrnGetDateTime.
+ * A timer ticks once a second and asks for a repaint; painting stretches the clock face
+ * from the bitmap in BITMAPS over the window and draws the three hands from the time the
+ * kernel's clock reads.
  */
-#define INCL_GXWIN
-#define INCL_GXGPI
-#define INCL_KRNDATETIME
-#include <vyr.h>
+#include <vyrgx.h>
+#include <vyrkrn.h>
 #include <math.h>
 #include "clock.h"
 
-#define TIMER_TICK  1
+#define SECOND_TIMER    1
+#define PI              3.14159265358979
 
-static MRESULT GXENTRY ClockWndProc(HWND, MSGID, MPARAM, MPARAM);
-static void DrawHand(HPS hps, POINTL *pptlCentre, double angle, LONG length, LONG colour);
+/* The window's own data: the face, loaded once per window. */
+typedef struct ClockData {
+    VyrBitmap face;
+} ClockData;
+
+/* Draws one hand from the centre, angle in degrees clockwise from twelve o'clock. */
+static void DrawHand(VyrCanvas canvas, VyrPoint centre, double angle, VyrInt32 length,
+                     VyrColour colour)
+{
+    VyrPoint tip;
+
+    tip.x = centre.x + (VyrInt32)(length * sin(angle * PI / 180.0));
+    tip.y = centre.y + (VyrInt32)(length * cos(angle * PI / 180.0));
+    GxLine(canvas, centre, tip, colour);
+}
+
+static void PaintClock(VyrWindow window, const ClockData *data)
+{
+    VyrCanvas canvas = GxBeginDrawing(window);
+    VyrRect   area;
+    VyrPoint  centre;
+    VyrInt32  radius;
+    KrnClock  now;
+
+    GxGetArea(window, &area);
+    GxDrawBitmap(canvas, data->face, &area);
+    KrnReadClock(&now);
+
+    centre.x = area.right / 2;
+    centre.y = area.top / 2;
+    radius = (centre.x < centre.y ? centre.x : centre.y) * 9 / 10;
+    DrawHand(canvas, centre, (now.hour % 12 + now.minute / 60.0) * 30.0, radius / 2, VYR_BLACK);
+    DrawHand(canvas, centre, now.minute * 6.0, radius * 3 / 4, VYR_BLACK);
+    DrawHand(canvas, centre, now.second * 6.0, radius, VYR_RED);
+    GxEndDrawing(canvas);
+}
+
+static VyrReply ClockHandler(VyrWindow window, const VyrMessage *message)
+{
+    ClockData *data = (ClockData *)GxWindowData(window);
+
+    switch (message->id) {
+    case VYR_MSG_CREATED:
+        data->face = GxLoadBitmap(NULL, ID_FACE);
+        GxStartTicking(window, SECOND_TIMER, 1000);
+        return 0;
+
+    case VYR_MSG_TICK:
+        GxRepaint(window);
+        return 0;
+
+    case VYR_MSG_PAINT:
+        PaintClock(window, data);
+        return 0;
+
+    case VYR_MSG_DESTROYING:
+        GxStopTicking(window, SECOND_TIMER);
+        GxFreeBitmap(data->face);
+        return 0;
+    }
+    return GxDefaultHandler(window, message);
+}
 
 int main(void)
 {
-    HAB  hab = GxInitialize(0);
-    HMQ  hmq = GxCreateMsgQueue(hab, 0);
-    HWND hwndFrame, hwndClient;
-    QMSG qmsg;
-    ULONG flFrame = FCF_STANDARD & ~FCF_MENU & ~FCF_ACCELTABLE;
+    VyrApp            app = GxConnect();
+    VyrWindow         window;
+    VyrMainWindowSpec spec;
+    int               exitCode;
 
-    GxRegisterClass(hab, "Clock", ClockWndProc, CS_SIZEREDRAW, 0);
-    hwndFrame = GxCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrame, "Clock",
-                                  "Clock", 0L, (HMODULE)0, ID_CLOCK, &hwndClient);
-    GxStartTimer(hab, hwndClient, TIMER_TICK, 1000);
+    GxDefineClass(app, "Clock", ClockHandler, sizeof(ClockData));
 
-    while (GxGetMsg(hab, &qmsg, (HWND)0, 0, 0))
-        GxDispatchMsg(hab, &qmsg);
+    spec.className  = "Clock";
+    spec.title      = "Clock";
+    spec.frameParts = VYR_FRAME_USUAL | VYR_FRAME_ICON;
+    spec.resourceId = ID_CLOCK;
+    window = GxCreateMainWindow(app, &spec);
 
-    GxStopTimer(hab, hwndClient, TIMER_TICK);
-    GxDestroyWindow(hwndFrame);
-    GxDestroyMsgQueue(hmq);
-    GxTerminate(hab);
-    return 0;
-}
+    exitCode = GxRunMessageLoop(app);
 
-static MRESULT GXENTRY ClockWndProc(HWND hwnd, MSGID msg, MPARAM mp1, MPARAM mp2)
-{
-    static HBITMAP hbmFace;
-
-    switch (msg) {
-    case WM_CREATE:
-        hbmFace = GxLoadBitmap(hwnd, (HMODULE)0, ID_FACE);
-        return 0;
-
-    case WM_TIMER:
-        GxInvalidateRect(hwnd, NULL, FALSE);
-        return 0;
-
-    case WM_PAINT: {
-        DATETIME dt;
-        RECTL    rcl;
-        POINTL   ptl;
-        LONG     r;
-        HPS      hps = GxBeginPaint(hwnd, (HPS)0, NULL);
-
-        GxQueryWindowRect(hwnd, &rcl);
-        GxDrawBitmap(hps, hbmFace, NULL, (PPOINTL)&rcl, 0, 0, DBM_STRETCH);
-        KrnGetDateTime(&dt);
-        ptl.x = rcl.xRight / 2;
-        ptl.y = rcl.yTop / 2;
-        r = (ptl.x < ptl.y ? ptl.x : ptl.y) * 9 / 10;
-        DrawHand(hps, &ptl, (dt.hours % 12 + dt.minutes / 60.0) * 30.0, r / 2, CLR_BLACK);
-        DrawHand(hps, &ptl, dt.minutes * 6.0, r * 3 / 4, CLR_BLACK);
-        DrawHand(hps, &ptl, dt.seconds * 6.0, r, CLR_RED);
-        GxEndPaint(hps);
-        return 0;
-    }
-
-    case WM_DESTROY:
-        GxDeleteBitmap(hbmFace);
-        return 0;
-    }
-    return GxDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-static void DrawHand(HPS hps, POINTL *pptlCentre, double angle, LONG length, LONG colour)
-{
-    POINTL ptlEnd;
-    double rad = angle * 3.14159265358979 / 180.0;
-
-    ptlEnd.x = pptlCentre->x + (LONG)(length * sin(rad));
-    ptlEnd.y = pptlCentre->y + (LONG)(length * cos(rad));
-    GpiSetColor(hps, colour);
-    GpiMove(hps, pptlCentre);
-    GpiLine(hps, &ptlEnd);
+    GxDestroyWindow(GxFrameOf(window));
+    GxDisconnect(app);
+    return exitCode;
 }

@@ -1,52 +1,58 @@
 /* FILEDLG.C - a dialog from a resource template.
  *
- * The dialog lists the machine's drives in a drop-down list, filled from the
- * drive map that KrnQueryCurrentDisk answers.  OK shows the chosen drive in a
- * message box.
+ * The dialog lists the machine's fixed drives in a drop-down list, filled from the drive
+ * map the kernel answers.  OK shows the chosen drive and its free space in a message box.
  */
-#define INCL_GXWIN
-#define INCL_KRNFILEMGR
-#include <vyr.h>
+#include <vyrgx.h>
+#include <vyrkrn.h>
+#include <stdio.h>
 #include "filedlg.h"
 
-static MRESULT GXENTRY DriveDlgProc(HWND hwnd, MSGID msg, MPARAM mp1, MPARAM mp2)
+static void ShowDrive(VyrWindow dialog)
 {
-    switch (msg) {
-    case WM_INITDLG: {
-        ULONG ulDrive, ulMap, i;
-        char  szDrive[3] = "A:";
-        KrnQueryCurrentDisk(&ulDrive, &ulMap);
-        for (i = 2; i < 26; i++) {
-            if (ulMap & (1UL << i)) {
-                szDrive[0] = (char)('A' + i);
-                GxSendDlgItemMsg(hwnd, IDD_DRIVES, LM_INSERTITEM,
-                                 MPFROMSHORT(LIT_END), MPFROMP(szDrive));
+    char           drive[8], text[64];
+    KrnVolumeSpace space;
+
+    GxGetText(GxControl(dialog, ID_DRIVES), drive, sizeof drive);
+    if (KrnVolumeStats(drive[0] - 'A' + 1, KRN_VOLUME_SPACE, &space, sizeof space) == KRN_OK)
+        sprintf(text, "Drive %s has %.0f KB free.", drive,
+                (double)space.freeUnits * space.bytesPerUnit / 1024.0);
+    else
+        sprintf(text, "Drive %s is not ready.", drive);
+    GxShowMessage(dialog, "File dialog", text, VYR_BOX_OK | VYR_BOX_INFORMATION);
+}
+
+static VyrReply DriveDialogHandler(VyrWindow dialog, const VyrMessage *message)
+{
+    switch (message->id) {
+    case VYR_MSG_DIALOG_START: {
+        VyrWindow list = GxControl(dialog, ID_DRIVES);
+        VyrUInt32 drives, i;
+        char      name[3] = "C:";
+
+        KrnDriveMap(&drives);
+        for (i = 2; i < 26; i++)                /* A: and B: are diskette drives */
+            if (drives & (1u << i)) {
+                name[0] = (char)('A' + i);
+                GxListAdd(list, name);
             }
-        }
-        GxSendDlgItemMsg(hwnd, IDD_DRIVES, LM_SELECTITEM, 0, MPFROMSHORT(TRUE));
+        GxListChoose(list, 0);
         return 0;
     }
-    case WM_COMMAND:
-        if (SHORT1FROMMP(mp1) == DID_OK) {
-            char szText[16], szDrive[8];
-            GxQueryDlgItemText(hwnd, IDD_DRIVES, sizeof szDrive, szDrive);
-            sprintf(szText, "Drive %s", szDrive);
-            GxMessageBox(HWND_DESKTOP, hwnd, szText, "File dialog", 0, MB_OK | MB_INFORMATION);
-        }
-        GxDismissDlg(hwnd, SHORT1FROMMP(mp1));
+    case VYR_MSG_COMMAND:
+        if (message->first == VYR_ID_OK)
+            ShowDrive(dialog);
+        GxEndDialog(dialog, (VyrInt32)message->first);
         return 0;
     }
-    return GxDefDlgProc(hwnd, msg, mp1, mp2);
+    return GxDefaultDialogHandler(dialog, message);
 }
 
 int main(void)
 {
-    HAB hab = GxInitialize(0);
-    HMQ hmq = GxCreateMsgQueue(hab, 0);
+    VyrApp   app = GxConnect();
+    VyrInt32 result = GxRunDialog(NULL, NULL, ID_DRIVE_DIALOG, DriveDialogHandler);
 
-    GxDlgBox(HWND_DESKTOP, HWND_DESKTOP, DriveDlgProc, (HMODULE)0, IDD_DRIVEDLG, NULL);
-
-    GxDestroyMsgQueue(hmq);
-    GxTerminate(hab);
-    return 0;
+    GxDisconnect(app);
+    return result == VYR_ID_OK ? 0 : 1;
 }

@@ -1,3 +1,3 @@
 /* FILEDLG.H - dialog and control numbers of the FILEDLG sample. */
-#define IDD_DRIVEDLG    100
-#define IDD_DRIVES      101
+#define ID_DRIVE_DIALOG     100
+#define ID_DRIVES           101     /* the drop-down list of drives */

@@ -1,92 +1,103 @@
 /* THREADS.C - a worker thread that reports to the window thread.
  *
- * The window thread must never wait long, or the whole desktop waits with it.
- * Long work therefore runs on a second thread, which posts WM_USER_PROGRESS to
- * the client window after every step and WM_USER_DONE at the end.  The worker
- * has no message queue of its own: posting needs none.
+ * The window thread must never wait long, or every window of the program stops
+ * answering.  Long work therefore runs on a second thread, which posts MSG_PROGRESS to
+ * the window after every step and MSG_DONE at the end.  The worker needs no connection
+ * to GX of its own: posting needs none.  A click on the window starts the work.
  */
-#define INCL_GXWIN
-#define INCL_KRNPROCESS
-#define INCL_KRNSEMAPHORES
-#include <vyr.h>
+#include <vyrgx.h>
+#include <vyrkrn.h>
 #include <stdio.h>
 
-#define WM_USER_PROGRESS   (WM_USER + 1)
-#define WM_USER_DONE       (WM_USER + 2)
-#define STEPS              20
+#define MSG_PROGRESS    (VYR_MSG_PROGRAM_FIRST + 1)     /* first: the step just done */
+#define MSG_DONE        (VYR_MSG_PROGRAM_FIRST + 2)
+#define STEPS           20
 
-static HWND hwndClient;
-static HEV  hevStart;
+static VyrWindow theWindow;     /* written before the worker starts, read by it */
+static KrnEvent  startWork;     /* posted by a click, waited for by the worker */
 
-static void _Optlink Worker(void *arg)
+static void Worker(void *argument)
 {
-    ULONG i, posts;
+    VyrUInt32 step;
 
-    KrnWaitEventSem(hevStart, SEM_INDEFINITE_WAIT);
-    KrnResetEventSem(hevStart, &posts);
-    for (i = 1; i <= STEPS; i++) {
-        KrnSleep(250);                       /* stands for real work */
-        GxPostMsg(hwndClient, WM_USER_PROGRESS, MPFROMLONG(i), 0);
+    (void)argument;
+    for (;;) {
+        KrnWaitEvent(startWork, KRN_WAIT_FOREVER);
+        KrnResetEvent(startWork);
+        for (step = 1; step <= STEPS; step++) {
+            KrnSleep(250);                      /* stands for real work */
+            GxPostMessage(theWindow, MSG_PROGRESS, step, 0);
+        }
+        GxPostMessage(theWindow, MSG_DONE, 0, 0);
     }
-    GxPostMsg(hwndClient, WM_USER_DONE, 0, 0);
 }
 
-static MRESULT GXENTRY ClientWndProc(HWND hwnd, MSGID msg, MPARAM mp1, MPARAM mp2)
+static VyrReply ThreadsHandler(VyrWindow window, const VyrMessage *message)
 {
-    static ULONG ulStep;
-    char szText[64];
+    static VyrUInt32 step;          /* 0: not started; STEPS + 1: done */
+    static VyrBool   working;
 
-    switch (msg) {
-    case WM_BUTTON1CLICK:
-        KrnPostEventSem(hevStart);
-        return (MRESULT)TRUE;
-    case WM_USER_PROGRESS:
-        ulStep = LONGFROMMP(mp1);
-        GxInvalidateRect(hwnd, NULL, FALSE);
+    switch (message->id) {
+    case VYR_MSG_MOUSE_CLICK:
+        if (!working) {
+            working = VYR_TRUE;
+            KrnPostEvent(startWork);
+        }
+        return VYR_TRUE;
+
+    case MSG_PROGRESS:
+        step = message->first;
+        GxRepaint(window);
         return 0;
-    case WM_USER_DONE:
-        ulStep = STEPS + 1;
-        GxInvalidateRect(hwnd, NULL, FALSE);
+
+    case MSG_DONE:
+        step = STEPS + 1;
+        working = VYR_FALSE;
+        GxRepaint(window);
         return 0;
-    case WM_PAINT: {
-        RECTL rcl;
-        HPS hps = GxBeginPaint(hwnd, (HPS)0, NULL);
-        GxQueryWindowRect(hwnd, &rcl);
-        if (ulStep == 0)
-            sprintf(szText, "Click to start the worker thread.");
-        else if (ulStep > STEPS)
-            sprintf(szText, "Done.");
+
+    case VYR_MSG_PAINT: {
+        VyrCanvas canvas = GxBeginDrawing(window);
+        VyrRect   area;
+        char      text[64];
+
+        if (step == 0)
+            sprintf(text, "Click to start the worker thread.");
+        else if (step > STEPS)
+            sprintf(text, "Done.  Click to start again.");
         else
-            sprintf(szText, "Step %lu of %d", ulStep, STEPS);
-        GxDrawText(hps, -1, szText, &rcl, CLR_BLACK, CLR_WHITE,
-                   DT_CENTER | DT_VCENTER | DT_ERASERECT);
-        GxEndPaint(hps);
+            sprintf(text, "Step %u of %d", step, STEPS);
+        GxGetArea(window, &area);
+        GxFill(canvas, &area, VYR_WHITE);
+        GxText(canvas, &area, text, VYR_BLACK, VYR_TEXT_CENTRE);
+        GxEndDrawing(canvas);
         return 0;
     }
     }
-    return GxDefWindowProc(hwnd, msg, mp1, mp2);
+    return GxDefaultHandler(window, message);
 }
 
 int main(void)
 {
-    HAB  hab = GxInitialize(0);
-    HMQ  hmq = GxCreateMsgQueue(hab, 0);
-    HWND hwndFrame;
-    QMSG qmsg;
-    TID  tid;
-    ULONG flFrame = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_SHELLPOSITION;
+    VyrApp            app = GxConnect();
+    VyrMainWindowSpec spec;
+    KrnThreadId       worker;
+    int               exitCode;
 
-    KrnCreateEventSem(NULL, &hevStart, 0, FALSE);
-    GxRegisterClass(hab, "Threads", ClientWndProc, CS_SIZEREDRAW, 0);
-    hwndFrame = GxCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrame, "Threads",
-                                  "Threads", 0L, (HMODULE)0, 1, &hwndClient);
-    KrnCreateThread(&tid, Worker, 0, 0, 16384);
+    KrnCreateEvent(VYR_FALSE, &startWork);
+    GxDefineClass(app, "Threads", ThreadsHandler, 0);
 
-    while (GxGetMsg(hab, &qmsg, (HWND)0, 0, 0))
-        GxDispatchMsg(hab, &qmsg);
+    spec.className  = "Threads";
+    spec.title      = "Threads";
+    spec.frameParts = VYR_FRAME_USUAL;
+    spec.resourceId = 0;
+    theWindow = GxCreateMainWindow(app, &spec);
+    KrnStartThread(Worker, NULL, 16384, &worker);
 
-    GxDestroyWindow(hwndFrame);
-    GxDestroyMsgQueue(hmq);
-    GxTerminate(hab);
-    return 0;
+    exitCode = GxRunMessageLoop(app);
+
+    GxDestroyWindow(GxFrameOf(theWindow));
+    GxDisconnect(app);
+    KrnCloseEvent(startWork);
+    return exitCode;            /* ending the program ends the worker too */
 }

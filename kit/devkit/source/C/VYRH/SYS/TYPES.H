@@ -1,15 +1,13 @@
-/* SYS/TYPES.H - sizes and offsets for the C run-time library. */
-#ifndef SYS_TYPES_INCLUDED
-#define SYS_TYPES_INCLUDED
+/* SYS/TYPES.H - sizes and offsets of the C run-time library (CRT.LIB, CRTMT.LIB). */
+#ifndef SYS_TYPES_H
+#define SYS_TYPES_H
 
-#ifndef _SIZE_T_DEFINED
-typedef unsigned int size_t;
-#define _SIZE_T_DEFINED
+#ifndef VYR_SIZE_T
+#define VYR_SIZE_T
+typedef unsigned int size_t;        /* a count of bytes */
 #endif
-typedef int           ptrdiff_t;
-typedef long          off_t;
-typedef long          time_t;
-typedef unsigned int  ino_t;
-typedef short         dev_t;
+typedef int           ptrdiff_t;    /* the distance between two pointers */
+typedef long          off_t;        /* a position in a file */
+typedef long          time_t;       /* seconds since 1 January 1970, 00:00 UTC */
 
 #endif

@@ -1,30 +1,28 @@
-// LIST.CPP - fills a list with the names of the files in the current
-// directory and prints them, newest first.
-#define INCL_KRNFILEMGR
-#include <vyr.h>
+// LIST.CPP - reads the names of the files in the current directory into a list and
+// prints them, the last one found first.
+#include <vyrcpp.hpp>
 #include <stdio.h>
 #include <string.h>
 #include "list.hpp"
 
-struct Name { char text[260]; };
+struct Name {
+    char text[VYR_NAME_MAX];
+    unsigned long size;
+};
 
-static void print(const Name& n) { printf("%s\n", n.text); }
+static void print(const Name& n) { printf("%-40s %10lu\n", n.text, n.size); }
 
 int main()
 {
     List<Name> names;
-    FILEFINDBUF3 ffb;
-    HDIR hdir = HDIR_CREATE;
-    ULONG count = 1;
-    ULONG rc = KrnFindFirst("*", &hdir, FILE_NORMAL, &ffb, sizeof ffb, &count, FIL_STANDARD);
-    while (rc == 0) {
+    KrnDirectoryWalk walk("*");
+    while (walk.next()) {
         Name n;
-        strncpy(n.text, ffb.achName, sizeof n.text - 1);
+        strncpy(n.text, walk.found().name, sizeof n.text - 1);
         n.text[sizeof n.text - 1] = '\0';
+        n.size = walk.found().size;
         names.push(n);
-        rc = KrnFindNext(hdir, &ffb, sizeof ffb, &count);
     }
-    KrnFindClose(hdir);
     names.each(print);
     printf("%lu files\n", names.count());
     return 0;

@@ -7,25 +7,25 @@ class Shape {
 public:
     Shape(long x, long y) : x_(x), y_(y) {}
     virtual ~Shape() {}
-    virtual void draw(GxPresSpace& ps) const = 0;
+    virtual void draw(GxPainter& painter) const = 0;
     void moveBy(long dx, long dy) { x_ += dx; y_ += dy; }
 protected:
-    long x_, y_;
+    long x_, y_;        // the shape's anchor point
 };
 
 class Circle : public Shape {
 public:
-    Circle(long x, long y, long r) : Shape(x, y), r_(r) {}
-    void draw(GxPresSpace& ps) const;
+    Circle(long x, long y, long radius) : Shape(x, y), radius_(radius) {}
+    void draw(GxPainter& painter) const;
 private:
-    long r_;
+    long radius_;
 };
 
 class Box : public Shape {
 public:
-    Box(long x, long y, long w, long h) : Shape(x, y), w_(w), h_(h) {}
-    void draw(GxPresSpace& ps) const;
+    Box(long x, long y, long width, long height) : Shape(x, y), width_(width), height_(height) {}
+    void draw(GxPainter& painter) const;
 private:
-    long w_, h_;
+    long width_, height_;
 };
 #endif
