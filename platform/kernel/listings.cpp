@@ -60,6 +60,7 @@ struct Listing {
 };
 
 constexpr std::size_t kMaxListings = 4096;
+constexpr std::size_t kWatchFrom = 128;   // entries of a stale listing that make it watched
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                      IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
@@ -179,9 +180,9 @@ bool Settled(const struct stat& st) {
 
 // Reads `dir` into `l`. With a watch, the watch is set up first, so that a change made while
 // the directory is read is applied afterwards and none is lost.
-bool Build(Cache& c, const std::string& dir, Listing& l) {
+bool Build(Cache& c, const std::string& dir, Listing& l, bool watch) {
     l.byLower.clear();
-    int fd = Notifier(c);
+    int fd = watch ? Notifier(c) : -1;
     if (fd >= 0 && l.watch < 0) {
         int wd = ::inotify_add_watch(fd, dir.c_str(), kWatchMask);
         if (wd >= 0) {
@@ -240,7 +241,11 @@ Listing* Current(Cache& c, const std::string& dir) {
         }
         it = c.listings.emplace(dir, Listing{}).first;
     }
-    if (!Build(c, dir, it->second)) {
+    // A large listing that went stale is watched from now on: rebuilding it for every change
+    // would make filling a directory cost the square of its size. Small ones are read again,
+    // which costs less than a watch (a process that holds one pays for it when it ends).
+    bool watch = it->second.byLower.size() >= kWatchFrom;
+    if (!Build(c, dir, it->second, watch)) {
         DropTree(c, dir);
         return nullptr;
     }

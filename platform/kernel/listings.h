@@ -1,11 +1,14 @@
 // The process's cache of host directory listings, for case-insensitive name lookup. Not for
 // programs.
 //
-// A listing is kept current by the host's change notification (inotify): every entry created,
-// renamed or removed in a listed directory, by this process or any other, is applied to the
-// listing before the next lookup, so a listing never goes stale and is never rebuilt for a
-// change. Where notification is not to be had (no instances left, a file system without it),
-// a listing is checked against its directory's time stamp instead and rebuilt when it moved.
+// A listing is checked against its directory's identity and change time, and read again when
+// they moved; one read within a moment of the directory's last change is used once only, as
+// the host's coarse clock could hide a later change in the same tick. A large listing that
+// went stale is from then on kept current by the host's change notification (inotify)
+// instead: every entry created, renamed or removed in it, by this process or any other, is
+// applied to the listing before the next lookup, so filling a large directory never reads it
+// again. Small ones are not watched: a watch costs its process about two milliseconds when
+// the process ends, more than reading a small directory again.
 #pragma once
 #include <dirent.h>
 

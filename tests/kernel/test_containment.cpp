@@ -126,17 +126,23 @@ TEST_F(Containment, ALinkIntoASiblingWhoseNameStartsLikeTheDrivesIsRefused) {
     EXPECT_FALSE(TestMachine::Exists(sibling + "/MADE.TXT"));
 }
 
-class Listings : public ::testing::Test {
+// A directory of a few entries (its listing checked by time stamp) and one of many (its
+// listing kept current by change notification once it went stale).
+class Listings : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        for (int i = 0; i < 50; ++i) m.File("C:\\DIR\\Entry" + std::to_string(i) + ".Dat", "e");
+        for (int i = 0; i < GetParam(); ++i) m.File("C:\\DIR\\Entry" + std::to_string(i) + ".Dat", "e");
         m.File("C:\\DIR\\case.txt", "lower");
         m.Open();
         dir = m.Host("C:\\DIR");
-        // A case-insensitive lookup: the directory's listing is now cached.
+        // Case-insensitive lookups: the directory's listing is cached, and read again once
+        // after a change.
         krn::ResolvedPath r;
         EXPECT_EQ(krn::ResolvePath("C:\\dir\\ENTRY7.DAT", r), err::Ok);
         EXPECT_EQ(r.vyrPath, "C:\\DIR\\Entry7.Dat");
+        EXPECT_EQ(krn::WriteWholeFile("C:\\DIR\\Start.Txt", "s"), err::Ok);
+        EXPECT_EQ(krn::ResolvePath("C:\\dir\\ENTRY8.DAT", r), err::Ok);
+        EXPECT_EQ(r.vyrPath, "C:\\DIR\\Entry8.Dat");
     }
     // The stored form of `path`'s last component, or "" when it does not exist.
     static std::string Found(const std::string& path) {
@@ -148,7 +154,7 @@ protected:
     std::string dir;
 };
 
-TEST_F(Listings, ACreateRenameOrDeleteByAnotherProcessIsSeenAtOnce) {
+TEST_P(Listings, ACreateRenameOrDeleteByAnotherProcessIsSeenAtOnce) {
     EXPECT_EQ(Found("C:\\DIR\\NEW.TXT"), "");
     InAnotherProcess([&] { std::ofstream(dir + "/New.Txt") << "n"; });
     EXPECT_EQ(Found("C:\\DIR\\NEW.TXT"), "New.Txt");
@@ -169,7 +175,7 @@ TEST_F(Listings, ACreateRenameOrDeleteByAnotherProcessIsSeenAtOnce) {
     EXPECT_EQ(Found("C:\\dir\\sub\\OTHER.TXT"), "Other.Txt");
 }
 
-TEST_F(Listings, ThisProcessesOwnChangesKeepTheListingRight) {
+TEST_P(Listings, ThisProcessesOwnChangesKeepTheListingRight) {
     ASSERT_EQ(krn::WriteWholeFile("C:\\DIR\\Mine.Txt", "m"), err::Ok);
     EXPECT_EQ(Found("C:\\DIR\\MINE.TXT"), "Mine.Txt");
     ASSERT_EQ(krn::Move("C:\\DIR\\MINE.TXT", "C:\\DIR\\Yours.Txt"), err::Ok);
@@ -180,7 +186,7 @@ TEST_F(Listings, ThisProcessesOwnChangesKeepTheListingRight) {
     EXPECT_EQ(Found("C:\\DIR\\ENTRY49.DAT"), "Entry49.Dat");
 }
 
-TEST_F(Listings, NamesThatDifferOnlyInCaseAreToldApart) {
+TEST_P(Listings, NamesThatDifferOnlyInCaseAreToldApart) {
     InAnotherProcess([&] { std::ofstream(dir + "/CASE.TXT") << "upper"; });
     std::string data;
     ASSERT_EQ(krn::ReadWholeFile("C:\\DIR\\CASE.TXT", data), err::Ok);
@@ -194,6 +200,8 @@ TEST_F(Listings, NamesThatDifferOnlyInCaseAreToldApart) {
     EXPECT_TRUE(TestMachine::Exists(dir + "/CASE.TXT"));
     EXPECT_EQ(Found("C:\\DIR\\case.txt"), "CASE.TXT");
 }
+
+INSTANTIATE_TEST_SUITE_P(SmallAndLargeDirectories, Listings, ::testing::Values(50, 300));
 
 TEST(DriveUsage, TwoWritersAtOnceStayWithinTheCap) {
     constexpr std::uint64_t kCap = 200000, kChunk = 1000;
