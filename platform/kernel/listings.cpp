@@ -29,6 +29,7 @@ struct Listing {
     ino_t ino = 0;
     struct timespec mtime {};
     bool settled = false;     // built well after the directory last changed (time-stamp mode)
+    unsigned uses = 0;        // lookups answered by time stamp
     // Folded name -> the names stored under it (several only when they differ in case alone).
     std::unordered_multimap<std::string, ListedName> byLower;
 
@@ -61,6 +62,7 @@ struct Listing {
 
 constexpr std::size_t kMaxListings = 4096;
 constexpr std::size_t kWatchFrom = 128;   // entries of a stale listing that make it watched
+constexpr unsigned kWatchAfterUses = 16;  // lookups by time stamp that make a listing watched
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                      IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
@@ -228,10 +230,30 @@ bool StampHolds(const Listing& l, const std::string& dir) {
            l.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
+// Starts watching a listing that holds now; kept only when the directory did not change
+// meanwhile, so that no change falls between the listing and its watch.
+void Watch(Cache& c, const std::string& dir, Listing& l) {
+    int fd = Notifier(c);
+    if (fd < 0 || l.watch >= 0) return;
+    int wd = ::inotify_add_watch(fd, dir.c_str(), kWatchMask);
+    if (wd < 0) return;
+    if (c.watched.count(wd) || !StampHolds(l, dir)) {
+        if (!c.watched.count(wd)) ::inotify_rm_watch(fd, wd);
+        return;
+    }
+    l.watch = wd;
+    c.watched[wd] = dir;
+}
+
 // The current listing of `dir`, built when missing or stale; nullptr when it cannot be read.
 Listing* Current(Cache& c, const std::string& dir) {
     auto it = c.listings.find(dir);
-    if (it != c.listings.end() && (it->second.watch >= 0 || StampHolds(it->second, dir))) return &it->second;
+    if (it != c.listings.end() && it->second.watch >= 0) return &it->second;
+    if (it != c.listings.end() && StampHolds(it->second, dir)) {
+        // A listing used again and again is watched, so that its lookups need no stat.
+        if (++it->second.uses >= kWatchAfterUses) Watch(c, dir, it->second);
+        return &it->second;
+    }
     if (it == c.listings.end()) {
         if (c.listings.size() >= kMaxListings) {
             // Keep the cache and the watches bounded.

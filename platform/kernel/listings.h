@@ -7,8 +7,9 @@
 // went stale is from then on kept current by the host's change notification (inotify)
 // instead: every entry created, renamed or removed in it, by this process or any other, is
 // applied to the listing before the next lookup, so filling a large directory never reads it
-// again. Small ones are not watched: a watch costs its process about two milliseconds when
-// the process ends, more than reading a small directory again.
+// again; so is a listing looked up many times, whose lookups then need no stat. Others are
+// not watched: a watch costs its process about two milliseconds when the process ends, more
+// than a short-lived program saves by it.
 #pragma once
 #include <dirent.h>
 
