@@ -38,9 +38,9 @@ int OpenRoot(const std::string& root) { return ::open(root.c_str(), O_PATH | O_D
 int RootFd(const std::string& root, bool fresh) {
     Roots& r = TheRoots();
     std::lock_guard lock(r.mutex);
-    if (r.owner != ::getpid()) {
+    if (r.owner != ThisProcess()) {
         r.fds.clear();   // handles of the parent stay with the parent
-        r.owner = ::getpid();
+        r.owner = ThisProcess();
     }
     auto it = r.fds.find(root);
     if (it != r.fds.end() && !fresh) return it->second;
@@ -132,10 +132,10 @@ Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd) {
 void ForgetRootHandles() {
     Roots& r = TheRoots();
     std::lock_guard lock(r.mutex);
-    if (r.owner == ::getpid())
+    if (r.owner == ThisProcess())
         for (auto& [root, fd] : r.fds) ::close(fd);
     r.fds.clear();
-    r.owner = ::getpid();
+    r.owner = ThisProcess();
 }
 
 }  // namespace krn::internal

@@ -237,7 +237,7 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         Fd guard(fd);
         if (Rc rc = AcquireShare(fd, access, share)) return rc;
         WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive);
-        DirectoryChanged(r.drive, r.relDir);
+        FileCreated(r.drive, r.relDir);
         actionTaken = action::Created;
         guard.release();
     }
@@ -482,8 +482,11 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
     std::string destName = sameObject ? std::string(PathName(to)) : rt.leaf;
     Fd fromDir, toDir;
     if (Rc rc = OpenParentBeneath(rf, fromDir.fd)) return rc;
-    if (Rc rc = OpenParentBeneath(sameObject ? rf : rt, toDir.fd)) return rc;
-    if (::renameat(fromDir.fd, rf.leaf.c_str(), toDir.fd, destName.c_str()) != 0) return FromErrno(errno);
+    const bool oneDir = sameObject || rt.relDir == rf.relDir;
+    if (!oneDir)
+        if (Rc rc = OpenParentBeneath(rt, toDir.fd)) return rc;
+    if (::renameat(fromDir.fd, rf.leaf.c_str(), oneDir ? fromDir.fd : toDir.fd, destName.c_str()) != 0)
+        return FromErrno(errno);
     if (replacedSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(replacedSize));
     if (S_ISDIR(st.st_mode)) {
         DirectoryMoved(rf.drive);

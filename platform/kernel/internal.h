@@ -1,6 +1,7 @@
 // Kernel internals shared by its source files; not for programs.
 #pragma once
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -70,12 +71,17 @@ Rc ReserveRoom(char drive, std::uint64_t growth, Reservation& reservation);
 void DriveUsageChanged(char drive, std::int64_t delta);
 // The kernel created, removed or renamed a name in `relDir` (relative to the drive's root).
 void DirectoryChanged(char drive, const std::string& relDir);
+// The kernel created a file in `relDir` (its restamp waits for the next change of the record).
+void FileCreated(char drive, const std::string& relDir);
 // Called before the kernel changes anything on `drive` (see usage.cpp).
 void BeforeChange(char drive);
 // The kernel moved a directory with everything in it.
 void DirectoryMoved(char drive);
 // Free bytes a drive offers now: cap − used (or the medium size − used), at most the host's.
 Rc DriveFreeBytes(char drive, std::uint64_t& freeBytes);
+
+// The process's id, asked of the host once (a forked child asks again).
+pid_t ThisProcess();
 
 // Forgets the process's path caches (listings, the drives' root handles).
 void InvalidatePathCache();

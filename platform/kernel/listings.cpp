@@ -1,6 +1,7 @@
-// Host directory listings kept current by change notification.
+// Host directory listings, checked by time stamp or kept current by change notification.
 #include "platform/kernel/listings.h"
 
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <mutex>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/kernel/internal.h"
 
 namespace krn::internal {
 
@@ -104,7 +107,7 @@ void DropAll(Cache& c) {
 }
 
 int Notifier(Cache& c) {
-    pid_t self = ::getpid();
+    pid_t self = ThisProcess();
     if (c.notify >= 0 && c.owner != self) {
         // A forked child shares its parent's instance: start afresh.
         c.listings.clear();
@@ -157,7 +160,7 @@ void Apply(Cache& c, const struct inotify_event& ev) {
 }
 
 void Drain(Cache& c) {
-    if (c.notify < 0 || c.owner != ::getpid()) return;
+    if (c.notify < 0 || c.watched.empty() || c.owner != ThisProcess()) return;
     alignas(struct inotify_event) char buf[16384];
     for (;;) {
         ssize_t n = ::read(c.notify, buf, sizeof buf);
@@ -276,6 +279,14 @@ Listing* Current(Cache& c, const std::string& dir) {
 
 }  // namespace
 
+pid_t ThisProcess() {
+    static pid_t pid = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { pid = ::getpid(); });
+        return ::getpid();
+    }();
+    return pid;
+}
+
 void CatchUpListings() {
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
@@ -293,11 +304,15 @@ bool FindListed(const std::string& dir, std::string_view name, ListedName& found
     return true;
 }
 
-bool HasListing(const std::string& dir) {
+Watched FindWatched(const std::string& dir, std::string_view name, ListedName& found) {
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
     auto it = c.listings.find(dir);
-    return it != c.listings.end() && (it->second.watch >= 0 || StampHolds(it->second, dir));
+    if (it == c.listings.end() || it->second.watch < 0) return Watched::NotWatched;
+    ListedName* e = it->second.Find(name);
+    if (!e) return Watched::Missing;
+    found = *e;
+    return Watched::Found;
 }
 
 void NoteListedType(const std::string& dir, std::string_view name, unsigned char type) {
@@ -311,7 +326,7 @@ void NoteListedType(const std::string& dir, std::string_view name, unsigned char
 void ForgetListings() {
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
-    if (c.owner == ::getpid()) DropAll(c);
+    if (c.owner == ThisProcess()) DropAll(c);
     else {
         c.listings.clear();
         c.watched.clear();

@@ -27,14 +27,14 @@ struct ListedName {
 void CatchUpListings();
 
 // Looks `name` up in the listing of host directory `dir` (a path without symbolic links):
-// the exact name first, then any name that differs only in case. `exactOnly` skips the
-// listing when the directory has none yet: the caller has found the exact name already or
-// needs no case-insensitive match. Answers false when no such name exists or the directory
+// the exact name first, then any name that differs only in case. Answers false when no such name exists or the directory
 // cannot be read.
 bool FindListed(const std::string& dir, std::string_view name, ListedName& found);
 
-// Whether `dir` has a listing now (a lookup of a missing name costs nothing more then).
-bool HasListing(const std::string& dir);
+// The same from a watched listing only, which needs no call to the host: NotWatched when
+// `dir` has none.
+enum class Watched { Found, Missing, NotWatched };
+Watched FindWatched(const std::string& dir, std::string_view name, ListedName& found);
 
 // Records a type learnt by a stat of `dir`/`name`, so that the next lookup needs none.
 void NoteListedType(const std::string& dir, std::string_view name, unsigned char type);

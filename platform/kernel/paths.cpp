@@ -97,9 +97,13 @@ unsigned char TypeOf(const struct stat& st) {
 // was found, with its stored form and type.
 enum class Lookup { Found, Missing, NotADirectory };
 Lookup FindComponent(const std::string& dir, std::string_view name, bool exactOnly, internal::ListedName& found) {
-    if (internal::HasListing(dir)) {
-        if (!exactOnly && internal::FindListed(dir, name, found)) return Lookup::Found;
-        if (!exactOnly) return Lookup::Missing;
+    // A watched listing answers without asking the host.
+    if (!exactOnly) {
+        switch (internal::FindWatched(dir, name, found)) {
+        case internal::Watched::Found: return Lookup::Found;
+        case internal::Watched::Missing: return Lookup::Missing;
+        case internal::Watched::NotWatched: break;
+        }
     }
     struct stat st;
     std::string host = Join(dir, name);

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/kernel/internal.h"
@@ -138,52 +139,88 @@ std::string Format(const Record& r) {
     return s + "end\n";
 }
 
-// The record of a drive, opened and locked for the time of one change.
+// Record files this process keeps open, by path (opened once; closed when the process ends).
+std::unordered_map<std::string, int> g_open;
+
+pid_t g_openBy = 0;   // the process that opened them: a forked child opens its own, as a
+                      // lock belongs to the open file and would be shared with the parent
+
+int RecordFd(const std::string& path) {
+    if (g_openBy != ThisProcess()) {
+        for (auto& [p, fd] : g_open) ::close(fd);
+        g_open.clear();
+        g_openBy = ThisProcess();
+    }
+    auto it = g_open.find(path);
+    if (it != g_open.end()) {
+        // A record removed or replaced on the host is opened afresh, so that every user of the
+        // drive locks the same file.
+        struct stat held, now;
+        if (::fstat(it->second, &held) == 0 && held.st_nlink > 0 && ::stat(path.c_str(), &now) == 0 &&
+            now.st_ino == held.st_ino && now.st_dev == held.st_dev)
+            return it->second;
+        ::close(it->second);
+        g_open.erase(it);
+    }
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT) {
+        ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0777);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    }
+    if (fd >= 0) g_open.emplace(path, fd);
+    return fd;
+}
+
+// The record of a drive, locked for the time of one change.
 class Locked {
 public:
-    explicit Locked(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno == ENOENT) {
-            ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0777);
-            fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        }
+    explicit Locked(const std::string& path) : fd_(RecordFd(path)) {
         if (fd_ >= 0)
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
     }
     ~Locked() {
-        if (fd_ >= 0) ::close(fd_);   // closing releases the lock
+        if (fd_ >= 0) ::flock(fd_, LOCK_UN);
     }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
     bool ok() const { return fd_ >= 0; }
-    bool Read(Record& r) const {
-        std::string text;
-        char buf[65536];
-        for (off_t off = 0;;) {
-            ssize_t n = ::pread(fd_, buf, sizeof buf, off);
+    bool Read(Record& r) {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) return false;
+        std::string text(static_cast<std::size_t>(st.st_size), '\0');
+        std::size_t got = 0;
+        while (got < text.size()) {
+            ssize_t n = ::pread(fd_, text.data() + got, text.size() - got, static_cast<off_t>(got));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-            off += n;
+            got += static_cast<std::size_t>(n);
         }
+        text.resize(got);
+        size_ = got;
         return Parse(text, r);
     }
     void Write(const Record& r) const {
         std::string text = Format(r);
-        if (::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()))
-            (void)::ftruncate(fd_, static_cast<off_t>(text.size()));
-        else
+        if (::pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
             (void)::ftruncate(fd_, 0);   // a damaged record is counted afresh by its next user
+        else if (text.size() < size_)
+            (void)::ftruncate(fd_, static_cast<off_t>(text.size()));
     }
 
 private:
     int fd_ = -1;
+    std::size_t size_ = 0;   // the record's size when read
 };
 
 // Runs `change` on the current record of `drive` (counted afresh when missing, damaged, or
 // changed on the host since; `recheck` checks the stamps even when this process has already)
 // and stores what it leaves. Answers false when the drive has no record to keep.
+void Restamp(Record& r, const std::string& root, const std::string& relDir);
+
+// Directories whose restamp waits for the next change of their drive's record (by record).
+std::unordered_map<std::string, std::set<std::string>> g_pending;
+
 template <typename Change>
 bool WithRecord(char drive, bool recheck, Change&& change) {
     std::string root;
@@ -196,6 +233,10 @@ bool WithRecord(char drive, bool recheck, Change&& change) {
     bool check = recheck || !g_checked.count(key);
     if (!have || (check && !StampsHold(root, r))) r = Walk(root);
     g_checked.insert(key);
+    if (auto p = g_pending.find(key); p != g_pending.end()) {
+        for (const auto& dir : p->second) Restamp(r, root, dir);
+        g_pending.erase(p);
+    }
     change(r, root);
     if (rec.ok()) rec.Write(r);
     return true;
@@ -225,26 +266,37 @@ void CountUsage(char drive, std::int64_t delta) {
     });
 }
 
-void RestampDirectory(char drive, const std::string& relDir) {
-    WithRecord(drive, false, [&](Record& r, const std::string& root) {
-        DirStamp now;
-        bool exists = StampOf(root, relDir, now);
-        bool found = false;
-        for (auto it = r.dirs.begin(); it != r.dirs.end();) {
-            const std::string& k = it->rel;
-            bool below = !relDir.empty() && k.size() > relDir.size() && k.compare(0, relDir.size(), relDir) == 0 &&
-                         k[relDir.size()] == '/';
-            if (k == relDir && exists) {
-                *it = now;
-                found = true;
-            } else if (!exists && (k == relDir || below)) {
-                it = r.dirs.erase(it);
-                continue;
-            }
-            ++it;
+namespace {
+
+void Restamp(Record& r, const std::string& root, const std::string& relDir) {
+    DirStamp now;
+    bool exists = StampOf(root, relDir, now);
+    bool found = false;
+    for (auto it = r.dirs.begin(); it != r.dirs.end();) {
+        const std::string& k = it->rel;
+        bool below = !relDir.empty() && k.size() > relDir.size() && k.compare(0, relDir.size(), relDir) == 0 &&
+                     k[relDir.size()] == '/';
+        if (k == relDir && exists) {
+            *it = now;
+            found = true;
+        } else if (!exists && (k == relDir || below)) {
+            it = r.dirs.erase(it);
+            continue;
         }
-        if (exists && !found) r.dirs.push_back(now);
-    });
+        ++it;
+    }
+    if (exists && !found) r.dirs.push_back(now);
+}
+
+}  // namespace
+
+void RestampDirectory(char drive, const std::string& relDir) {
+    WithRecord(drive, false, [&](Record& r, const std::string& root) { Restamp(r, root, relDir); });
+}
+
+void RestampLater(char drive, const std::string& relDir) {
+    std::lock_guard lock(g_mutex);
+    g_pending[RecordKey(drive)].insert(relDir);
 }
 
 void ForgetUsageRecord(char drive) {
@@ -253,7 +305,11 @@ void ForgetUsageRecord(char drive) {
     std::lock_guard lock(g_mutex);
     const std::string key = RecordKey(drive);
     Locked rec(key);
-    if (rec.ok()) rec.Write(Walk(root));
+    Record old;
+    if (rec.ok()) {
+        rec.Read(old);
+        rec.Write(Walk(root));
+    }
     g_checked.insert(key);
 }
 
@@ -268,6 +324,7 @@ void CheckInUsage(char drive) {
 void ForgetCheckedRecords() {
     std::lock_guard lock(g_mutex);
     g_checked.clear();
+    g_pending.clear();
 }
 
 }  // namespace krn::internal

@@ -16,6 +16,10 @@ void CountUsage(char drive, std::int64_t delta);
 // A name was created, removed or renamed in `relDir` (relative to the root) by the kernel; a
 // directory that no longer exists is dropped with everything below it.
 void RestampDirectory(char drive, const std::string& relDir);
+// The same, left for the next change of the drive's record: a file just created is most
+// often written or renamed at once, which changes the record anyway. A restamp left undone
+// when the process ends costs only a recount by the next user.
+void RestampLater(char drive, const std::string& relDir);
 // The drive is counted afresh now (after a change the record cannot follow, such as a
 // directory moved with everything in it).
 void ForgetUsageRecord(char drive);

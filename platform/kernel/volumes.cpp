@@ -60,6 +60,10 @@ void DirectoryChanged(char drive, const std::string& relDir) {
     if (Limit(drive)) RestampDirectory(drive, relDir);
 }
 
+void FileCreated(char drive, const std::string& relDir) {
+    if (Limit(drive)) RestampLater(drive, relDir);
+}
+
 void BeforeChange(char drive) {
     if (Limit(drive)) CheckInUsage(drive);
 }

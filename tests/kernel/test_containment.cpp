@@ -227,6 +227,9 @@ TEST(DriveUsage, TwoWritersAtOnceStayWithinTheCap) {
             }
         };
     };
+    // The parent has used the record before: its children must not share its lock.
+    std::uint64_t before = 0;
+    ASSERT_EQ(krn::QueryFreeBytes('D', before), err::Ok);
     pid_t a = ::fork();
     if (a == 0) writer('A')();
     pid_t b = ::fork();
