@@ -3,7 +3,8 @@
 //    (goal: at least 0.8 times cp's speed);
 //  - resolving a five-level mixed-case path through directories of 1,000 entries against a
 //    plain stat of the exact host path, in-process: warm (the process's caches filled; goal
-//    within 3 times) and cold (the caches dropped before each lookup; goal within 20 times);
+//    within 3 times) and cold (the caches dropped before each lookup; goal within 20 times),
+//    and the same path spelt as stored, cold (goal within 20 times);
 //  - a cold lookup of an exact-case name in a directory of 10,000 entries (goal within 20 times
 //    stat: its cost must not grow with the directory);
 //  - `dir` of a 10-file directory on a capped drive holding 15,000 files against the same on a
@@ -149,6 +150,19 @@ void BM_LookupCold(benchmark::State& state) {
     ReportLookup(state, "cold five-level mixed-case lookup vs stat", t, 1, 20.0, resolved == host);
 }
 BENCHMARK(BM_LookupCold)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_LookupColdExactCase(benchmark::State& state) {
+    TestMachine& m = Machine();
+    const std::string host = m.Host(kStored);
+    std::string resolved;
+    brv::bench::Timings t;
+    for (auto _ : state) {
+        t = LookupAgainstStat(kStored, host, 301, 1, true, resolved);
+        state.SetIterationTime(t.Ours());
+    }
+    ReportLookup(state, "cold five-level exact-case lookup vs stat", t, 1, 20.0, resolved == host);
+}
+BENCHMARK(BM_LookupColdExactCase)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_LookupColdExactInWideDirectory(benchmark::State& state) {
     TestMachine& m = Machine();
