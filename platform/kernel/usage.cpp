@@ -225,8 +225,10 @@ template <typename Change>
 bool WithRecord(char drive, bool recheck, Change&& change) {
     std::string root;
     if (DriveHostDir(drive, root) != err::Ok) return false;
-    std::lock_guard lock(g_mutex);
+    // The machine is asked before the lock is taken: opening a machine takes the machine's
+    // lock and then forgets these records, so the two locks are always taken in that order.
     const std::string key = RecordKey(drive);
+    std::lock_guard lock(g_mutex);
     Locked rec(key);
     Record r;
     bool have = rec.ok() && rec.Read(r);
@@ -295,15 +297,16 @@ void RestampDirectory(char drive, const std::string& relDir) {
 }
 
 void RestampLater(char drive, const std::string& relDir) {
+    const std::string key = RecordKey(drive);
     std::lock_guard lock(g_mutex);
-    g_pending[RecordKey(drive)].insert(relDir);
+    g_pending[key].insert(relDir);
 }
 
 void ForgetUsageRecord(char drive) {
     std::string root;
     if (DriveHostDir(drive, root) != err::Ok) return;
-    std::lock_guard lock(g_mutex);
     const std::string key = RecordKey(drive);
+    std::lock_guard lock(g_mutex);
     Locked rec(key);
     Record old;
     if (rec.ok()) {
@@ -315,8 +318,9 @@ void ForgetUsageRecord(char drive) {
 
 void CheckInUsage(char drive) {
     {
+        const std::string key = RecordKey(drive);
         std::lock_guard lock(g_mutex);
-        if (g_checked.count(RecordKey(drive))) return;
+        if (g_checked.count(key)) return;
     }
     WithRecord(drive, false, [](Record&, const std::string&) {});
 }
