@@ -129,6 +129,8 @@ Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd) {
     return err::PathNotFound;
 }
 
+void UseComponentWalk(bool walk) { g_openat2 = walk ? 0 : -1; }
+
 void ForgetRootHandles() {
     Roots& r = TheRoots();
     std::lock_guard lock(r.mutex);

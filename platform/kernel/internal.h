@@ -95,5 +95,8 @@ void InvalidatePathCache();
 Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd);
 // Forgets the drives' root handles.
 void ForgetRootHandles();
+// Makes OpenParentBeneath walk one component at a time, as on a host without openat2
+// (`false`: use openat2 again where the host has it). For tests.
+void UseComponentWalk(bool walk);
 
 }  // namespace krn::internal

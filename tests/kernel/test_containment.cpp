@@ -34,14 +34,18 @@ void InAnotherProcess(const std::function<void()>& work) {
 
 bool Empty(const std::string& dir) { return fs::is_empty(dir); }
 
-class Containment : public ::testing::Test {
+// Each case runs twice: with the host's openat2, and with the walk one component at a time
+// that stands in for it on hosts without.
+class Containment : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        krn::internal::UseComponentWalk(GetParam());
         m.File("C:\\SUB\\Old.TXT", "old").File("C:\\SOURCE.TXT", "new data");
         m.Open();
         outside = m.Root() + "/outside";
         fs::create_directories(outside);
     }
+    void TearDown() override { krn::internal::UseComponentWalk(false); }
     // Replaces C:\SUB on the host by a link to `target`, as a user of the host could while a
     // program runs.
     void SwapSubFor(const std::string& target) {
@@ -52,7 +56,7 @@ protected:
     std::string outside;
 };
 
-TEST_F(Containment, ADirectorySwappedForALinkOutsideRefusesEveryWrite) {
+TEST_P(Containment, ADirectorySwappedForALinkOutsideRefusesEveryWrite) {
     // The process has used C:\SUB: its listing and its root handle are cached.
     ASSERT_EQ(krn::CopyFile("C:\\SOURCE.TXT", "C:\\SUB\\COPY.TXT", 0), err::Ok);
     krn::ResolvedPath r;
@@ -90,7 +94,7 @@ TEST_F(Containment, ADirectorySwappedForALinkOutsideRefusesEveryWrite) {
     EXPECT_EQ(TestMachine::Slurp(m.Host("C:\\SUB.real\\COPY.TXT")), "new data");
 }
 
-TEST_F(Containment, ALinkSwappedInAfterResolvingIsNotFollowedByTheWrite) {
+TEST_P(Containment, ALinkSwappedInAfterResolvingIsNotFollowedByTheWrite) {
     // Resolved while C:\SUB was a directory; the write's own check walks again without links.
     krn::ResolvedPath r;
     ASSERT_EQ(krn::ResolvePath("C:\\SUB\\LATE.TXT", r), err::Ok);
@@ -110,7 +114,7 @@ TEST_F(Containment, ALinkSwappedInAfterResolvingIsNotFollowedByTheWrite) {
     EXPECT_TRUE(Empty(outside));
 }
 
-TEST_F(Containment, ALinkIntoASiblingWhoseNameStartsLikeTheDrivesIsRefused) {
+TEST_P(Containment, ALinkIntoASiblingWhoseNameStartsLikeTheDrivesIsRefused) {
     // C: is the host directory ".../c"; ".../c2" lies beside it, its name starting the same way.
     const std::string sibling = m.Host("C:\\") + "2";
     fs::create_directories(sibling);
@@ -125,6 +129,8 @@ TEST_F(Containment, ALinkIntoASiblingWhoseNameStartsLikeTheDrivesIsRefused) {
     EXPECT_NE(krn::WriteWholeFile("C:\\NEXT\\MADE.TXT", "x"), err::Ok);
     EXPECT_FALSE(TestMachine::Exists(sibling + "/MADE.TXT"));
 }
+
+INSTANTIATE_TEST_SUITE_P(OpenatTwoAndComponentWalk, Containment, ::testing::Values(false, true));
 
 // A directory of a few entries (its listing checked by time stamp) and one of many (its
 // listing kept current by change notification once it went stale).
