@@ -31,6 +31,12 @@ BUILD=${BUILD_DIR:-build}
 build() {
     cmake -S . -B "$BUILD" -G Ninja -DBRENVIK_WERROR=ON "$@" >/dev/null
     ninja -C "$BUILD"
+    # bin/ holds only the host tools; copies left there by an older build of the VYR programs
+    # or the test helpers would hide system commands (install) for whoever has bin/ on PATH.
+    local p
+    for p in "$BUILD"/vyr-programs/* "$BUILD"/tests/helpers/*; do
+        [ -e "$p" ] && rm -f "$BUILD/bin/$(basename "$p")"
+    done
 }
 
 case "${1:-}" in

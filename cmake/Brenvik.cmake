@@ -1,18 +1,35 @@
 # Helpers shared by the subsystem CMakeLists files.
 
+# brenvik_vyr_program(TARGET): a VYR program, which runs only on a machine; it lands in
+# vyr-programs/ of the build tree, apart from the host tools in bin/.
+function(brenvik_vyr_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${BRENVIK_PROGRAM_FOLDER})
+endfunction()
+
+# brenvik_test_helper(NAME SOURCES ... LIBS ...): a program that tests start; it lands in
+# tests/helpers/ of the build tree.
+function(brenvik_test_helper name)
+  cmake_parse_arguments(H "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${H_SOURCES})
+  if(H_LIBS)
+    target_link_libraries(${name} PRIVATE ${H_LIBS})
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${BRENVIK_HELPER_FOLDER})
+endfunction()
+
 # brenvik_test(NAME SOURCES ... LIBS ...) builds one GoogleTest program and registers its cases.
-# BRENVIK_BIN (environment) tells tests where the programs of the build are; BRENVIK_SOURCE_DIR
-# (a definition) where the source tree is.
+# BRENVIK_BUILD (environment) tells tests where the build tree with the programs is;
+# BRENVIK_SOURCE_DIR (a definition) where the source tree is.
 function(brenvik_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # The source tree is compiled in (BRENVIK_SOURCE_DIR); the programs' directory comes from
-  # the environment so that a test can be pointed at another build.
+  # The source tree is compiled in (BRENVIK_SOURCE_DIR); the build tree comes from the
+  # environment so that a test can be pointed at another build.
   target_compile_definitions(${name} PRIVATE BRENVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "BRENVIK_BIN=${CMAKE_BINARY_DIR}/bin")
+    PROPERTIES ENVIRONMENT "BRENVIK_BUILD=${CMAKE_BINARY_DIR}")
 endfunction()
 
 # brenvik_library(NAME SOURCES ... LIBS ...): one static library per folder.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "install/drivesdlg.h"
 #include "install/installcmd.h"
 #include "install/resources.h"
 #include "install/state.h"
@@ -25,7 +26,7 @@ void ScaleFactors(std::int32_t screenCx, std::int32_t screenCy, float& xs, float
 std::int32_t Truncate(float value) { return static_cast<std::int32_t>(value); }
 
 void ShowProductInformation() {
-    gx::DlgBox(gx::HWND_DESKTOP, MainFrame, ABOUTBOXWNDPROC, nullptr, AboutDialog, nullptr);
+    gx::ShowDialog(gx::kDesktop, MainFrame, ABOUTBOXWNDPROC, nullptr, AboutDialog, nullptr);
 }
 
 // The main window's message boxes about help: title text 31, owner MainFrame, window number 1,
@@ -35,25 +36,25 @@ void ShowHelpMessage(std::uint32_t text) {
     char title[TextSize];
     LoadInstallText(text, message, sizeof message);
     LoadInstallText(31, title, sizeof title);
-    gx::MessageBox(gx::HWND_DESKTOP, MainFrame, message, title, MainFrameWindow,
-                   gx::mb::Ok | gx::mb::IconWarning | gx::mb::Moveable);
+    gx::MessageBox(gx::kDesktop, MainFrame, message, title, MainFrameWindow,
+                   gx::msgbox::Ok | gx::msgbox::IconWarning | gx::msgbox::Movable);
 }
 
-void AskHelp(gx::MSGID request) {
-    if (HelpInstance != 0) gx::SendMsg(HelpInstance, request, 0, 0);
+void AskHelp(gx::MessageId request) {
+    if (HelpInstance) gx::Send(HelpInstance, request, 0, 0);
 }
 
 void EnableSelectionItems(bool enable) {
-    gx::HWND menu = gx::WindowFromID(MainFrame, gx::fid::Menu);
+    gx::Window menu = gx::ChildById(MainFrame, gx::frameid::Menu);
     gx::EnableMenuItem(menu, cmd::SetDrives, enable);
     gx::EnableMenuItem(menu, cmd::Install, enable);
 }
 
 // The group whose check box has the keyboard focus, 3 when none has it.
 int FocusGroup() {
-    gx::HWND focus = gx::QueryFocus(gx::HWND_DESKTOP);
+    gx::Window focus = gx::GetFocus();
     for (int g = 0; g < GroupCount; ++g)
-        if (focus != 0 && Groups[g].checkBox == focus) return g;
+        if (focus && Groups[g].checkBox == focus) return g;
     return GroupCount;
 }
 
@@ -64,13 +65,13 @@ void RunInstallCommand() {
     InstallRunning = 1;
     int focused = FocusGroup();
     for (const GroupRecord& g : Groups)
-        if (g.checkBox != 0) gx::EnableWindow(g.checkBox, false);
+        if (g.checkBox) gx::EnableWindow(g.checkBox, false);
     RunInstall();
     for (const GroupRecord& g : Groups)
-        if (g.checkBox != 0) gx::EnableWindow(g.checkBox, true);
+        if (g.checkBox) gx::EnableWindow(g.checkBox, true);
     InstallRunning = 0;
-    if (focused < GroupCount && gx::QueryActiveWindow(gx::HWND_DESKTOP) == MainFrame)
-        gx::SetFocus(gx::HWND_DESKTOP, Groups[focused].checkBox);
+    if (focused < GroupCount && gx::GetActiveWindow() == MainFrame)
+        gx::SetFocus(Groups[focused].checkBox);
 }
 
 void RunCommand(std::uint16_t command) {
@@ -80,63 +81,63 @@ void RunCommand(std::uint16_t command) {
         ShowProductInformation();
         break;
     case cmd::SetDrives:
-        gx::DlgBox(gx::HWND_DESKTOP, MainFrame, SETDRIVESWNDPROC, nullptr, DrivesDialog, nullptr);
+        gx::ShowDialog(gx::kDesktop, MainFrame, SETDRIVESWNDPROC, nullptr, DrivesDialog, nullptr);
         break;
     case cmd::Install:
         RunInstallCommand();
         break;
     case cmd::Exit:
-        gx::PostMsg(MainFrame, gx::msg::Quit, 0, 0);
+        gx::Post(MainFrame, gx::msg::Quit, 0, 0);
         break;
     case cmd::UsingHelp:
-        AskHelp(help::hm::UsingHelp);
+        AskHelp(help::msg::ShowUsingHelp);
         break;
     case cmd::GeneralHelp:
-        AskHelp(help::hm::ExtHelp);
+        AskHelp(help::msg::ShowGeneralHelp);
         break;
     case cmd::KeysHelp:
-        AskHelp(help::hm::KeysHelp);
+        AskHelp(help::msg::ShowKeysHelp);
         break;
     case cmd::HelpIndex:
-        AskHelp(help::hm::HelpIndex);
+        AskHelp(help::msg::ShowIndex);
         break;
     default:
         break;
     }
 }
 
-void CreateControls(gx::HWND client) {
-    gx::FONTMETRICS metrics{};
-    gx::HPS ps = gx::GetPS(client);
-    gx::QueryFontMetrics(ps, sizeof metrics, &metrics);
-    gx::ReleasePS(ps);
-    const std::int32_t h = metrics.lMaxBaselineExt;
-    const std::int32_t w = metrics.lInternalLeading + metrics.lAveCharWidth;
+void CreateControls(gx::Window client) {
+    gx::FontMetrics metrics{};
+    gx::Canvas ps = gx::GetCanvas(client);
+    gx::GetFontMetrics(ps, sizeof metrics, &metrics);
+    gx::ReleaseCanvas(ps);
+    const std::int32_t h = metrics.maxBaselineExtent;
+    const std::int32_t w = metrics.internalLeading + metrics.averageCharWidth;
 
     char instruction[TextSize];
     const int length = LoadInstallText(33, instruction, sizeof instruction);
-    const ControlLayout l = LayOutControls(gx::QuerySysValue(gx::HWND_DESKTOP, gx::sv::CxScreen),
-                                           gx::QuerySysValue(gx::HWND_DESKTOP, gx::sv::CyScreen), h, w, length);
+    const ControlLayout l = LayOutControls(gx::SystemValue(gx::sysvalue::ScreenWidth),
+                                           gx::SystemValue(gx::sysvalue::ScreenHeight), h, w, length);
 
-    gx::CreateWindow(client, gx::wc::Static, instruction, gx::ws::Visible | gx::ss::Text, l.instructionX,
-                     l.instructionY, l.instructionCx, l.instructionCy, client, gx::HWND_TOP, InstructionLine,
+    gx::CreateWindow(client, gx::classname::Static, instruction, gx::style::Visible | gx::staticstyle::Text, l.instructionX,
+                     l.instructionY, l.instructionCx, l.instructionCy, client, gx::kTop, InstructionLine,
                      nullptr, nullptr);
     for (int g = 0; g < GroupCount; ++g) {
-        Groups[g].checkBox = gx::CreateWindow(client, gx::wc::Button, Groups[g].label,
-                                              gx::ws::Visible | gx::bs::AutoCheckBox, l.boxX, l.boxY[g], l.boxCx,
-                                              l.boxCy, client, gx::HWND_TOP, static_cast<std::uint32_t>(g),
+        Groups[g].checkBox = gx::CreateWindow(client, gx::classname::Button, Groups[g].label,
+                                              gx::style::Visible | gx::buttonstyle::AutoCheckBox, l.boxX, l.boxY[g], l.boxCx,
+                                              l.boxCy, client, gx::kTop, static_cast<std::uint32_t>(g),
                                               nullptr, nullptr);
-        gx::CreateWindow(client, gx::wc::Static, "", gx::ws::Visible | gx::ws::Group | gx::ss::Text, l.resultX,
-                         l.resultY[g], l.resultCx, l.resultCy, client, gx::HWND_TOP,
+        gx::CreateWindow(client, gx::classname::Static, "", gx::style::Visible | gx::style::Group | gx::staticstyle::Text, l.resultX,
+                         l.resultY[g], l.resultCx, l.resultCy, client, gx::kTop,
                          FirstResultLine + static_cast<std::uint32_t>(g), nullptr, nullptr);
     }
-    gx::SetFocus(gx::HWND_DESKTOP, Groups[0].checkBox);
+    gx::SetFocus(Groups[0].checkBox);
 }
 
 void HandleTick(std::uint16_t group, std::uint16_t code) {
-    if (code != gx::bn::Clicked && code != gx::bn::DblClicked) return;
+    if (code != gx::notify::Clicked && code != gx::notify::DoubleClicked) return;
     if (group >= GroupCount || InstallRunning) return;
-    if (code == gx::bn::DblClicked)
+    if (code == gx::notify::DoubleClicked)
         SpaceConfirmed = SavedSpaceConfirmed;
     else
         SavedSpaceConfirmed = SpaceConfirmed;
@@ -145,10 +146,10 @@ void HandleTick(std::uint16_t group, std::uint16_t code) {
     // The desktop step's per-group selection flag is to follow `selected` here as well.
     // The automatic check box has toggled itself already; the count follows the flag, so that
     // it stays right even for a notification that did not change the tick.
-    if (gx::QueryButtonCheck(g.checkBox)) {
+    if (gx::IsChecked(g.checkBox)) {
         if (!g.selected) ++TickedCount;
         g.selected = 1;
-        if (code == gx::bn::Clicked) SpaceConfirmed = 0;
+        if (code == gx::notify::Clicked) SpaceConfirmed = 0;
     } else {
         if (g.selected) --TickedCount;
         g.selected = 0;
@@ -156,32 +157,32 @@ void HandleTick(std::uint16_t group, std::uint16_t code) {
     EnableSelectionItems(TickedCount != 0);
 }
 
-void MoveFocus(gx::MPARAM mp1, gx::MPARAM mp2) {
-    const std::uint16_t flags = gx::Short1(mp1);
-    if ((flags & gx::kc::KeyUp) || !(flags & gx::kc::VirtualKey) || InstallRunning) return;
+void MoveFocus(gx::Param param1, gx::Param param2) {
+    const std::uint16_t flags = gx::Low16(param1);
+    if ((flags & gx::keyflag::Release) || !(flags & gx::keyflag::VirtualKey) || InstallRunning) return;
     int target;
-    switch (gx::Short2(mp2)) {
-    case gx::vk::Tab:
-    case gx::vk::Right:
-    case gx::vk::Down:
+    switch (gx::High16(param2)) {
+    case gx::key::Tab:
+    case gx::key::Right:
+    case gx::key::Down:
         target = NextGroup(FocusGroup());
         break;
-    case gx::vk::Backtab:
-    case gx::vk::Left:
-    case gx::vk::Up:
+    case gx::key::Backtab:
+    case gx::key::Left:
+    case gx::key::Up:
         target = PreviousGroup(FocusGroup());
         break;
     default:
         return;
     }
-    if (Groups[target].checkBox != 0) gx::SetFocus(gx::HWND_DESKTOP, Groups[target].checkBox);
+    if (Groups[target].checkBox) gx::SetFocus(Groups[target].checkBox);
 }
 
 void HandleHelpError(std::uint32_t code) {
-    if (HelpInstance != 0 && code == help::hmerr::NoMemory) {
+    if (HelpInstance && code == help::error::NoMemory) {
         ShowHelpMessage(40);
-        help::DestroyHelpInstance(HelpInstance);
-        HelpInstance = 0;
+        help::DestroyInstance(HelpInstance);
+        HelpInstance = {};
     } else {
         ShowHelpMessage(39);
     }
@@ -229,75 +230,75 @@ int PreviousGroup(int index) { return index <= 0 || index >= GroupCount ? GroupC
 // ---------------------------------------------------------------------------------------------
 // The main window
 
-gx::MRESULT MAINWNDPROC(gx::HWND hwnd, gx::MSGID msg, gx::MPARAM mp1, gx::MPARAM mp2) {
+gx::Reply MAINWNDPROC(gx::Window hwnd, gx::MessageId msg, gx::Param param1, gx::Param param2) {
     switch (msg) {
     case gx::msg::Create:
-        gx::PostMsg(hwnd, gx::msg::Command, gx::MpFromShort(cmd::ShowStartupAbout), 0);
+        gx::Post(hwnd, gx::msg::Command, gx::NumberParam(cmd::ShowStartupAbout), 0);
         return 0;
     case MsgCreateControls:
         CreateControls(hwnd);
         return 0;
     case gx::msg::Paint: {
-        gx::RECT invalid{};
-        gx::HPS ps = gx::BeginPaint(hwnd, 0, &invalid);
-        gx::FillRect(ps, &invalid, gx::clr::WindowBackground);
+        gx::Rect invalid{};
+        gx::Canvas ps = gx::BeginPaint(hwnd, {}, &invalid);
+        gx::FillRect(ps, &invalid, gx::colour::WindowBackground);
         gx::EndPaint(ps);
         return 0;
     }
     case gx::msg::Command:
-        RunCommand(gx::Short1(mp1));
+        RunCommand(gx::Low16(param1));
         return 0;
-    case gx::msg::Control:
-        HandleTick(gx::Short1(mp1), gx::Short2(mp1));
+    case gx::msg::Notify:
+        HandleTick(gx::Low16(param1), gx::High16(param1));
         return 0;
     case gx::msg::Char:
-        MoveFocus(mp1, mp2);
+        MoveFocus(param1, param2);
         return 0;
-    case help::hm::Error:
-        HandleHelpError(gx::Long(mp1));
+    case help::msg::Error:
+        HandleHelpError(gx::Low32(param1));
         return 0;
-    case help::hm::QueryKeysHelp:
+    case help::msg::AskKeysHelp:
         return KeysHelpPanel;
     default:
-        return gx::DefWindowProc(hwnd, msg, mp1, mp2);
+        return gx::DefaultWindowProc(hwnd, msg, param1, param2);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // The product-information box
 
-gx::MRESULT ABOUTBOXWNDPROC(gx::HWND dialog, gx::MSGID msg, gx::MPARAM mp1, gx::MPARAM mp2) {
+gx::Reply ABOUTBOXWNDPROC(gx::Window dialog, gx::MessageId msg, gx::Param param1, gx::Param param2) {
     switch (msg) {
-    case gx::msg::InitDlg:
+    case gx::msg::InitDialog:
         PlaceDialog(dialog);
         return 0;
     case gx::msg::Command:
-        gx::DismissDlg(dialog, 1);
+        gx::DismissDialog(dialog, 1);
         if (StartupAbout) {
             // The start-up screen is gone: the main window appears, sized to the screen, and
             // gets its controls.
             std::int32_t cx, cy;
-            MainFrameSize(gx::QuerySysValue(gx::HWND_DESKTOP, gx::sv::CxScreen),
-                          gx::QuerySysValue(gx::HWND_DESKTOP, gx::sv::CyScreen), cx, cy);
-            gx::SetWindowPos(MainFrame, 0, 0, 0, cx, cy, gx::swp::Size | gx::swp::Show | gx::swp::Activate);
-            gx::PostMsg(MainClient, MsgCreateControls, 0, 0);
+            MainFrameSize(gx::SystemValue(gx::sysvalue::ScreenWidth),
+                          gx::SystemValue(gx::sysvalue::ScreenHeight), cx, cy);
+            gx::PlaceWindow(MainFrame, {}, 0, 0, cx, cy, gx::place::Size | gx::place::Show | gx::place::Activate);
+            gx::Post(MainClient, MsgCreateControls, 0, 0);
             StartupAbout = 0;
         }
         return 0;
     default:
-        return gx::DefDlgProc(dialog, msg, mp1, mp2);
+        return gx::DefaultDialogProc(dialog, msg, param1, param2);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Dialog placement and frames
 
-gx::POINT DialogPosition(std::int32_t cx, std::int32_t cy, const gx::SWP& owner, bool overOwner,
+gx::Point DialogPosition(std::int32_t cx, std::int32_t cy, const gx::Placement& owner, bool overOwner,
                          std::int32_t screenCx, std::int32_t screenCy) {
-    gx::POINT p;
+    gx::Point p;
     if (overOwner) {
-        p.x = owner.x + owner.cx / 2 - cx / 2;
-        p.y = owner.y + owner.cy / 2 - cy / 2;
+        p.x = owner.x + owner.width / 2 - cx / 2;
+        p.y = owner.y + owner.height / 2 - cy / 2;
     } else {
         p.x = screenCx / 2 - cx / 2;
         p.y = screenCy / 2 - cy / 2;
@@ -309,28 +310,28 @@ gx::POINT DialogPosition(std::int32_t cx, std::int32_t cy, const gx::SWP& owner,
     return p;
 }
 
-void PlaceDialog(gx::HWND dialog) {
-    gx::SWP self{};
-    gx::SWP owner{};
-    gx::QueryWindowPos(dialog, &self);
+void PlaceDialog(gx::Window dialog) {
+    gx::Placement self{};
+    gx::Placement owner{};
+    gx::GetPlacement(dialog, &self);
     // Without an owner whose position can be read, the dialog goes to the middle of the screen.
     bool overOwner = gx::IsWindowVisible(MainFrame) &&
-                     gx::QueryWindowPos(gx::QueryWindow(dialog, gx::qw::Owner), &owner);
-    gx::POINT p = DialogPosition(self.cx, self.cy, owner, overOwner,
-                                 gx::QuerySysValue(gx::HWND_DESKTOP, gx::sv::CxScreen),
-                                 gx::QuerySysValue(gx::HWND_DESKTOP, gx::sv::CyScreen));
-    gx::SetWindowPos(dialog, gx::HWND_TOP, p.x, p.y, 0, 0,
-                     gx::swp::Move | gx::swp::ZOrder | gx::swp::Show | gx::swp::Activate);
+                     gx::GetPlacement(gx::RelatedWindow(dialog, gx::relation::Owner), &owner);
+    gx::Point p = DialogPosition(self.width, self.height, owner, overOwner,
+                                 gx::SystemValue(gx::sysvalue::ScreenWidth),
+                                 gx::SystemValue(gx::sysvalue::ScreenHeight));
+    gx::PlaceWindow(dialog, gx::kTop, p.x, p.y, 0, 0,
+                     gx::place::Move | gx::place::ZOrder | gx::place::Show | gx::place::Activate);
 }
 
-void SetUpDialogFrame(gx::HWND dialog) {
-    gx::HWND menu = gx::LoadMenu(dialog, nullptr, DialogFrameResources);
-    if (menu == 0) return;
-    gx::SetWindowBits(menu, gx::qwl::Style, gx::ms::TitleButton, gx::ms::TitleButton);
-    gx::SetWindowULong(menu, gx::qwl::Id, gx::fid::SysMenu);
-    gx::SendMsg(menu, gx::mm::SetItemHandle, gx::MpFromShort(gx::sc::SysMenu),
-                gx::GetSysBitmap(gx::HWND_DESKTOP, gx::sbmp::ChildSysMenu));
-    gx::SendMsg(dialog, gx::msg::UpdateFrame, gx::fcf::SysMenu, 0);
-    gx::HACCEL keys = gx::LoadAccelTable(AnchorBlock, nullptr, DialogFrameResources);
-    if (keys != 0) gx::SetAccelTable(AnchorBlock, keys, dialog);
+void SetUpDialogFrame(gx::Window dialog) {
+    gx::Window menu = gx::LoadMenu(dialog, nullptr, DialogFrameResources);
+    if (!menu) return;
+    gx::SetBits(menu, gx::word::Style, gx::menustyle::TitleButton, gx::menustyle::TitleButton);
+    gx::SetWord(menu, gx::word::Id, gx::frameid::SystemMenu);
+    gx::Send(menu, gx::menumsg::SetItemBitmap, gx::NumberParam(gx::syscmd::OpenSystemMenu),
+                gx::HandleParam(gx::StockBitmap(gx::stockbitmap::ChildSystemMenu)));
+    gx::Send(dialog, gx::msg::FrameChanged, gx::frameflag::SystemMenu, 0);
+    gx::KeyTable keys = gx::LoadKeyTable(AnchorBlock, nullptr, DialogFrameResources);
+    if (keys) gx::SetKeyTable(AnchorBlock, keys, dialog);
 }

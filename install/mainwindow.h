@@ -8,19 +8,19 @@
 #include "platform/window/gx.h"
 
 // Window procedure of the main window's client (class "BKInstWindow").
-gx::MRESULT MAINWNDPROC(gx::HWND hwnd, gx::MSGID msg, gx::MPARAM mp1, gx::MPARAM mp2);
+gx::Reply MAINWNDPROC(gx::Window hwnd, gx::MessageId msg, gx::Param param1, gx::Param param2);
 // Dialog procedure of dialog 101, the product-information box.
-gx::MRESULT ABOUTBOXWNDPROC(gx::HWND dialog, gx::MSGID msg, gx::MPARAM mp1, gx::MPARAM mp2);
+gx::Reply ABOUTBOXWNDPROC(gx::Window dialog, gx::MessageId msg, gx::Param param1, gx::Param param2);
 
 // Places a dialog over its owner while the main frame is visible, else in the middle of the
 // screen, holds it on the screen, brings it to the top, shows and activates it.
-void PlaceDialog(gx::HWND dialog);
+void PlaceDialog(gx::Window dialog);
 // Gives a dialog with a title bar the system menu and the move and size keys of resource 400.
-void SetUpDialogFrame(gx::HWND dialog);
+void SetUpDialogFrame(gx::Window dialog);
 
 // Where PlaceDialog puts a dialog of cx x cy: over the owner rectangle when `overOwner`, else
 // in the middle of the screen; then held on the screen.
-gx::POINT DialogPosition(std::int32_t cx, std::int32_t cy, const gx::SWP& owner, bool overOwner,
+gx::Point DialogPosition(std::int32_t cx, std::int32_t cy, const gx::Placement& owner, bool overOwner,
                          std::int32_t screenCx, std::int32_t screenCy);
 
 // Pixel layout of the main window's controls for a screen of the given size and a font of

@@ -5,40 +5,40 @@
 
 namespace {
 
-using gx::AccelDef;
-using gx::DlgItemDef;
+using gx::KeyDef;
+using gx::DialogItemDef;
 using gx::HelpItemDef;
 using gx::HelpSubItemDef;
 using gx::MenuItemDef;
-namespace af = gx::af;
-namespace mis = gx::mis;
-namespace mia = gx::mia;
+namespace keydef = gx::keydef;
+namespace itemstyle = gx::itemstyle;
+namespace itemattr = gx::itemattr;
 
 // ---------------------------------------------------------------------------------------------
 // Menus
 
 const MenuItemDef MainMenu[] = {
     {0, cmd::Options, "~Options"},
-    {1, cmd::SetDrives, "~Set drives...", 0, mia::Disabled},
-    {1, 0, nullptr, mis::Separator},
-    {1, cmd::Install, "~Install", 0, mia::Disabled},
-    {1, 0, nullptr, mis::Separator},
+    {1, cmd::SetDrives, "~Set drives...", 0, itemattr::Disabled},
+    {1, 0, nullptr, itemstyle::Separator},
+    {1, cmd::Install, "~Install", 0, itemattr::Disabled},
+    {1, 0, nullptr, itemstyle::Separator},
     {1, cmd::Exit, "E~xit\tF3"},
     {0, cmd::Help, "~Help"},
     {1, cmd::HelpIndex, "~Help index..."},
     {1, cmd::GeneralHelp, "~General help..."},
     {1, cmd::UsingHelp, "~Using help..."},
     {1, cmd::KeysHelp, "~Keys help..."},
-    {1, 0, nullptr, mis::Separator},
+    {1, 0, nullptr, itemstyle::Separator},
     {1, cmd::ProductInformation, "~Product information..."},
 };
 
 // The dialogs' system menu: one picture item (its bitmap is set when the menu is attached)
 // holding the move and size commands.
 const MenuItemDef DialogSystemMenu[] = {
-    {0, gx::sc::SysMenu, nullptr, static_cast<std::uint16_t>(mis::Bitmap | mis::SysCommand)},
-    {1, gx::sc::Move, "~Move\tAlt+F7", mis::SysCommand},
-    {1, gx::sc::Size, "~Size\tAlt+F8", mis::SysCommand},
+    {0, gx::syscmd::OpenSystemMenu, nullptr, static_cast<std::uint16_t>(itemstyle::Bitmap | itemstyle::SystemCommand)},
+    {1, gx::syscmd::Move, "~Move\tAlt+F7", itemstyle::SystemCommand},
+    {1, gx::syscmd::Size, "~Size\tAlt+F8", itemstyle::SystemCommand},
 };
 
 const gx::MenuDef Menus[] = {
@@ -49,17 +49,17 @@ const gx::MenuDef Menus[] = {
 // ---------------------------------------------------------------------------------------------
 // Accelerators
 
-const AccelDef MainKeys[] = {
-    {af::VirtualKey, gx::vk::F3, cmd::Exit},
+const KeyDef MainKeys[] = {
+    {keydef::VirtualKey, gx::key::F3, cmd::Exit},
 };
 
-const AccelDef DialogKeys[] = {
-    {static_cast<std::uint16_t>(af::Char | af::Ctrl | af::SysCommand), '-', gx::sc::SysMenu},
-    {static_cast<std::uint16_t>(af::VirtualKey | af::Alt | af::SysCommand), gx::vk::F7, gx::sc::Move},
-    {static_cast<std::uint16_t>(af::VirtualKey | af::Alt | af::SysCommand), gx::vk::F8, gx::sc::Size},
+const KeyDef DialogKeys[] = {
+    {static_cast<std::uint16_t>(keydef::Char | keydef::Ctrl | keydef::SystemCommand), '-', gx::syscmd::OpenSystemMenu},
+    {static_cast<std::uint16_t>(keydef::VirtualKey | keydef::Alt | keydef::SystemCommand), gx::key::F7, gx::syscmd::Move},
+    {static_cast<std::uint16_t>(keydef::VirtualKey | keydef::Alt | keydef::SystemCommand), gx::key::F8, gx::syscmd::Size},
 };
 
-const gx::AccelTableDef AccelTables[] = {
+const gx::KeyTableDef AccelTables[] = {
     {MainResources, MainKeys},
     {DialogFrameResources, DialogKeys},
 };
@@ -67,25 +67,25 @@ const gx::AccelTableDef AccelTables[] = {
 // ---------------------------------------------------------------------------------------------
 // Dialog templates (dialog units, origin at the bottom-left corner)
 
-constexpr std::uint32_t Shown = gx::ws::Visible;
-constexpr std::uint32_t Text = gx::ss::Text | gx::dt::Left | Shown;
-constexpr std::uint32_t CentredText = gx::ss::Text | gx::dt::Center | Shown;
-constexpr std::uint32_t DriveList = gx::cbs::DropDownList | gx::ws::TabStop | gx::ws::Group;
-constexpr std::uint32_t Button = gx::bs::PushButton | gx::ws::TabStop | Shown;
-constexpr std::uint32_t DefaultButton = Button | gx::bs::Default;
+constexpr std::uint32_t Shown = gx::style::Visible;
+constexpr std::uint32_t Text = gx::staticstyle::Text | gx::textstyle::Left | Shown;
+constexpr std::uint32_t CentredText = gx::staticstyle::Text | gx::textstyle::Center | Shown;
+constexpr std::uint32_t DriveList = gx::combostyle::DropDownList | gx::style::TabStop | gx::style::Group;
+constexpr std::uint32_t Button = gx::buttonstyle::PushButton | gx::style::TabStop | Shown;
+constexpr std::uint32_t DefaultButton = Button | gx::buttonstyle::Default;
 
-const char* const Static = gx::wc::Static;
-const char* const PushButton = gx::wc::Button;
-const char* const ComboBox = gx::wc::ComboBox;
+const char* const Static = gx::classname::Static;
+const char* const PushButton = gx::classname::Button;
+const char* const ComboBox = gx::classname::ComboBox;
 
 // 100: the drives dialog. Rows 200/210 to 203/213 take the ticked groups; the lists stay hidden
 // until a group is put into their row.
-const DlgItemDef DrivesItems[] = {
+const DialogItemDef DrivesItems[] = {
     {Static, "The following have been selected for installation.", Text, 5, 175, 212, 8, 0},
     {Static, "Please make any necessary drive changes.", Text, 5, 165, 187, 8, 0},
     {Static, "Component", Text, 20, 145, 53, 8, 0},
     {Static, "Drive", Text, 164, 145, 26, 8, 0},
-    {Static, "", Text | gx::ws::Group, 20, 125, 138, 8, 200},
+    {Static, "", Text | gx::style::Group, 20, 125, 138, 8, 200},
     {ComboBox, "", DriveList, 165, 105, 30, 32, 210},
     {Static, "", Text, 20, 100, 138, 8, 201},
     {ComboBox, "", DriveList, 165, 80, 30, 32, 211},
@@ -103,8 +103,8 @@ constexpr const char* OwnershipNoticeLines[2] = {
     "All rights reserved.",
 };
 
-const DlgItemDef AboutItems[] = {
-    {Static, "#1", gx::ss::Icon | Shown, 128, 100, 22, 16, 0},
+const DialogItemDef AboutItems[] = {
+    {Static, "#1", gx::staticstyle::Icon | Shown, 128, 100, 22, 16, 0},
     {Static, "Brenvik Installation", CentredText, 99, 80, 81, 8, 0},
     {Static, "Version 2.1", CentredText, 114, 65, 50, 8, 0},
     {Static, OwnershipNoticeLines[0], CentredText, 51, 52, 213, 8, 0},
@@ -113,25 +113,25 @@ const DlgItemDef AboutItems[] = {
 };
 
 // 102: the transfer-status dialog; it has no buttons, only the transfer thread closes it.
-const DlgItemDef TransferItems[] = {
+const DialogItemDef TransferItems[] = {
     {Static, "", Text, 15, 50, 280, 8, 260},
     {Static, "Locating requested files, please wait...", Text, 15, 35, 280, 8, 270},
     {Static, "", Text, 15, 20, 280, 8, 280},
 };
 
 // 103: the error dialog with its retry question.
-const DlgItemDef ErrorItems[] = {
-    {Static, "", gx::ss::Text | gx::dt::Left | gx::dt::Top | gx::dt::WordBreak | Shown, 15, 55, 250, 65, 290},
+const DialogItemDef ErrorItems[] = {
+    {Static, "", gx::staticstyle::Text | gx::textstyle::Left | gx::textstyle::Top | gx::textstyle::WordBreak | Shown, 15, 55, 250, 65, 290},
     {Static, "Do you wish to retry the operation?", Text, 15, 35, 200, 8, 300},
-    {PushButton, "Yes", DefaultButton | gx::ws::Group, 60, 10, 38, 13, 310},
+    {PushButton, "Yes", DefaultButton | gx::style::Group, 60, 10, 38, 13, 310},
     {PushButton, "No", Button, 120, 10, 38, 13, 320},
 };
 
-constexpr std::uint32_t TitledDialog = gx::fcf::DlgBorder | gx::fcf::TitleBar;
+constexpr std::uint32_t TitledDialog = gx::frameflag::DialogBorder | gx::frameflag::TitleBar;
 
-const gx::DlgTemplateDef Dialogs[] = {
+const gx::DialogDef Dialogs[] = {
     {DrivesDialog, "Brenvik Drive Selection", TitledDialog, 0, 0, 0, 225, 192, DrivesItems},
-    {AboutDialog, nullptr, gx::fcf::DlgBorder, 0, 0, 0, 281, 128, AboutItems},
+    {AboutDialog, nullptr, gx::frameflag::DialogBorder, 0, 0, 0, 281, 128, AboutItems},
     {TransferStatusDialog, "Brenvik File Transfer Status", TitledDialog, Shown, 200, 100, 300, 67, TransferItems},
     {ErrorDialog, "Brenvik Installation Error", TitledDialog, 0, 0, 0, 281, 128, ErrorItems},
 };

@@ -35,8 +35,8 @@ void ShowStartupError(std::uint32_t text) {
     char title[TextSize];
     LoadInstallText(text, message, sizeof message);
     LoadInstallText(31, title, sizeof title);
-    gx::MessageBox(gx::HWND_DESKTOP, gx::HWND_DESKTOP, message, title, 0,
-                   gx::mb::Ok | gx::mb::IconWarning | gx::mb::Moveable);
+    gx::MessageBox(gx::kDesktop, gx::kDesktop, message, title, 0,
+                   gx::msgbox::Ok | gx::msgbox::IconWarning | gx::msgbox::Movable);
 }
 
 // BootDrive + name into `out` (PathSize bytes).
@@ -215,17 +215,17 @@ int InitializeInstaller(const char* programPath) {
     if (krn::CreateEventSem(TransferEvent, false) != krn::err::Ok) return 1;
     krn::Tid thread = 0;
     if (krn::CreateThread(TransferThreadEntry, nullptr, TransferStackSize, thread) != krn::err::Ok) return 1;
-    if (!gx::SetHook(AnchorBlock, MessageQueue, gx::hk::Input, INPUTHOOK)) return 1;
+    if (!gx::AddHook(AnchorBlock, MessageQueue, gx::hook::Input, INPUTHOOK)) return 1;
     for (int g = 0; g < GroupCount; ++g) MakeGroupLabel(g);
     if (krn::AddExitRoutine(InstallExitRoutine) != krn::err::Ok) return 1;
-    if (!gx::RegisterClass(AnchorBlock, MainWindowClass, MAINWNDPROC, gx::cs::SizeRedraw, 0)) return 1;
+    if (!gx::RegisterWindowClass(AnchorBlock, MainWindowClass, MAINWNDPROC, gx::classstyle::SizeRedraw, 0)) return 1;
     if (SetBootDrive()) return 1;
     if (SetSourceDirectory(programPath)) return 1;
     if (EnumerateDrives()) return 1;
     return CopyUnpackUtility();
 }
 
-void CreateHelpInstance() {
+void CreateInstance() {
     // The help manager may keep the texts of the record: they live as long as the process.
     static char library[PathSize];
     static char title[TextSize];
@@ -235,21 +235,20 @@ void CreateHelpInstance() {
         return;
     }
     LoadInstallText(32, title, sizeof title);
-    help::HELPINIT init{};
-    init.cb = sizeof init;
-    init.pszTutorialName = nullptr;
-    init.idHelpTable = InstallHelpTable;
-    init.hmodHelpTableModule = nullptr;
-    init.hmodAccelActionBarModule = nullptr;
-    init.idAccelTable = 0;
-    init.idActionBar = 0;
-    init.pszHelpWindowTitle = title;
-    init.fShowPanelId = 0;
-    init.pszHelpLibraryName = library;
-    gx::HWND instance = help::CreateHelpInstance(AnchorBlock, &init);
-    if (instance == 0 || init.ulReturnCode != 0) {
+    help::InstanceInit init{};
+    init.tutorial = nullptr;
+    init.helpTable = InstallHelpTable;
+    init.helpTableModule = nullptr;
+    init.menuModule = nullptr;
+    init.keyTable = 0;
+    init.menuBar = 0;
+    init.title = title;
+    init.showPanelNumbers = 0;
+    init.library = library;
+    gx::Window instance = help::CreateInstance(AnchorBlock, &init);
+    if (!instance || init.result != 0) {
         ShowStartupError(42);
-        if (instance != 0) help::DestroyHelpInstance(instance);
+        if (instance) help::DestroyInstance(instance);
         return;
     }
     HelpInstance = instance;
@@ -261,62 +260,62 @@ int InstallMain(int argc, char** argv) {
     RegisterInstallResources();
 
     AnchorBlock = gx::Initialize();
-    if (AnchorBlock == 0) {
-        gx::Alarm(gx::HWND_DESKTOP, gx::wa::Error);
+    if (!AnchorBlock) {
+        gx::Alarm(gx::alarm::Error);
         return 1;
     }
-    MessageQueue = gx::CreateMsgQueue(AnchorBlock, 0);
-    if (MessageQueue == 0) {
-        gx::Alarm(gx::HWND_DESKTOP, gx::wa::Error);
+    MessageQueue = gx::CreateQueue(AnchorBlock, 0);
+    if (!MessageQueue) {
+        gx::Alarm(gx::alarm::Error);
         gx::Terminate(AnchorBlock);
-        AnchorBlock = 0;
+        AnchorBlock = {};
         return 1;
     }
     if (InitializeInstaller(argc > 0 ? argv[0] : nullptr)) {
         ShowStartupError(44);
         return 1;
     }
-    CreateHelpInstance();
+    CreateInstance();
 
     char title[TextSize];
     LoadInstallText(31, title, sizeof title);
-    std::uint32_t flags = gx::fcf::TitleBar | gx::fcf::SysMenu | gx::fcf::Menu | gx::fcf::SizeBorder |
-                          gx::fcf::MinMax | gx::fcf::ShellPosition | gx::fcf::Icon | gx::fcf::AccelTable;
-    MainFrame = gx::CreateStdWindow(gx::HWND_DESKTOP, 0, &flags, MainWindowClass, title, 0, nullptr,
+    std::uint32_t flags = gx::frameflag::TitleBar | gx::frameflag::SystemMenu | gx::frameflag::Menu | gx::frameflag::SizeBorder |
+                          gx::frameflag::MinMax | gx::frameflag::ShellPosition | gx::frameflag::Icon | gx::frameflag::KeyTable;
+    MainFrame = gx::CreateFrame(gx::kDesktop, 0, &flags, MainWindowClass, title, 0, nullptr,
                                     MainResources, &MainClient);
-    if (MainFrame == 0) {
+    if (!MainFrame) {
         ShowStartupError(45);
         return 1;
     }
-    gx::SWCNTRL entry{};
-    entry.hwnd = MainFrame;
-    std::snprintf(entry.szSwtitle, sizeof entry.szSwtitle, "%s", title);
+    gx::TaskInfo entry{};
+    entry.window = MainFrame;
+    std::snprintf(entry.title, sizeof entry.title, "%s", title);
     entry.visible = 1;
-    gx::AddSwitchEntry(&entry);
-    if (HelpInstance != 0) help::AssociateHelpInstance(HelpInstance, MainFrame);
+    gx::AddTask(&entry);
+    if (HelpInstance) help::AssociateInstance(HelpInstance, MainFrame);
 
-    gx::QMSG message;
-    while (gx::GetMsg(AnchorBlock, &message)) gx::DispatchMsg(AnchorBlock, &message);
+    gx::Message message;
+    while (gx::NextMessage(AnchorBlock, &message)) gx::Dispatch(AnchorBlock, &message);
     return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Ending
 
-int INPUTHOOK(gx::HAB, gx::QMSG* message, std::uint32_t) {
-    if (message == nullptr || message->msg != gx::msg::Quit) return 0;
+int INPUTHOOK(gx::Anchor, gx::Message* message, std::uint32_t) {
+    if (message == nullptr || message->id != gx::msg::Quit) return 0;
     char text[TextSize];
     char title[TextSize];
     LoadInstallText(37, text, sizeof text);
     LoadInstallText(31, title, sizeof title);
-    std::uint32_t answer = gx::MessageBox(gx::HWND_DESKTOP, MainFrame, text, title, ExitBox,
-                                          gx::mb::YesNo | gx::mb::IconQuestion | gx::mb::Moveable);
-    if (answer != gx::mbid::Yes) return 1;
+    std::uint32_t answer = gx::MessageBox(gx::kDesktop, MainFrame, text, title, ExitBox,
+                                          gx::msgbox::YesNo | gx::msgbox::IconQuestion | gx::msgbox::Movable);
+    if (answer != gx::answer::Yes) return 1;
     krn::Pid child = ChildProcessId;
     if (child != 0) krn::KillProcess(child);
-    if (HelpInstance != 0) {
-        help::DestroyHelpInstance(HelpInstance);
-        HelpInstance = 0;
+    if (HelpInstance) {
+        help::DestroyInstance(HelpInstance);
+        HelpInstance = {};
     }
     krn::ExitProcess(0);
 }
@@ -324,31 +323,31 @@ int INPUTHOOK(gx::HAB, gx::QMSG* message, std::uint32_t) {
 void InstallExitRoutine(std::uint32_t) {
     // The routine may run on a thread without a queue (a signal ends the process); it then
     // gets one of its own for the notice.
-    gx::HAB hab = 0;
-    gx::HMQ queue = 0;
-    if (ConfigChanged && AnchorBlock != 0 && gx::QueryQueue() == 0) {
-        hab = gx::Initialize();
-        if (hab != 0) queue = gx::CreateMsgQueue(hab, 0);
+    gx::Anchor anchor{};
+    gx::Queue queue{};
+    if (ConfigChanged && AnchorBlock && !gx::CurrentQueue()) {
+        anchor = gx::Initialize();
+        if (anchor) queue = gx::CreateQueue(anchor, 0);
     }
-    if (ConfigChanged && AnchorBlock != 0) {
+    if (ConfigChanged && AnchorBlock) {
         char text[TextSize];
         char title[TextSize];
         LoadInstallText(46, text, sizeof text);
         LoadInstallText(31, title, sizeof title);
-        gx::MessageBox(gx::HWND_DESKTOP, MainFrame, text, title, RestartBox,
-                       gx::mb::Ok | gx::mb::IconInformation | gx::mb::Moveable);
+        gx::MessageBox(gx::kDesktop, MainFrame, text, title, RestartBox,
+                       gx::msgbox::Ok | gx::msgbox::IconInformation | gx::msgbox::Movable);
     }
-    if (queue != 0) gx::DestroyMsgQueue(queue);
-    if (hab != 0) gx::Terminate(hab);
+    if (queue) gx::DestroyQueue(queue);
+    if (anchor) gx::Terminate(anchor);
 
     if (HelpLibraryCopied) RemoveCopy(BootHelpLibrary);
     if (UnpackUtilityCopied) RemoveCopy(UnpackUtilityName);
     HelpLibraryCopied = UnpackUtilityCopied = 0;
 
-    if (MainFrame != 0) gx::DestroyWindow(MainFrame);
-    MainFrame = MainClient = 0;
-    if (MessageQueue != 0) gx::DestroyMsgQueue(MessageQueue);
-    MessageQueue = 0;
-    if (AnchorBlock != 0) gx::Terminate(AnchorBlock);
-    AnchorBlock = 0;
+    if (MainFrame) gx::DestroyWindow(MainFrame);
+    MainFrame = MainClient = {};
+    if (MessageQueue) gx::DestroyQueue(MessageQueue);
+    MessageQueue = {};
+    if (AnchorBlock) gx::Terminate(AnchorBlock);
+    AnchorBlock = {};
 }

@@ -59,11 +59,11 @@ std::uint32_t FreeBytesOf(std::uint32_t freeUnits, std::uint32_t sectorsPerUnit,
 int CopyUnpackUtility();
 // Copies the help library to the boot drive and creates the help instance; failures are shown
 // and leave the program without help.
-void CreateHelpInstance();
+void CreateInstance();
 
 // The input hook of the main queue: every quit request asks for confirmation. Answers 1 to
 // swallow the message, 0 to let it through; on Yes it ends the process.
-int INPUTHOOK(gx::HAB hab, gx::QMSG* message, std::uint32_t flags);
+int INPUTHOOK(gx::Anchor anchor, gx::Message* message, std::uint32_t flags);
 
 // The exit routine: restart notice when a group was installed, removal of the copies, teardown
 // of the windows. Registered with the kernel's exit list; runs once however the process ends.

@@ -1,5 +1,6 @@
 // kelmora: program entry, program record, menu table and the five scripts.
 #include <cstdio>
+#include <cstring>
 
 #include "kelmora/kelmora.h"
 
@@ -157,7 +158,22 @@ static_assert(sizeof(execdata_RevertP) / sizeof(EXECDATA) == 19);
 static_assert(sizeof(MasterMenu) / sizeof(MENUDATA) == 5);
 
 #ifndef KELMORA_LIBRARY
+static const char kHostUsage[] =
+    "usage: kelmora DRIVE [-v] [-sPATH]\n"
+    "\n"
+    "The debug kernel installer, a VYR program: start it on a machine with\n"
+    "  vyr run DIR 'A:\\KELMORA.EXE' c\n"
+    "  DRIVE    the install drive (the boot drive, c)\n"
+    "  -v       shows every command before it runs\n"
+    "  -sPATH   takes the files from the directory PATH (one subdirectory per kernel level)\n"
+    "           instead of the debug diskettes\n"
+    "Exit code: 0 something installed, 1 nothing done, 2 an error, 3 the kernel levels differ.\n";
+
 int main(int argc, char* argv[], char* envp[]) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kHostUsage, stdout);
+        return 0;
+    }
     std::snprintf(Program.szCompileDate, sizeof Program.szCompileDate, "%s", __DATE__);
     std::snprintf(Program.szCompileTime, sizeof Program.szCompileTime, "%s", __TIME__);
     return static_cast<int>(InstallDebugVersion(argc, argv, envp));

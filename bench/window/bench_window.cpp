@@ -1,6 +1,6 @@
 // Window-system benchmarks.
 //
-//   BM_CrossThreadSend      one SendMsg round trip to a window of another thread
+//   BM_CrossThreadSend      one Send round trip to a window of another thread
 //   BM_CondVarPingPong      the same hand-over with a bare mutex and condition variable
 //   BM_SendAgainstCondVar   both in one run; counter "ratio" = send / ping-pong (goal: <= 3)
 //   BM_IdleProgram          a program with a frame and controls idle for five seconds;
@@ -23,31 +23,31 @@ namespace {
 using namespace gx;
 using Clock = std::chrono::steady_clock;
 
-MRESULT EchoProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
-    if (m == msg::User) return mp1 + 1;
-    return DefWindowProc(h, m, mp1, mp2);
+Reply EchoProc(Window h, MessageId m, Param param1, Param param2) {
+    if (m == msg::User) return param1 + 1;
+    return DefaultWindowProc(h, m, param1, param2);
 }
 
 // A window owned by a thread that runs its message loop.
 struct Owner {
     std::thread t;
-    std::atomic<HWND> win{0};
+    std::atomic<Window> win{};
     Owner() {
         setenv("VYR_DISPLAY", "headless", 1);
         t = std::thread([this] {
-            HAB hab = Initialize();
-            HMQ q = CreateMsgQueue(hab);
-            RegisterClass(hab, "BenchEcho", EchoProc, 0, 0);
-            win = CreateWindow(HWND_DESKTOP, "BenchEcho", "", 0, 0, 0, 8, 16, 0, HWND_TOP, 1, nullptr, nullptr);
-            QMSG m;
-            while (GetMsg(hab, &m, 0, 0, 0)) DispatchMsg(hab, &m);
+            Anchor anchor = Initialize();
+            Queue q = CreateQueue(anchor);
+            RegisterWindowClass(anchor, "BenchEcho", EchoProc, 0, 0);
+            win = CreateWindow(kDesktop, "BenchEcho", "", 0, 0, 0, 8, 16, {}, kTop, 1, nullptr, nullptr);
+            Message m;
+            while (NextMessage(anchor, &m, {}, 0, 0)) Dispatch(anchor, &m);
             DestroyWindow(win);
-            DestroyMsgQueue(q);
+            DestroyQueue(q);
         });
-        while (!win) std::this_thread::yield();
+        while (!win.load()) std::this_thread::yield();
     }
     ~Owner() {
-        PostMsg(win, msg::Quit, 0, 0);
+        Post(win, msg::Quit, 0, 0);
         t.join();
     }
 };
@@ -93,7 +93,7 @@ struct PingPong {
 void SenderQueue() {
     static thread_local bool made = false;
     if (!made) {
-        CreateMsgQueue(Initialize());
+        CreateQueue(Initialize());
         made = true;
     }
 }
@@ -102,7 +102,7 @@ void BM_CrossThreadSend(benchmark::State& state) {
     Owner owner;
     SenderQueue();
     std::uintptr_t v = 0;
-    for (auto _ : state) v = SendMsg(owner.win, msg::User, v, 0);
+    for (auto _ : state) v = Send(owner.win, msg::User, v, 0);
     benchmark::DoNotOptimize(v);
 }
 BENCHMARK(BM_CrossThreadSend);
@@ -124,7 +124,7 @@ void BM_SendAgainstCondVar(benchmark::State& state) {
     std::uintptr_t v = 0;
     for (auto _ : state) {
         auto a = Clock::now();
-        for (int i = 0; i < kRounds; ++i) v = SendMsg(owner.win, msg::User, v, 0);
+        for (int i = 0; i < kRounds; ++i) v = Send(owner.win, msg::User, v, 0);
         auto b = Clock::now();
         for (int i = 0; i < kRounds; ++i) v = p.RoundTrip(v);
         auto c = Clock::now();
@@ -148,31 +148,31 @@ double CpuSeconds() {
 void BM_IdleProgram(benchmark::State& state) {
     setenv("VYR_DISPLAY", "headless", 1);
     for (auto _ : state) {
-        std::atomic<HWND> frame{0};
+        std::atomic<Window> frame{};
         std::thread ui([&] {
-            HAB hab = Initialize();
-            HMQ q = CreateMsgQueue(hab);
-            RegisterClass(hab, "BenchIdle", EchoProc, 0, 0);
-            std::uint32_t fl = fcf::TitleBar | fcf::SysMenu | fcf::SizeBorder | fcf::ShellPosition;
-            HWND client = 0;
-            HWND f = CreateStdWindow(HWND_DESKTOP, ws::Visible, &fl, "BenchIdle", "Idle", 0, nullptr, 0, &client);
-            CreateWindow(client, wc::Button, "A check box", ws::Visible | bs::AutoCheckBox, 16, 16, 200, 16, client,
-                         HWND_TOP, 1, nullptr, nullptr);
-            StartTimer(hab, client, 1, 1000);   // a timer once a second, as a program might have
+            Anchor anchor = Initialize();
+            Queue q = CreateQueue(anchor);
+            RegisterWindowClass(anchor, "BenchIdle", EchoProc, 0, 0);
+            std::uint32_t fl = frameflag::TitleBar | frameflag::SystemMenu | frameflag::SizeBorder | frameflag::ShellPosition;
+            Window client{};
+            Window f = CreateFrame(kDesktop, style::Visible, &fl, "BenchIdle", "Idle", 0, nullptr, 0, &client);
+            CreateWindow(client, classname::Button, "A check box", style::Visible | buttonstyle::AutoCheckBox, 16, 16, 200, 16, client,
+                         kTop, 1, nullptr, nullptr);
+            StartTimer(anchor, client, 1, 1000);   // a timer once a second, as a program might have
             frame = f;
-            QMSG m;
-            while (GetMsg(hab, &m, 0, 0, 0)) DispatchMsg(hab, &m);
+            Message m;
+            while (NextMessage(anchor, &m, {}, 0, 0)) Dispatch(anchor, &m);
             DestroyWindow(f);
-            DestroyMsgQueue(q);
+            DestroyQueue(q);
         });
-        while (!frame) std::this_thread::yield();
+        while (!frame.load()) std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));   // settle
         double cpu0 = CpuSeconds();
         auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(5));
         double cpu = CpuSeconds() - cpu0;
         double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        PostMsg(frame, msg::Quit, 0, 0);
+        Post(frame, msg::Quit, 0, 0);
         ui.join();
         state.counters["cpu_percent"] = 100.0 * cpu / wall;
         brv::bench::Verdict("idle program, CPU percent", 100.0 * cpu / wall, brv::bench::AtMost, 1.0);

@@ -28,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     char szDescr[KELM_DESCRSIZE];
     std::memset(szDescr, 'x', sizeof szDescr);
-    ULONG rc = GetDescription(szDescr, "C:\\FUZZ.EXE");
+    std::uint32_t rc = GetDescription(szDescr, "C:\\FUZZ.EXE");
     if (std::strlen(szDescr) > 255) std::abort();
     if (rc != 0 && szDescr[0] != '\0') std::abort();
 
-    ULONG ulMaj = 0, ulMin = 0;
+    std::uint32_t ulMaj = 0, ulMin = 0;
     char* pszVendor = nullptr;
     if (GetVerFromDescr(szDescr, &ulMaj, &ulMin, &pszVendor) && !pszVendor) std::abort();
 

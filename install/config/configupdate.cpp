@@ -16,8 +16,8 @@ void ReportConfigError(int group) {
     char text[TextSize];
     LoadInstallText(52, text, sizeof text);
     ErrorAnswer = 0;
-    gx::SendMsg(TransferDialog, MsgReportError, gx::MpFromPtr(text),
-                gx::MpFrom2Short(static_cast<std::uint16_t>(group), 0));
+    gx::Send(TransferDialog, MsgReportError, gx::PointerParam(text),
+                gx::MakeParam(static_cast<std::uint16_t>(group), 0));
     if (!ErrorAnswer) AbortInstall = 1;
 }
 

@@ -27,6 +27,9 @@ const char kUsage[] =
     "       vyr desk DIR destroy ID\n"
     "       vyr desk DIR register CLASS MODULE\n"
     "       vyr desk DIR open ID\n"
+    "CLASS is QZFolder, QZProgram or QZShadow, which every desktop knows, or a class registered\n"
+    "with register. SETUP is a list of KEY=value; items (OBJECTID=<NAME>; EXENAME=C:\\X.EXE; ...),\n"
+    "LOCATION the object id of a folder (\"<QZ_DESKTOP>\" is the desktop itself).\n"
     "ID is an object id such as \"<BK_BRENVIK>\" or a handle such as 0x00010002.\n";
 
 int Usage() {
@@ -36,24 +39,24 @@ int Usage() {
 
 const char* ReasonText(std::uint32_t code) {
     switch (code) {
-    case qzerr::InvalidArgument: return "a value is missing or not allowed here";
-    case qzerr::InvalidTitle: return "the title is empty, too long or holds a control character";
-    case qzerr::InvalidSetup: return "the setup string is not a list of KEY=value; items";
-    case qzerr::InvalidObjectId: return "the object id is not of the form <NAME>";
-    case qzerr::ClassNotRegistered: return "the class is not registered";
-    case qzerr::LocationNotFound: return "no folder has that object id";
-    case qzerr::ObjectExists: return "an object with that object id exists (use --replace or --update)";
-    case qzerr::ObjectNotFound: return "no such object";
-    case qzerr::ModuleNotFound: return "the module file does not exist";
-    case qzerr::NotDestroyable: return "the desktop itself cannot be destroyed";
-    case qzerr::DesktopFull: return "the desktop has no free object number";
-    case qzerr::Database: return "the machine's database cannot be used";
+    case error::InvalidArgument: return "a value is missing or not allowed here";
+    case error::InvalidTitle: return "the title is empty, too long or holds a control character";
+    case error::InvalidSetup: return "the setup string is not a list of KEY=value; items";
+    case error::InvalidObjectId: return "the object id is not of the form <NAME>";
+    case error::ClassNotRegistered: return "the class is not registered";
+    case error::LocationNotFound: return "no folder has that object id";
+    case error::ObjectExists: return "an object with that object id exists (use --replace or --update)";
+    case error::ObjectNotFound: return "no such object";
+    case error::ModuleNotFound: return "the module file does not exist";
+    case error::NotDestroyable: return "the desktop itself cannot be destroyed";
+    case error::DesktopFull: return "the desktop has no free object number";
+    case error::Database: return "the machine's database cannot be used";
     default: return "failed";
     }
 }
 
 int Refused(const char* what) {
-    std::fprintf(stderr, "vyr desk: %s: %s\n", what, ReasonText(QueryLastError()));
+    std::fprintf(stderr, "vyr desk: %s: %s\n", what, ReasonText(LastError()));
     return 1;
 }
 
@@ -90,21 +93,21 @@ private:
     struct sigaction old_[4];
 };
 
-std::string HandleText(HOBJECT h) {
+std::string HandleText(Object h) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08X", h);
+    std::snprintf(buf, sizeof buf, "0x%08X", h.value);
     return buf;
 }
 
 // An object id, or a handle in hexadecimal ("0x" optional) or decimal.
-HOBJECT ResolveObject(std::string_view id) {
-    if (!id.empty() && id.front() == '<') return QueryObject(std::string(id).c_str());
+Object ResolveObject(std::string_view id) {
+    if (!id.empty() && id.front() == '<') return FindObject(std::string(id).c_str());
     std::string s(id);
     char* end = nullptr;
     unsigned long v = std::strtoul(s.c_str(), &end, s.starts_with("0x") || s.starts_with("0X") ? 16 : 0);
-    if (s.empty() || !end || *end || v == 0 || v > 0xFFFFFFFFul) return 0;
-    OBJECTINFO info;
-    return QueryObjectInfo(static_cast<HOBJECT>(v), &info) ? static_cast<HOBJECT>(v) : 0;
+    if (s.empty() || !end || *end || v == 0 || v > 0xFFFFFFFFul) return {};
+    ObjectInfo info;
+    return GetObjectInfo(static_cast<Object>(v), &info) ? static_cast<Object>(v) : Object{};
 }
 
 std::string JsonText(std::string_view s) {
@@ -127,7 +130,7 @@ std::string JsonText(std::string_view s) {
 
 struct Tree {
     const DesktopImage& image;
-    std::map<HOBJECT, std::vector<const StoredObject*>> children;
+    std::map<Object, std::vector<const StoredObject*>> children;
 
     explicit Tree(const DesktopImage& im) : image(im) {
         for (const StoredObject& o : im.objects)
@@ -185,7 +188,7 @@ int Show(bool json) {
     }
     const StoredObject* desktop = nullptr;
     for (const StoredObject& o : image.objects)
-        if (o.folder == 0 && o.objectId == kDesktopId) desktop = &o;
+        if (!o.folder && o.objectId == kDesktopId) desktop = &o;
     if (!desktop) {
         std::fprintf(stderr, "vyr desk: the desktop folder is missing\n");
         return 1;
@@ -214,20 +217,20 @@ int Show(bool json) {
 
 int Create(int argc, char** argv) {
     if (argc < 6 || argc > 7) return Usage();
-    std::uint32_t flags = co::FailIfExists;
+    std::uint32_t flags = ifexists::Fail;
     if (argc == 7) {
         std::string_view opt = argv[6];
         if (opt == "--replace")
-            flags = co::ReplaceIfExists;
+            flags = ifexists::Replace;
         else if (opt == "--update")
-            flags = co::UpdateIfExists;
+            flags = ifexists::Update;
         else
             return Usage();
     }
-    HOBJECT h = CreateObject(argv[2], argv[3], argv[4], argv[5], flags);
+    Object h = CreateObject(argv[2], argv[3], argv[4], argv[5], flags);
     if (!h) return Refused("cannot create the object");
-    OBJECTINFO info;
-    QueryObjectInfo(h, &info);
+    ObjectInfo info;
+    GetObjectInfo(h, &info);
     std::printf("%s %s\n", HandleText(h).c_str(), info.objectId);
     std::fflush(stdout);
     return 0;
@@ -235,7 +238,7 @@ int Create(int argc, char** argv) {
 
 int Destroy(int argc, char** argv) {
     if (argc != 3) return Usage();
-    HOBJECT h = ResolveObject(argv[2]);
+    Object h = ResolveObject(argv[2]);
     if (!h) {
         std::fprintf(stderr, "vyr desk: no object %s\n", argv[2]);
         return 1;
@@ -246,25 +249,25 @@ int Destroy(int argc, char** argv) {
 
 int Register(int argc, char** argv) {
     if (argc != 4) return Usage();
-    if (!RegisterClass(argv[2], argv[3])) return Refused("cannot register the class");
+    if (!RegisterObjectClass(argv[2], argv[3])) return Refused("cannot register the class");
     return 0;
 }
 
 int Open(int argc, char** argv) {
     if (argc != 3) return Usage();
-    HOBJECT h = ResolveObject(argv[2]);
+    Object h = ResolveObject(argv[2]);
     if (!h) {
         std::fprintf(stderr, "vyr desk: no object %s\n", argv[2]);
         return 1;
     }
-    OBJECTINFO info;
-    if (!QueryObjectInfo(h, &info)) return Refused("cannot read the object");
+    ObjectInfo info;
+    if (!GetObjectInfo(h, &info)) return Refused("cannot read the object");
     // A shadow opens the object it stands for when that is an object on the desktop.
     if (std::string_view(info.className) == kShadowClass) {
         char target[kMaxSetup + 1];
-        HOBJECT t = 0;
-        if (QuerySetupValue(h, "SHADOWID", target, sizeof target) && target[0] == '<') t = QueryObject(target);
-        if (!t || !QueryObjectInfo(t, &info)) {
+        Object t = {};
+        if (GetSetupValue(h, "SHADOWID", target, sizeof target) && target[0] == '<') t = FindObject(target);
+        if (!t || !GetObjectInfo(t, &info)) {
             std::fprintf(stderr, "vyr desk: %s is a shadow of a file, not of a program object\n", argv[2]);
             return 1;
         }
@@ -275,12 +278,12 @@ int Open(int argc, char** argv) {
         return 1;
     }
     char exe[kMaxSetup + 1], params[kMaxSetup + 1], dir[kMaxSetup + 1];
-    if (!QuerySetupValue(h, "EXENAME", exe, sizeof exe) || !exe[0]) {
+    if (!GetSetupValue(h, "EXENAME", exe, sizeof exe) || !exe[0]) {
         std::fprintf(stderr, "vyr desk: %s has no EXENAME\n", argv[2]);
         return 1;
     }
-    if (!QuerySetupValue(h, "PARAMETERS", params, sizeof params)) params[0] = '\0';
-    if (!QuerySetupValue(h, "STARTUPDIR", dir, sizeof dir)) dir[0] = '\0';
+    if (!GetSetupValue(h, "PARAMETERS", params, sizeof params)) params[0] = '\0';
+    if (!GetSetupValue(h, "STARTUPDIR", dir, sizeof dir)) dir[0] = '\0';
     std::fflush(stdout);
     krn::StartOptions options;
     options.currentDir = dir;
@@ -303,6 +306,10 @@ int Open(int argc, char** argv) {
 
 int DeskCommand(int argc, char** argv) {
     if (argc < 1 || !argv || !argv[0]) return Usage();
+    if (std::string_view(argv[0]) == "--help" || std::string_view(argv[0]) == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     std::string error;
     if (!krn::OpenMachineAt(argv[0], error)) {
         std::fprintf(stderr, "vyr desk: %s\n", error.c_str());

@@ -30,9 +30,9 @@ namespace qz {
 
 namespace {
 
-thread_local std::uint32_t tLastError = qzerr::Ok;
+thread_local std::uint32_t tLastError = error::Ok;
 
-constexpr HOBJECT kDesktopHandle = 0x00030001;
+constexpr Object kDesktopHandle{0x00030001};
 constexpr std::uint32_t kKindAbstract = 1;
 constexpr std::uint32_t kKindFolder = 3;
 constexpr const char* kFolderContentApp = "GX_Abstract:FldrContent";
@@ -85,6 +85,7 @@ public:
         sqlite3_bind_int64(st_, i, v);
         return *this;
     }
+    Statement& Bind(int i, Object v) { return Bind(i, static_cast<std::int64_t>(v.value)); }
     Statement& Bind(int i, std::string_view v) {
         sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         return *this;
@@ -201,39 +202,39 @@ private:
 };
 
 struct Row {
-    HOBJECT handle = 0;
+    Object handle = {};
     std::string cls, title, objectId, setup;
-    HOBJECT folder = 0;
+    Object folder = {};
     std::int64_t seq = 0;
 };
 
-bool LoadRow(Db& db, HOBJECT handle, Row& row) {
+bool LoadRow(Db& db, Object handle, Row& row) {
     Statement s(db.Handle(), "SELECT handle, class, title, object_id, folder, setup, seq FROM qz_objects WHERE handle = ?");
     if (s.Bind(1, handle).Step() != SQLITE_ROW) return false;
-    row.handle = static_cast<HOBJECT>(s.Int(0));
+    row.handle = Object{static_cast<std::uint32_t>(s.Int(0))};
     row.cls = s.Text(1);
     row.title = s.Text(2);
     row.objectId = s.IsNull(3) ? std::string() : s.Text(3);
-    row.folder = static_cast<HOBJECT>(s.Int(4));
+    row.folder = Object{static_cast<std::uint32_t>(s.Int(4))};
     row.setup = s.Text(5);
     row.seq = s.Int(6);
     return true;
 }
 
-HOBJECT FindById(Db& db, std::string_view objectId) {
+Object FindById(Db& db, std::string_view objectId) {
     Statement s(db.Handle(), "SELECT handle FROM qz_objects WHERE object_id = ?");
-    return s.Bind(1, objectId).Step() == SQLITE_ROW ? static_cast<HOBJECT>(s.Int(0)) : 0;
+    return s.Bind(1, objectId).Step() == SQLITE_ROW ? Object{static_cast<std::uint32_t>(s.Int(0))} : Object{};
 }
 
-std::vector<HOBJECT> Children(Db& db, HOBJECT folder) {
-    std::vector<HOBJECT> out;
+std::vector<Object> Children(Db& db, Object folder) {
+    std::vector<Object> out;
     Statement s(db.Handle(), "SELECT handle FROM qz_objects WHERE folder = ? ORDER BY seq");
     s.Bind(1, folder);
-    while (s.Step() == SQLITE_ROW) out.push_back(static_cast<HOBJECT>(s.Int(0)));
+    while (s.Step() == SQLITE_ROW) out.push_back(Object{static_cast<std::uint32_t>(s.Int(0))});
     return out;
 }
 
-bool IsFolderHandle(HOBJECT h) { return (h >> 16) == kKindFolder; }
+bool IsFolderHandle(Object h) { return (h.value >> 16) == kKindFolder; }
 
 std::int64_t NextMeta(Db& db, const char* key, std::int64_t first) {
     std::int64_t v = first;
@@ -250,18 +251,18 @@ bool SetMeta(Db& db, const char* key, std::int64_t value) {
 
 // A free handle of a kind: the numbers are handed out in turn and wrap after 0xFFFF, so a
 // handle is not given again soon after its object was destroyed.
-HOBJECT AllocateHandle(Db& db, std::uint32_t kind) {
+Object AllocateHandle(Db& db, std::uint32_t kind) {
     const char* key = kind == kKindFolder ? "next_folder" : "next_abstract";
     std::int64_t n = NextMeta(db, key, kind == kKindFolder ? 2 : 1);
     for (int tries = 0; tries < 0xFFFF; ++tries, ++n) {
         if (n < 1 || n > 0xFFFF) n = 1;
-        HOBJECT h = (kind << 16) | static_cast<HOBJECT>(n);
+        Object h{(kind << 16) | static_cast<std::uint32_t>(n)};
         Statement probe(db.Handle(), "SELECT 1 FROM qz_objects WHERE handle = ?");
         if (probe.Bind(1, h).Step() == SQLITE_ROW) continue;
-        if (!SetMeta(db, key, n + 1)) return 0;
+        if (!SetMeta(db, key, n + 1)) return {};
         return h;
     }
-    return 0;
+    return {};
 }
 
 bool NotePending(Db& db, std::uint32_t kind, std::uint32_t number) {
@@ -269,20 +270,20 @@ bool NotePending(Db& db, std::uint32_t kind, std::uint32_t number) {
     return s.Bind(1, kind).Bind(2, number).Run();
 }
 // Notes the entries an object's change touches: its folder's contents, and its own record.
-bool NoteObject(Db& db, HOBJECT handle, HOBJECT folder) {
+bool NoteObject(Db& db, Object handle, Object folder) {
     bool ok = true;
-    if (!IsFolderHandle(handle)) ok = NotePending(db, kKindAbstract, handle & 0xFFFF);
-    if (folder) ok = ok && NotePending(db, kKindFolder, folder & 0xFFFF);
+    if (!IsFolderHandle(handle)) ok = NotePending(db, kKindAbstract, handle.value & 0xFFFF);
+    if (folder) ok = ok && NotePending(db, kKindFolder, folder.value & 0xFFFF);
     return ok;
 }
 
 // The stored record of an abstract object, as the profile keeps it.
 std::string ObjectRecord(const Row& row) {
     std::string body = std::string("QZAbstract", 10) + '\0';
-    std::uint32_t number = row.handle & 0xFFFF;
+    std::uint32_t number = row.handle.value & 0xFFFF;
     body.push_back(static_cast<char>(number & 0xFF));
     body.push_back(static_cast<char>((number >> 8) & 0xFF));
-    for (int i = 0; i < 4; ++i) body.push_back(static_cast<char>((row.folder >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i) body.push_back(static_cast<char>((row.folder.value >> (8 * i)) & 0xFF));
     body += row.title;
     body.push_back('\0');
     body += row.cls;
@@ -308,29 +309,29 @@ void WritePending(Db& db) {
         std::string key = Hex(number);
         bool ok;
         if (kind == kKindFolder) {
-            HOBJECT folder = (kKindFolder << 16) | number;
+            Object folder{(kKindFolder << 16) | number};
             std::string values;
             Row f;
             if (LoadRow(db, folder, f)) {
-                for (HOBJECT child : Children(db, folder)) {
+                for (Object child : Children(db, folder)) {
                     if (IsFolderHandle(child)) continue;
-                    std::uint32_t v = child & 0xFFFF;
+                    std::uint32_t v = child.value & 0xFFFF;
                     for (int i = 0; i < 4; ++i) values.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
                 }
             }
             ok = values.empty()
-                     ? (gx::WriteProfileData(gx::HINI_USERPROFILE, kFolderContentApp, key.c_str(), nullptr, 0) || true)
-                     : gx::WriteProfileData(gx::HINI_USERPROFILE, kFolderContentApp, key.c_str(), values.data(),
+                     ? (gx::WriteProfileEntry(gx::Profile::User, kFolderContentApp, key.c_str(), nullptr, 0) || true)
+                     : gx::WriteProfileEntry(gx::Profile::User, kFolderContentApp, key.c_str(), values.data(),
                                             static_cast<std::uint32_t>(values.size()));
         } else {
             Row r;
-            if (LoadRow(db, (kKindAbstract << 16) | number, r)) {
+            if (LoadRow(db, Object{(kKindAbstract << 16) | number}, r)) {
                 std::string rec = ObjectRecord(r);
-                ok = gx::WriteProfileData(gx::HINI_USERPROFILE, kObjectsApp, key.c_str(), rec.data(),
+                ok = gx::WriteProfileEntry(gx::Profile::User, kObjectsApp, key.c_str(), rec.data(),
                                           static_cast<std::uint32_t>(rec.size()));
             } else {
                 // Deleting an entry that is not there is no fault.
-                gx::WriteProfileData(gx::HINI_USERPROFILE, kObjectsApp, key.c_str(), nullptr, 0);
+                gx::WriteProfileEntry(gx::Profile::User, kObjectsApp, key.c_str(), nullptr, 0);
                 ok = true;
             }
         }
@@ -389,7 +390,7 @@ bool ClassKnown(Db& db, std::string_view name) {
     return s.Bind(1, name).Step() == SQLITE_ROW;
 }
 
-bool InsideOf(Db& db, HOBJECT object, HOBJECT ancestor) {
+bool InsideOf(Db& db, Object object, Object ancestor) {
     // Folders nest at most as deep as there are folders; the walk stops at the desktop.
     for (int depth = 0; object && depth <= 0x10000; ++depth) {
         if (object == ancestor) return true;
@@ -400,28 +401,28 @@ bool InsideOf(Db& db, HOBJECT object, HOBJECT ancestor) {
     return false;
 }
 
-bool MoveChildren(Db& db, HOBJECT from, HOBJECT to) {
-    for (HOBJECT child : Children(db, from)) {
+bool MoveChildren(Db& db, Object from, Object to) {
+    for (Object child : Children(db, from)) {
         Statement s(db.Handle(), "UPDATE qz_objects SET folder = ? WHERE handle = ?");
         if (!s.Bind(1, to).Bind(2, child).Run()) return false;
         if (!NoteObject(db, child, to)) return false;
     }
-    return NotePending(db, kKindFolder, from & 0xFFFF);
+    return NotePending(db, kKindFolder, from.value & 0xFFFF);
 }
 
-bool DeleteTree(Db& db, HOBJECT root) {
-    std::vector<HOBJECT> todo{root};
+bool DeleteTree(Db& db, Object root) {
+    std::vector<Object> todo{root};
     while (!todo.empty()) {
-        HOBJECT h = todo.back();
+        Object h = todo.back();
         todo.pop_back();
         Row r;
         if (!LoadRow(db, h, r)) continue;
         if (IsFolderHandle(h))
-            for (HOBJECT c : Children(db, h)) todo.push_back(c);
+            for (Object c : Children(db, h)) todo.push_back(c);
         Statement d(db.Handle(), "DELETE FROM qz_objects WHERE handle = ?");
         if (!d.Bind(1, h).Run()) return false;
         if (!NoteObject(db, h, r.folder)) return false;
-        if (IsFolderHandle(h) && !NotePending(db, kKindFolder, h & 0xFFFF)) return false;
+        if (IsFolderHandle(h) && !NotePending(db, kKindFolder, h.value & 0xFFFF)) return false;
     }
     return true;
 }
@@ -430,69 +431,69 @@ bool DeleteTree(Db& db, HOBJECT root) {
 
 // --- Interface --------------------------------------------------------------------------------
 
-std::uint32_t QueryLastError() { return tLastError; }
+std::uint32_t LastError() { return tLastError; }
 
-HOBJECT QueryObject(const char* objectId) {
-    if (!objectId || !IsValidObjectId(objectId)) return Fail(qzerr::InvalidObjectId), 0;
+Object FindObject(const char* objectId) {
+    if (!objectId || !IsValidObjectId(objectId)) return Fail(error::InvalidObjectId), Object{};
     Db db;
-    if (!OpenForReading(db)) return Fail(qzerr::Database), 0;
-    HOBJECT h = FindById(db, objectId);
-    tLastError = h ? qzerr::Ok : qzerr::ObjectNotFound;
+    if (!OpenForReading(db)) return Fail(error::Database), Object{};
+    Object h = FindById(db, objectId);
+    tLastError = h ? error::Ok : error::ObjectNotFound;
     return h;
 }
 
-HOBJECT CreateObject(const char* className, const char* title, const char* setup, const char* location,
+Object CreateObject(const char* className, const char* title, const char* setup, const char* location,
                      std::uint32_t flags) {
-    if (!className || !*className || !location || !*location || flags > co::UpdateIfExists)
-        return Fail(qzerr::InvalidArgument), 0;
-    if (!ValidName(className, kMaxClassName)) return Fail(qzerr::ClassNotRegistered), 0;
-    if (!ValidName(title, kMaxTitle)) return Fail(qzerr::InvalidTitle), 0;
+    if (!className || !*className || !location || !*location || flags > ifexists::Update)
+        return Fail(error::InvalidArgument), Object{};
+    if (!ValidName(className, kMaxClassName)) return Fail(error::ClassNotRegistered), Object{};
+    if (!ValidName(title, kMaxTitle)) return Fail(error::InvalidTitle), Object{};
     std::string setupText = setup ? setup : "";
     std::vector<SetupItem> items;
     std::string error;
-    if (setupText.size() > kMaxSetup || !ParseSetup(setupText, items, error)) return Fail(qzerr::InvalidSetup), 0;
-    if (FormatSetup(items).size() > kMaxSetup) return Fail(qzerr::InvalidSetup), 0;
+    if (setupText.size() > kMaxSetup || !ParseSetup(setupText, items, error)) return Fail(error::InvalidSetup), Object{};
+    if (FormatSetup(items).size() > kMaxSetup) return Fail(error::InvalidSetup), Object{};
     std::string objectId;
     if (const SetupItem* id = FindSetupItem(items, "OBJECTID")) {
-        if (!IsValidObjectId(id->value)) return Fail(qzerr::InvalidObjectId), 0;
+        if (!IsValidObjectId(id->value)) return Fail(error::InvalidObjectId), Object{};
         objectId = id->value;
     }
-    if (!IsValidObjectId(location)) return Fail(qzerr::LocationNotFound), 0;
+    if (!IsValidObjectId(location)) return Fail(error::LocationNotFound), Object{};
 
     Change change;
-    if (!change.Ok()) return Fail(qzerr::Database), 0;
+    if (!change.Ok()) return Fail(error::Database), Object{};
     Db& db = change.Database();
-    if (!ClassKnown(db, className)) return Fail(qzerr::ClassNotRegistered), 0;
-    HOBJECT folder = FindById(db, location);
-    if (!folder || !IsFolderHandle(folder)) return Fail(qzerr::LocationNotFound), 0;
+    if (!ClassKnown(db, className)) return Fail(error::ClassNotRegistered), Object{};
+    Object folder = FindById(db, location);
+    if (!folder || !IsFolderHandle(folder)) return Fail(error::LocationNotFound), Object{};
 
-    HOBJECT existing = objectId.empty() ? 0 : FindById(db, objectId);
+    Object existing = objectId.empty() ? Object{} : FindById(db, objectId);
     if (existing) {
-        if (flags == co::FailIfExists) return Fail(qzerr::ObjectExists), 0;
+        if (flags == ifexists::Fail) return Fail(error::ObjectExists), Object{};
         Row old;
-        if (!LoadRow(db, existing, old)) return Fail(qzerr::Database), 0;
-        if (flags == co::UpdateIfExists) {
+        if (!LoadRow(db, existing, old)) return Fail(error::Database), Object{};
+        if (flags == ifexists::Update) {
             std::vector<SetupItem> merged;
             ParseSetup(old.setup, merged, error);
             MergeSetup(merged, items);
             std::string text = FormatSetup(merged);
-            if (text.size() > kMaxSetup) return Fail(qzerr::InvalidSetup), 0;
+            if (text.size() > kMaxSetup) return Fail(error::InvalidSetup), Object{};
             Statement u(db.Handle(), "UPDATE qz_objects SET setup = ? WHERE handle = ?");
             if (!u.Bind(1, text).Bind(2, existing).Run() || !NoteObject(db, existing, old.folder) || !change.Finish())
-                return Fail(qzerr::Database), 0;
-            tLastError = qzerr::Ok;
+                return Fail(error::Database), Object{};
+            tLastError = error::Ok;
             return existing;
         }
         // Replace: the desktop stays, and an object cannot be replaced by one inside itself.
-        if (existing == kDesktopHandle) return Fail(qzerr::NotDestroyable), 0;
-        if (InsideOf(db, folder, existing)) return Fail(qzerr::InvalidArgument), 0;
+        if (existing == kDesktopHandle) return Fail(error::NotDestroyable), Object{};
+        if (InsideOf(db, folder, existing)) return Fail(error::InvalidArgument), Object{};
     }
 
     const bool isFolder = std::string_view(className) == kFolderClass;
-    HOBJECT handle = AllocateHandle(db, isFolder ? kKindFolder : kKindAbstract);
-    if (!handle) return Fail(qzerr::DesktopFull), 0;
+    Object handle = AllocateHandle(db, isFolder ? kKindFolder : kKindAbstract);
+    if (!handle) return Fail(error::DesktopFull), Object{};
     std::int64_t seq = NextMeta(db, "seq", 1);
-    if (!SetMeta(db, "seq", seq + 1)) return Fail(qzerr::Database), 0;
+    if (!SetMeta(db, "seq", seq + 1)) return Fail(error::Database), Object{};
 
     if (existing) {
         Row old;
@@ -500,8 +501,8 @@ HOBJECT CreateObject(const char* className, const char* title, const char* setup
         // The contents of a replaced folder are kept: in the new folder, or where the old
         // folder stood when the new object is not a folder.
         if (IsFolderHandle(existing) && !MoveChildren(db, existing, isFolder ? handle : old.folder))
-            return Fail(qzerr::Database), 0;
-        if (!DeleteTree(db, existing)) return Fail(qzerr::Database), 0;
+            return Fail(error::Database), Object{};
+        if (!DeleteTree(db, existing)) return Fail(error::Database), Object{};
     }
 
     Statement ins(db.Handle(),
@@ -511,86 +512,86 @@ HOBJECT CreateObject(const char* className, const char* title, const char* setup
         ins.BindNull(4);
     else
         ins.Bind(4, objectId);
-    if (!ins.Run() || !NoteObject(db, handle, folder)) return Fail(qzerr::Database), 0;
-    if (!change.Finish()) return Fail(qzerr::Database), 0;
-    tLastError = qzerr::Ok;
+    if (!ins.Run() || !NoteObject(db, handle, folder)) return Fail(error::Database), Object{};
+    if (!change.Finish()) return Fail(error::Database), Object{};
+    tLastError = error::Ok;
     return handle;
 }
 
-bool DestroyObject(HOBJECT object) {
-    if (object == kDesktopHandle) return Fail(qzerr::NotDestroyable);
+bool DestroyObject(Object object) {
+    if (object == kDesktopHandle) return Fail(error::NotDestroyable);
     Change change;
-    if (!change.Ok()) return Fail(qzerr::Database);
+    if (!change.Ok()) return Fail(error::Database);
     Db& db = change.Database();
     Row r;
-    if (!LoadRow(db, object, r)) return Fail(qzerr::ObjectNotFound);
-    if (!DeleteTree(db, object) || !change.Finish()) return Fail(qzerr::Database);
-    tLastError = qzerr::Ok;
+    if (!LoadRow(db, object, r)) return Fail(error::ObjectNotFound);
+    if (!DeleteTree(db, object) || !change.Finish()) return Fail(error::Database);
+    tLastError = error::Ok;
     return true;
 }
 
-bool RegisterClass(const char* className, const char* modulePath) {
-    if (!ValidName(className, kMaxClassName)) return Fail(qzerr::InvalidArgument);
+bool RegisterObjectClass(const char* className, const char* modulePath) {
+    if (!ValidName(className, kMaxClassName)) return Fail(error::InvalidArgument);
     if (IsBuiltinClass(className)) {
-        tLastError = qzerr::Ok;
+        tLastError = error::Ok;
         return true;
     }
-    if (!modulePath || !*modulePath) return Fail(qzerr::ModuleNotFound);
+    if (!modulePath || !*modulePath) return Fail(error::ModuleNotFound);
     krn::FileStatus st;
     if (krn::QueryPathInfo(modulePath, st) != krn::err::Ok || (st.attributes & krn::attr::Directory))
-        return Fail(qzerr::ModuleNotFound);
+        return Fail(error::ModuleNotFound);
     Change change;
-    if (!change.Ok()) return Fail(qzerr::Database);
+    if (!change.Ok()) return Fail(error::Database);
     Statement s(change.Database().Handle(), "INSERT OR REPLACE INTO qz_classes (name, module) VALUES (?, ?)");
-    if (!s.Bind(1, className).Bind(2, modulePath).Run() || !change.Finish()) return Fail(qzerr::Database);
-    tLastError = qzerr::Ok;
+    if (!s.Bind(1, className).Bind(2, modulePath).Run() || !change.Finish()) return Fail(error::Database);
+    tLastError = error::Ok;
     return true;
 }
 
-bool DeregisterClass(const char* className) {
-    if (!ValidName(className, kMaxClassName) || IsBuiltinClass(className)) return Fail(qzerr::ClassNotRegistered);
+bool DeregisterObjectClass(const char* className) {
+    if (!ValidName(className, kMaxClassName) || IsBuiltinClass(className)) return Fail(error::ClassNotRegistered);
     Change change;
-    if (!change.Ok()) return Fail(qzerr::Database);
+    if (!change.Ok()) return Fail(error::Database);
     Statement s(change.Database().Handle(), "DELETE FROM qz_classes WHERE name = ?");
-    if (!s.Bind(1, className).Run()) return Fail(qzerr::Database);
-    if (sqlite3_changes(change.Database().Handle()) == 0) return Fail(qzerr::ClassNotRegistered);
-    if (!change.Finish()) return Fail(qzerr::Database);
-    tLastError = qzerr::Ok;
+    if (!s.Bind(1, className).Run()) return Fail(error::Database);
+    if (sqlite3_changes(change.Database().Handle()) == 0) return Fail(error::ClassNotRegistered);
+    if (!change.Finish()) return Fail(error::Database);
+    tLastError = error::Ok;
     return true;
 }
 
 bool IsClassKnown(const char* className) {
-    if (!ValidName(className, kMaxClassName)) return Fail(qzerr::ClassNotRegistered);
-    if (IsBuiltinClass(className)) return (tLastError = qzerr::Ok), true;
+    if (!ValidName(className, kMaxClassName)) return Fail(error::ClassNotRegistered);
+    if (IsBuiltinClass(className)) return (tLastError = error::Ok), true;
     Db db;
-    if (!OpenForReading(db)) return Fail(qzerr::Database);
-    if (!ClassKnown(db, className)) return Fail(qzerr::ClassNotRegistered);
-    tLastError = qzerr::Ok;
+    if (!OpenForReading(db)) return Fail(error::Database);
+    if (!ClassKnown(db, className)) return Fail(error::ClassNotRegistered);
+    tLastError = error::Ok;
     return true;
 }
 
-bool QueryClassModule(const char* className, char* buffer, std::uint32_t size) {
-    if (!ValidName(className, kMaxClassName)) return Fail(qzerr::ClassNotRegistered);
+bool ClassModule(const char* className, char* buffer, std::uint32_t size) {
+    if (!ValidName(className, kMaxClassName)) return Fail(error::ClassNotRegistered);
     if (IsBuiltinClass(className)) {
         CopyOut(buffer, size, "");
-        tLastError = qzerr::Ok;
+        tLastError = error::Ok;
         return true;
     }
     Db db;
-    if (!OpenForReading(db)) return Fail(qzerr::Database);
+    if (!OpenForReading(db)) return Fail(error::Database);
     Statement s(db.Handle(), "SELECT module FROM qz_classes WHERE name = ?");
-    if (s.Bind(1, className).Step() != SQLITE_ROW) return Fail(qzerr::ClassNotRegistered);
+    if (s.Bind(1, className).Step() != SQLITE_ROW) return Fail(error::ClassNotRegistered);
     CopyOut(buffer, size, s.Text(0));
-    tLastError = qzerr::Ok;
+    tLastError = error::Ok;
     return true;
 }
 
-bool QueryObjectInfo(HOBJECT object, OBJECTINFO* info) {
-    if (!info) return Fail(qzerr::InvalidArgument);
+bool GetObjectInfo(Object object, ObjectInfo* info) {
+    if (!info) return Fail(error::InvalidArgument);
     Db db;
-    if (!OpenForReading(db)) return Fail(qzerr::Database);
+    if (!OpenForReading(db)) return Fail(error::Database);
     Row r;
-    if (!LoadRow(db, object, r)) return Fail(qzerr::ObjectNotFound);
+    if (!LoadRow(db, object, r)) return Fail(error::ObjectNotFound);
     Row f;
     if (r.folder) LoadRow(db, r.folder, f);
     info->handle = r.handle;
@@ -600,32 +601,32 @@ bool QueryObjectInfo(HOBJECT object, OBJECTINFO* info) {
     CopyOut(info->objectId, sizeof info->objectId, r.objectId);
     CopyOut(info->location, sizeof info->location, f.objectId);
     CopyOut(info->setup, sizeof info->setup, r.setup);
-    tLastError = qzerr::Ok;
+    tLastError = error::Ok;
     return true;
 }
 
-bool QuerySetupValue(HOBJECT object, const char* key, char* buffer, std::uint32_t size) {
-    if (!key || !*key) return Fail(qzerr::InvalidArgument);
+bool GetSetupValue(Object object, const char* key, char* buffer, std::uint32_t size) {
+    if (!key || !*key) return Fail(error::InvalidArgument);
     Db db;
-    if (!OpenForReading(db)) return Fail(qzerr::Database);
+    if (!OpenForReading(db)) return Fail(error::Database);
     Row r;
-    if (!LoadRow(db, object, r)) return Fail(qzerr::ObjectNotFound);
+    if (!LoadRow(db, object, r)) return Fail(error::ObjectNotFound);
     std::vector<SetupItem> items;
     std::string error;
     ParseSetup(r.setup, items, error);
     const SetupItem* item = FindSetupItem(items, key);
-    if (!item) return Fail(qzerr::ObjectNotFound);
+    if (!item) return Fail(error::ObjectNotFound);
     CopyOut(buffer, size, item->value);
-    tLastError = qzerr::Ok;
+    tLastError = error::Ok;
     return true;
 }
 
-std::uint32_t QueryFolderContents(HOBJECT folder, HOBJECT* out, std::uint32_t max) {
+std::uint32_t FolderContents(Object folder, Object* out, std::uint32_t max) {
     Db db;
-    if (!OpenForReading(db)) return Fail(qzerr::Database), 0;
-    std::vector<HOBJECT> kids = Children(db, folder);
+    if (!OpenForReading(db)) return Fail(error::Database), 0u;
+    std::vector<Object> kids = Children(db, folder);
     for (std::uint32_t i = 0; i < kids.size() && i < max && out; ++i) out[i] = kids[i];
-    tLastError = qzerr::Ok;
+    tLastError = error::Ok;
     return static_cast<std::uint32_t>(kids.size());
 }
 
@@ -644,11 +645,11 @@ bool ReadDesktop(DesktopImage& image, std::string& error) {
         Statement s(db.Handle(), "SELECT handle, class, title, object_id, folder, setup FROM qz_objects ORDER BY seq");
         while (s.Step() == SQLITE_ROW) {
             StoredObject o;
-            o.handle = static_cast<HOBJECT>(s.Int(0));
+            o.handle = Object{static_cast<std::uint32_t>(s.Int(0))};
             o.className = s.Text(1);
             o.title = s.Text(2);
             o.objectId = s.IsNull(3) ? std::string() : s.Text(3);
-            o.folder = static_cast<HOBJECT>(s.Int(4));
+            o.folder = Object{static_cast<std::uint32_t>(s.Int(4))};
             o.setup = s.Text(5);
             image.objects.push_back(std::move(o));
         }

@@ -8,8 +8,8 @@
 namespace qz {
 
 struct StoredObject {
-    HOBJECT handle = 0;
-    HOBJECT folder = 0;   // 0 for the desktop
+    Object handle = {};
+    Object folder = {};   // 0 for the desktop
     std::string className, title, objectId, setup;
 };
 struct StoredClass {

@@ -2,15 +2,33 @@
 //
 //   helpc SOURCE OUTPUT     for example: helpc kit/help/BKINSTAL.txt BKINSTAL.HLP
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "platform/help/library.h"
+#include "platform/kernel/atomicfile.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: helpc SOURCE OUTPUT\n"
+    "\n"
+    "Compiles a help library source (.panel NUMBER TITLE, paragraphs, \"- \" items, \"|\" lines\n"
+    "kept as written) into a help library file, for example:\n"
+    "  helpc kit/help/BKINSTAL.txt BKINSTAL.HLP\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: helpc SOURCE OUTPUT\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -25,21 +43,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    // Written beside the target and renamed into place, so a failure leaves no half file.
-    std::string tmp = std::string(argv[2]) + ".tmp";
-    {
-        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        o.write(out.data(), static_cast<std::streamsize>(out.size()));
-        o.close();
-        if (!o) {
-            std::remove(tmp.c_str());
-            std::fprintf(stderr, "helpc: cannot write %s\n", argv[2]);
-            return 1;
-        }
-    }
-    if (std::rename(tmp.c_str(), argv[2]) != 0) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "helpc: cannot write %s\n", argv[2]);
+    // Replaced in one step, so a failure or an ended run leaves the old file or none.
+    if (int e = krn::host::ReplaceFile(argv[2], out)) {
+        std::fprintf(stderr, "helpc: cannot write %s: %s\n", argv[2], std::strerror(e));
         return 1;
     }
     return 0;

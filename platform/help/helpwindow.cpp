@@ -40,12 +40,12 @@ struct Geometry {
     int textRows = 0;   // rows of text
 };
 
-Geometry Measure(gx::HWND client) {
-    gx::RECT r{};
-    gx::QueryWindowRect(client, &r);
+Geometry Measure(gx::Window client) {
+    gx::Rect r{};
+    gx::GetBounds(client, &r);
     Geometry g;
-    g.rows = (r.yTop - r.yBottom) / kCellH;
-    g.cols = (r.xRight - r.xLeft) / kCellW;
+    g.rows = (r.top - r.bottom) / kCellH;
+    g.cols = (r.right - r.left) / kCellW;
     if (g.rows < 4) g.textTop = g.rows >= 2 ? 1 : 0;
     g.textRows = std::max(0, g.rows - g.textTop - 1);
     return g;
@@ -92,21 +92,21 @@ void Clamp(Instance& in, const Geometry& g) {
     v.top = std::clamp(v.top, 0, std::max(0, n - g.textRows));
 }
 
-void Paint(gx::HWND h) {
-    gx::RECT r{};
-    gx::HPS ps = gx::BeginPaint(h, 0, &r);
-    gx::RECT all{};
-    gx::QueryWindowRect(h, &all);
-    gx::FillRect(ps, &all, gx::clr::WindowBackground);
+void Paint(gx::Window h) {
+    gx::Rect r{};
+    gx::Canvas ps = gx::BeginPaint(h, {}, &r);
+    gx::Rect all{};
+    gx::GetBounds(h, &all);
+    gx::FillRect(ps, &all, gx::colour::WindowBackground);
     std::shared_ptr<Instance> in = Find(h);
     if (in && !in->history.empty()) {
         Geometry g = Measure(h);
         auto row = [&](int n, const std::string& text) {
             if (n >= 0 && n < g.rows)
-                gx::DrawString(ps, kCellW, all.yTop - (n + 1) * kCellH, text.c_str(), gx::clr::WindowText,
-                               gx::clr::WindowBackground);
+                gx::DrawText(ps, kCellW, all.top - (n + 1) * kCellH, text.c_str(), gx::colour::WindowText,
+                               gx::colour::WindowBackground);
         };
-        bool fits = LayOut(*in, TextWidth(g)) == hmerr::Ok;
+        bool fits = LayOut(*in, TextWidth(g)) == error::Ok;
         Clamp(*in, g);
         const View& v = in->history.back();
         std::string title, text;
@@ -139,7 +139,7 @@ void Paint(gx::HWND h) {
 }
 
 // Keys of the help window; answers true when the key was the help window's.
-bool Key(gx::HWND h, std::uint16_t vkey) {
+bool Key(gx::Window h, std::uint16_t vkey) {
     std::shared_ptr<Instance> in = Find(h);
     if (!in || in->history.empty()) return false;
     Geometry g = Measure(h);
@@ -148,35 +148,35 @@ bool Key(gx::HWND h, std::uint16_t vkey) {
     const bool index = v.panel == panel::Index;
     int& pos = index ? v.selected : v.top;
     switch (vkey) {
-    case gx::vk::Up: pos -= 1; break;
-    case gx::vk::Down: pos += 1; break;
-    case gx::vk::PageUp:
+    case gx::key::Up: pos -= 1; break;
+    case gx::key::Down: pos += 1; break;
+    case gx::key::PageUp:
         pos -= page;
         if (index) v.top -= page;
         break;
-    case gx::vk::PageDown:
+    case gx::key::PageDown:
         pos += page;
         if (index) v.top += page;
         break;
-    case gx::vk::Home: pos = 0; break;
-    case gx::vk::End: pos = static_cast<int>(in->lines.size()); break;
-    case gx::vk::Newline:
-    case gx::vk::Enter: {
+    case gx::key::Home: pos = 0; break;
+    case gx::key::End: pos = static_cast<int>(in->lines.size()); break;
+    case gx::key::Enter:
+    case gx::key::PadEnter: {
         if (!index) return true;
         const auto& order = IndexOrder(*in);
         if (v.selected >= 0 && v.selected < static_cast<int>(order.size())) {
             std::uint32_t rc = ShowView(*in, View{order[static_cast<std::size_t>(v.selected)]}, false);
-            if (rc != hmerr::Ok) return true;
+            if (rc != error::Ok) return true;
         }
         return true;
     }
-    case gx::vk::Esc:
+    case gx::key::Esc:
         if (in->history.size() > 1) {
             in->history.pop_back();
             in->shownPanel = in->history.back().panel;
             in->laidOutPanel = 0;
-            gx::SetWindowText(in->helpFrame, FrameTitle(*in, in->history.back().panel).c_str());
-            gx::InvalidateRect(h, nullptr, false);
+            gx::SetText(in->helpFrame, FrameTitle(*in, in->history.back().panel).c_str());
+            gx::Invalidate(h, nullptr, false);
         } else {
             CloseHelpWindow(*in);
         }
@@ -185,18 +185,18 @@ bool Key(gx::HWND h, std::uint16_t vkey) {
     }
     LayOut(*in, TextWidth(g));
     Clamp(*in, g);
-    gx::InvalidateRect(h, nullptr, false);
+    gx::Invalidate(h, nullptr, false);
     return true;
 }
 
-gx::MRESULT TextProc(gx::HWND h, gx::MSGID m, gx::MPARAM mp1, gx::MPARAM mp2) {
+gx::Reply TextProc(gx::Window h, gx::MessageId m, gx::Param param1, gx::Param param2) {
     switch (m) {
     case gx::msg::Paint: Paint(h); return 0;
     case gx::msg::Char: {
-        std::uint16_t fl = gx::Short1(mp1);
-        if ((fl & gx::kc::KeyUp) || !(fl & gx::kc::VirtualKey)) return 0;
-        if (fl & (gx::kc::Alt | gx::kc::Ctrl)) break;
-        if (Key(h, gx::Short2(mp2))) return 1;
+        std::uint16_t fl = gx::Low16(param1);
+        if ((fl & gx::keyflag::Release) || !(fl & gx::keyflag::VirtualKey)) return 0;
+        if (fl & (gx::keyflag::Alt | gx::keyflag::Ctrl)) break;
+        if (Key(h, gx::High16(param2))) return 1;
         break;
     }
     case gx::msg::Close: {
@@ -206,23 +206,23 @@ gx::MRESULT TextProc(gx::HWND h, gx::MSGID m, gx::MPARAM mp1, gx::MPARAM mp2) {
     }
     case gx::msg::Size: {
         if (std::shared_ptr<Instance> in = Find(h)) in->laidOutWidth = -1;
-        gx::InvalidateRect(h, nullptr, false);
+        gx::Invalidate(h, nullptr, false);
         return 0;
     }
-    case gx::msg::Button1Down:
-        gx::SetFocus(gx::HWND_DESKTOP, h);
+    case gx::msg::ButtonDown:
+        gx::SetFocus(h);
         return 1;
     default: break;
     }
-    return gx::DefWindowProc(h, m, mp1, mp2);
+    return gx::DefaultWindowProc(h, m, param1, param2);
 }
 
 bool CreateHelpWindow(Instance& in, std::uint32_t panel) {
-    gx::HWND focus = gx::QueryFocus(gx::HWND_DESKTOP);
-    RegisterTextClass(in.hab);
-    std::uint32_t flags = gx::fcf::TitleBar | gx::fcf::SysMenu | gx::fcf::SizeBorder;
-    gx::HWND client = 0;
-    gx::HWND frame = gx::CreateStdWindow(gx::HWND_DESKTOP, 0, &flags, kTextClass, FrameTitle(in, panel).c_str(), 0,
+    gx::Window focus = gx::GetFocus();
+    RegisterTextClass(in.anchor);
+    std::uint32_t flags = gx::frameflag::TitleBar | gx::frameflag::SystemMenu | gx::frameflag::SizeBorder;
+    gx::Window client{};
+    gx::Window frame = gx::CreateFrame(gx::kDesktop, 0, &flags, kTextClass, FrameTitle(in, panel).c_str(), 0,
                                          nullptr, kHelpFrameId, &client);
     if (!frame || !client) {
         if (frame) gx::DestroyWindow(frame);
@@ -233,19 +233,19 @@ bool CreateHelpWindow(Instance& in, std::uint32_t panel) {
     in.returnFocus = focus;
     in.laidOutWidth = -1;
     // Centred on the screen: 64 by 20 cells, less on a small screen.
-    int sw = gx::QuerySysValue(gx::HWND_DESKTOP, gx::sv::CxScreen);
-    int sh = gx::QuerySysValue(gx::HWND_DESKTOP, gx::sv::CyScreen);
+    int sw = gx::SystemValue(gx::sysvalue::ScreenWidth);
+    int sh = gx::SystemValue(gx::sysvalue::ScreenHeight);
     int cx = std::min(64 * kCellW, std::max(16 * kCellW, (sw / kCellW - 4) * kCellW));
     int cy = std::min(20 * kCellH, std::max(6 * kCellH, (sh / kCellH - 2) * kCellH));
     int x = (sw - cx) / 2 / kCellW * kCellW;
     int y = (sh - cy) / 2 / kCellH * kCellH;
-    gx::SetWindowPos(frame, gx::HWND_TOP, x, y, cx, cy, gx::swp::Move | gx::swp::Size | gx::swp::ZOrder);
+    gx::PlaceWindow(frame, gx::kTop, x, y, cx, cy, gx::place::Move | gx::place::Size | gx::place::ZOrder);
     return true;
 }
 
 }  // namespace
 
-void RegisterTextClass(gx::HAB hab) { gx::RegisterClass(hab, kTextClass, TextProc, gx::cs::SizeRedraw, 0); }
+void RegisterTextClass(gx::Anchor anchor) { gx::RegisterWindowClass(anchor, kTextClass, TextProc, gx::classstyle::SizeRedraw, 0); }
 
 bool PanelContent(const Instance& in, std::uint32_t panel, std::string& title, std::string& text) {
     if (panel == panel::UsingHelp) {
@@ -266,16 +266,16 @@ bool PanelContent(const Instance& in, std::uint32_t panel, std::string& title, s
 }
 
 std::uint32_t LayOut(Instance& in, int width) {
-    if (in.history.empty()) return hmerr::Ok;
+    if (in.history.empty()) return error::Ok;
     std::uint32_t panel = in.history.back().panel;
-    if (panel == in.laidOutPanel && width == in.laidOutWidth) return hmerr::Ok;
+    if (panel == in.laidOutPanel && width == in.laidOutWidth) return error::Ok;
     try {
         std::vector<std::string> lines;
         if (panel == panel::Index) {
             for (std::uint32_t n : IndexOrder(in)) lines.push_back(in.library.Find(n)->title);
         } else {
             std::string title, text;
-            if (!PanelContent(in, panel, title, text)) return hmerr::PanelNotFound;
+            if (!PanelContent(in, panel, title, text)) return error::PanelNotFound;
             lines = LayoutPanelText(text, width);
         }
         std::uint64_t bytes = in.libraryBytes;
@@ -283,25 +283,25 @@ std::uint32_t LayOut(Instance& in, int width) {
         if (bytes > MemoryLimit()) {
             in.lines.clear();
             in.laidOutPanel = 0;
-            return hmerr::NoMemory;
+            return error::NoMemory;
         }
         in.lines = std::move(lines);
         in.laidOutPanel = panel;
         in.laidOutWidth = width;
-        return hmerr::Ok;
+        return error::Ok;
     } catch (const std::bad_alloc&) {
         in.lines.clear();
         in.laidOutPanel = 0;
-        return hmerr::NoMemory;
+        return error::NoMemory;
     }
 }
 
 std::uint32_t ShowView(Instance& in, const View& view, bool fresh) {
-    if (!Exists(in, view.panel)) return hmerr::PanelNotFound;
+    if (!Exists(in, view.panel)) return error::PanelNotFound;
     bool created = false;
-    if (!in.helpFrame || !gx::IsWindow(in.hab, in.helpFrame)) {
-        in.helpFrame = in.helpClient = 0;
-        if (!CreateHelpWindow(in, view.panel)) return hmerr::DisplayFailed;
+    if (!in.helpFrame.load() || !gx::IsWindow(in.anchor, in.helpFrame)) {
+        in.helpFrame = in.helpClient = gx::Window{};
+        if (!CreateHelpWindow(in, view.panel)) return error::DisplayFailed;
         created = true;
     }
     std::vector<View> saved = in.history;
@@ -309,34 +309,34 @@ std::uint32_t ShowView(Instance& in, const View& view, bool fresh) {
     in.history.push_back(view);
     in.shownPanel = view.panel;
     std::uint32_t rc = LayOut(in, TextWidth(Measure(in.helpClient)));
-    if (rc != hmerr::Ok) {
+    if (rc != error::Ok) {
         in.history = std::move(saved);
         in.laidOutPanel = 0;
         if (created) CloseHelpWindow(in);
         return rc;
     }
-    gx::SetWindowText(in.helpFrame, FrameTitle(in, view.panel).c_str());
-    gx::InvalidateRect(in.helpClient, nullptr, false);
-    gx::SetWindowPos(in.helpFrame, gx::HWND_TOP, 0, 0, 0, 0, gx::swp::Show | gx::swp::ZOrder | gx::swp::Activate);
-    gx::SetActiveWindow(gx::HWND_DESKTOP, in.helpFrame);
-    gx::SetFocus(gx::HWND_DESKTOP, in.helpClient);
-    return hmerr::Ok;
+    gx::SetText(in.helpFrame, FrameTitle(in, view.panel).c_str());
+    gx::Invalidate(in.helpClient, nullptr, false);
+    gx::PlaceWindow(in.helpFrame, gx::kTop, 0, 0, 0, 0, gx::place::Show | gx::place::ZOrder | gx::place::Activate);
+    gx::SetActiveWindow(in.helpFrame);
+    gx::SetFocus(in.helpClient);
+    return error::Ok;
 }
 
 void CloseHelpWindow(Instance& in) {
-    gx::HWND frame = in.helpFrame;
-    gx::HWND back = in.returnFocus;
-    in.helpFrame = in.helpClient = 0;
+    gx::Window frame = in.helpFrame;
+    gx::Window back = in.returnFocus;
+    in.helpFrame = in.helpClient = gx::Window{};
     in.history.clear();
     in.shownPanel = 0;
     in.lines.clear();
     in.laidOutPanel = 0;
-    in.returnFocus = 0;
+    in.returnFocus = {};
     if (!frame) return;
     gx::DestroyWindow(frame);
-    if (back && gx::IsWindow(in.hab, back)) {
-        gx::SetActiveWindow(gx::HWND_DESKTOP, back);
-        gx::SetFocus(gx::HWND_DESKTOP, back);
+    if (back && gx::IsWindow(in.anchor, back)) {
+        gx::SetActiveWindow(back);
+        gx::SetFocus(back);
     }
 }
 

@@ -24,39 +24,36 @@ struct View {
 };
 
 struct Instance {
-    gx::HWND hwnd = 0;          // the instance window (hidden)
-    gx::HAB hab = 0;
-    gx::HMODULE module = nullptr;
+    gx::Window window{};        // the instance window (hidden)
+    gx::Anchor anchor{};
+    gx::Module module = nullptr;
     const gx::HelpTableDef* table = nullptr;
     Library library;
     std::uint64_t libraryBytes = 0;   // what the library holds in memory
     std::string windowTitle;
     bool showPanelId = false;
-    gx::HWND frame = 0;         // the associated frame
+    gx::Window frame{};         // the associated frame
 
     // The help window. Its handles and the panel it shows are also read by the queries for
     // tests and scenarios, from other threads; the rest belongs to the window thread.
-    std::atomic<gx::HWND> helpFrame{0}, helpClient{0};
+    std::atomic<gx::Window> helpFrame{}, helpClient{};
     std::atomic<std::uint32_t> shownPanel{0};   // history.back().panel, 0 when closed
     std::vector<View> history;  // back() is shown; Esc returns to the one before
     std::vector<std::string> lines;   // the shown panel laid out
     int laidOutWidth = -1;
     std::uint32_t laidOutPanel = 0;
     std::vector<std::uint32_t> indexOrder;   // library panels by title
-    gx::HWND returnFocus = 0;   // focus before the help window was shown
+    gx::Window returnFocus{};   // focus before the help window was shown
 };
 
 // The instance of an instance window or help window (nullptr when none); shared so that it
 // survives a destruction while one of its requests runs.
-std::shared_ptr<Instance> Find(gx::HWND window);
+std::shared_ptr<Instance> Find(gx::Window window);
 
-// The memory limit (SetMemoryLimit).
-std::uint64_t MemoryLimit();
-
-// Help window (helpwindow.cpp). Each answers 0 or an hmerr:: code.
+// Help window (helpwindow.cpp). Each answers 0 or an error:: code.
 std::uint32_t ShowView(Instance& in, const View& view, bool fresh);
 void CloseHelpWindow(Instance& in);
-void RegisterTextClass(gx::HAB hab);
+void RegisterTextClass(gx::Anchor anchor);
 // Lays the shown panel out for `width` characters; answers NoMemory past the limit.
 std::uint32_t LayOut(Instance& in, int width);
 // Title and text of a panel (own panels included); false when the library lacks it.

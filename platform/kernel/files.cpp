@@ -1,21 +1,18 @@
 // Files and directories on the emulated drives.
 #include "platform/kernel/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <vector>
 
+#include "platform/kernel/atomicfile.h"
 #include "platform/kernel/internal.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/paths.h"
@@ -59,31 +56,10 @@ namespace {
 std::mutex g_writtenMutex;
 std::set<int> g_written;   // kernel handles written since open: they get the archive bit
 
-// Temporary files of the kernel's own atomic writes; searches never show them.
-constexpr const char* kTempPrefix = ".~vyr";
-
-// Removes temporary files that a process ended in the middle of a write left in `dir`: those
-// whose writer no longer runs.
-void RemoveStaleTemps(const std::string& dir) {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    const std::size_t prefix = std::strlen(kTempPrefix);
-    while (dirent* e = ::readdir(d)) {
-        if (std::strncmp(e->d_name, kTempPrefix, prefix) != 0) continue;
-        char* end = nullptr;
-        long pid = std::strtol(e->d_name + prefix, &end, 10);
-        if (pid <= 0 || !end || *end != '.' || pid == ::getpid()) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(d), e->d_name, 0);
-    }
-    ::closedir(d);
-}
-
-std::string TempBeside(const std::string& hostPath) {
-    std::string dir = hostPath.substr(0, hostPath.rfind('/'));
-    RemoveStaleTemps(dir);
-    static std::atomic<unsigned> counter{0};
-    return dir + "/" + kTempPrefix + std::to_string(::getpid()) + "." + std::to_string(counter++);
-}
+// Whole-file writes and copies replace files through the host writer; its temporaries
+// (".~vyr<pid>.<n>") and their clean-up keep the names they had here.
+using host::RemoveStaleTemps;
+using host::TempBeside;
 
 struct Fd {
     int fd = -1;
@@ -100,38 +76,25 @@ struct Fd {
     }
 };
 
-bool WriteAll(int fd, const char* p, std::size_t n) {
-    while (n) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-// Copies all of `in` to `out` from their current positions.
-bool CopyData(int in, int out) {
+// Copies all of `in` to `out` from their current positions; answers 0 or an errno value.
+int CopyData(int in, int out) {
     for (;;) {
         ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (n == 0) return true;
+        if (n == 0) return 0;
         if (n > 0) continue;
         if (errno == EINTR) continue;
         if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) break;
-        return false;
+        return errno;
     }
     std::vector<char> buf(1 << 20);
     for (;;) {
         ssize_t n = ::read(in, buf.data(), buf.size());
-        if (n == 0) return true;
+        if (n == 0) return 0;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return errno;
         }
-        if (!WriteAll(out, buf.data(), static_cast<std::size_t>(n))) return false;
+        if (int e = host::WriteAll(out, std::string_view(buf.data(), static_cast<std::size_t>(n)))) return e;
     }
 }
 
@@ -282,8 +245,8 @@ Rc Write(HFile h, const void* buffer, std::uint32_t length, std::uint32_t& actua
             std::uint64_t growth = end > static_cast<std::uint64_t>(st.st_size) ? end - static_cast<std::uint64_t>(st.st_size) : 0;
             Reservation room;
             if (Rc rc = ReserveRoom(info.drive, growth, room)) return rc;
-            if (!WriteAll(h, static_cast<const char*>(buffer), length)) {
-                Rc rc = FromErrno(errno);
+            if (int e = host::WriteAll(h, std::string_view(static_cast<const char*>(buffer), length))) {
+                Rc rc = FromErrno(e);
                 // Take back a partial write, so that nothing half-written stays.
                 if (::ftruncate(h, st.st_size) == 0) ::lseek(h, pos, SEEK_SET);
                 return rc;
@@ -418,24 +381,16 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
         Fd dir;   // the target's directory must still lie inside the drive
         if (Rc rc = OpenParentBeneath(rt, dir.fd)) return rc;
     }
-    std::string tmp = TempBeside(rt.hostPath);
-    Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (out.fd < 0) return FromErrno(errno);
-    if (!CopyData(in.fd, out.fd)) {
-        Rc rc = FromErrno(errno);
-        ::unlink(tmp.c_str());
-        return rc;
-    }
-    WriteAttributesFd(out.fd, (attrs & ~attr::Directory) | attr::Archive);
-    // Programs stay runnable: the copy keeps the source's permission bits.
-    ::fchmod(out.fd, ss.st_mode & 07777);
-    struct timespec times[2] = {ss.st_atim, ss.st_mtim};
-    ::futimens(out.fd, times);
-    if (::close(out.release()) != 0 || ::rename(tmp.c_str(), rt.hostPath.c_str()) != 0) {
-        Rc rc = FromErrno(errno);
-        ::unlink(tmp.c_str());
-        return rc;
-    }
+    int e = host::ReplaceFile(rt.hostPath, [&](int out) {
+        if (int c = CopyData(in.fd, out)) return c;
+        WriteAttributesFd(out, (attrs & ~attr::Directory) | attr::Archive);
+        // Programs stay runnable: the copy keeps the source's permission bits.
+        ::fchmod(out, ss.st_mode & 07777);
+        struct timespec times[2] = {ss.st_atim, ss.st_mtim};
+        ::futimens(out, times);
+        return 0;
+    });
+    if (e != 0) return FromErrno(e);
     room.Keep();
     if (newSize < oldSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(oldSize - newSize));
     DirectoryChanged(rt.drive, rt.relDir);
@@ -629,17 +584,13 @@ Rc WriteWholeFile(std::string_view path, std::string_view data) {
         Fd dir;   // the target's directory must still lie inside the drive
         if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
     }
-    std::string tmp = TempBeside(r.hostPath);
-    Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (out.fd < 0) return FromErrno(errno);
-    if (perms) ::fchmod(out.fd, perms);
-    bool ok = WriteAll(out.fd, data.data(), data.size()) && ::fsync(out.fd) == 0;
-    WriteAttributesFd(out.fd, attrs & ~attr::Directory);
-    if (!ok || ::close(out.release()) != 0 || ::rename(tmp.c_str(), r.hostPath.c_str()) != 0) {
-        Rc rc = FromErrno(errno);
-        ::unlink(tmp.c_str());
-        return rc ? rc : err::WriteFault;
-    }
+    int e = host::ReplaceFile(r.hostPath, [&](int out) {
+        if (perms) ::fchmod(out, perms);
+        if (int w = host::WriteAll(out, data)) return w;
+        WriteAttributesFd(out, attrs & ~attr::Directory);
+        return 0;
+    });
+    if (e != 0) return FromErrno(e);
     room.Keep();
     if (data.size() < oldSize) DriveUsageChanged(r.drive, -static_cast<std::int64_t>(oldSize - data.size()));
     DirectoryChanged(r.drive, r.relDir);

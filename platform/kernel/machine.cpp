@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/kernel/atomicfile.h"
 #include "platform/kernel/internal.h"
 
 namespace krn {
@@ -25,6 +26,16 @@ std::string Trim(std::string_view s) {
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
     return std::string(s.substr(b, e - b));
+}
+
+// A line without its comment: ';' or '#' at the start of the line, or after a blank (so that
+// "C:\VYR;C:\" keeps its ';').
+std::string_view WithoutComment(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != ';' && line[i] != '#') continue;
+        if (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t') return line.substr(0, i);
+    }
+    return line;
 }
 
 std::string Lower(std::string_view s) {
@@ -120,8 +131,8 @@ bool ParseMachineIni(std::string_view text, const std::string& machineDir, const
         std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++lineNo;
-        std::string line = Trim(raw);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        std::string line = Trim(WithoutComment(Trim(raw)));
+        if (line.empty()) continue;
         if (line[0] == '[') {
             if (line.back() != ']') return fail("section header without closing ']'");
             std::string inner = Trim(std::string_view(line).substr(1, line.size() - 2));
@@ -304,7 +315,7 @@ bool LoadMachine(const std::string& dirIn, std::string& error) {
     g_machine = std::move(m);
     g_machineOpen = true;
     g_warning = warning;
-    if (!warning.empty()) std::fprintf(stderr, "vyr: %s\n", warning.c_str());
+    if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", RunningProgramName().c_str(), warning.c_str());
     internal::ResetProcessState();
     return true;
 }
@@ -329,6 +340,15 @@ bool OpenMachineAt(const std::string& dir, std::string& error) {
     return true;
 }
 
+std::string RunningProgramName() {
+    // argv[0]: a host path (build/vyr-programs/install) or a VYR one (A:\INSTALL.EXE).
+    std::string_view name = program_invocation_name;
+    if (std::size_t cut = name.find_last_of("/\\:"); cut != std::string_view::npos) name.remove_prefix(cut + 1);
+    std::string lower = Lower(name);
+    if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".exe") == 0) lower.resize(lower.size() - 4);
+    return lower.empty() ? std::string("vyr") : lower;
+}
+
 const MachineConfig& Machine() {
     {
         std::lock_guard lock(g_machineMutex);
@@ -336,7 +356,7 @@ const MachineConfig& Machine() {
     }
     std::string error;
     if (!OpenMachine(error)) {
-        std::fprintf(stderr, "vyr: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", RunningProgramName().c_str(), error.c_str());
         std::_Exit(3);
     }
     return g_machine;
@@ -368,15 +388,8 @@ Rc InsertMedium(char letter, std::string_view medium) {
         name = md->name;
     }
     ::mkdir((m.dir + "/inserted").c_str(), 0777);
-    // Written beside and renamed, so a reader never sees a half-written name.
-    std::string file = InsertedFile(letter);
-    std::string tmp = file + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << name << "\n";
-        if (!out) return err::WriteFault;
-    }
-    if (::rename(tmp.c_str(), file.c_str()) != 0) return err::WriteFault;
+    // Replaced in one step, so a reader never sees a half-written name.
+    if (host::ReplaceFile(InsertedFile(letter), name + "\n") != 0) return err::WriteFault;
     return err::Ok;
 }
 

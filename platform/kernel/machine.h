@@ -1,6 +1,8 @@
 // The emulated machine: machine.ini in the directory named by VYR_MACHINE.
 //
-// machine.ini is an ini file of sections and key = value lines; ';' and '#' start comments.
+// machine.ini is an ini file of sections and key = value lines. A ';' or '#' at the start of a
+// line or after a blank starts a comment that runs to the end of the line (so a value cannot
+// hold one after a blank; "C:\VYR;C:\" keeps its ';').
 //
 //   [machine]
 //   boot = C                 ; boot drive letter
@@ -23,6 +25,10 @@
 //   label = VYR BRVK 1
 //   serial = 0000-0001
 //   size = 1457664
+//
+//   [medium BRVK2]
+//   dir = media/brvk2
+//   label = VYR BRVK 2
 //
 // The medium in a removable drive is machine state kept in the file "inserted/X" of the machine
 // directory (the medium's name, or empty for no medium); every program reads it afresh, so a
@@ -85,8 +91,12 @@ bool OpenMachine(std::string& error);
 bool OpenMachineAt(const std::string& dir, std::string& error);
 
 // The current machine; opens it from VYR_MACHINE on first use and ends the process with the
-// message on standard error when that fails.
+// message on standard error, after the running program's name, when that fails.
 const MachineConfig& Machine();
+
+// The running program's name for its messages: argv[0] without its directory, in lower case
+// and without ".exe" ("install" for A:\INSTALL.EXE).
+std::string RunningProgramName();
 
 // The medium now in a removable drive ("" when empty). Read from the machine's state.
 std::string InsertedMedium(char letter);

@@ -344,6 +344,42 @@ Rc KillProcess(Pid pid) {
     return err::Ok;
 }
 
+namespace {
+
+// Whether `candidate` (".EXE" added when it has no extension) is a file; its full path.
+bool ProgramAt(std::string candidate, std::string& full) {
+    if (PathName(candidate).find('.') == std::string_view::npos) candidate += ".EXE";
+    std::string f;
+    if (FullPath(candidate, f) != err::Ok) return false;
+    FileStatus st;
+    if (QueryPathInfo(f, st) != err::Ok || (st.attributes & attr::Directory)) return false;
+    ResolvedPath r;
+    full = ResolvePath(f, r) == err::Ok ? r.vyrPath : f;   // as stored on disk
+    return true;
+}
+
+}  // namespace
+
+Rc FindProgram(std::string_view name, std::string& full) {
+    if (name.find_first_of("\\/:") != std::string_view::npos)
+        return ProgramAt(std::string(name), full) ? err::Ok : err::FileNotFound;
+    if (ProgramAt(std::string(name), full)) return err::Ok;
+    std::string_view path = Machine().path;
+    while (!path.empty()) {
+        std::size_t semi = path.find(';');
+        std::string_view dir = path.substr(0, semi);
+        path = semi == std::string_view::npos ? std::string_view() : path.substr(semi + 1);
+        while (!dir.empty() && (dir.front() == ' ' || dir.front() == '\t')) dir.remove_prefix(1);
+        while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\t')) dir.remove_suffix(1);
+        if (dir.empty()) continue;
+        std::string candidate(dir);
+        if (candidate.back() != '\\' && candidate.back() != ':') candidate += '\\';
+        candidate += name;
+        if (ProgramAt(candidate, full)) return err::Ok;
+    }
+    return err::FileNotFound;
+}
+
 Rc ProgramHostPath(std::string_view program, std::string& hostPath) {
     std::string vyrName, host;
     if (Rc rc = ResolveProgram(program, vyrName, host)) return rc;

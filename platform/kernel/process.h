@@ -45,6 +45,12 @@ Rc KillProcess(Pid pid);
 // Splits an argument text the way StartProgram does.
 std::vector<std::string> SplitArguments(std::string_view argText);
 
+// Finds the program a command word names, as the command shell does: a path (one with "\\",
+// "/" or ":") is taken as given; a bare name is looked for in the current directory, then in
+// each directory of the machine's PATH, in order. ".EXE" is added to a name without extension.
+// `full` gets the program's full VYR path as stored on disk. Answers FileNotFound.
+Rc FindProgram(std::string_view name, std::string& full);
+
 // The host executable path of a VYR program path (resolved on the machine), for tools.
 Rc ProgramHostPath(std::string_view program, std::string& hostPath);
 

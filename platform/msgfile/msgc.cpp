@@ -3,16 +3,33 @@
 //   msgc SOURCE.txt OUTPUT.MSG     compile a source
 //   msgc --system OUTPUT.MSG       write the kit's own QMS001.MSG
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
 
+#include "platform/kernel/atomicfile.h"
 #include "platform/msgfile/msgfile.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: msgc SOURCE OUTPUT\n"
+    "       msgc --system OUTPUT\n"
+    "\n"
+    "Compiles a message source (such as kit/messages/QMS001.txt) into a message file; --system\n"
+    "writes the system message file QMS001.MSG from the copy built in.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: msgc SOURCE OUTPUT\n       msgc --system OUTPUT\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::string out;
@@ -35,21 +52,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    // Written beside the target and renamed into place, so a failure leaves no half file.
-    std::string tmp = std::string(argv[2]) + ".tmp";
-    {
-        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        o.write(out.data(), static_cast<std::streamsize>(out.size()));
-        o.close();
-        if (!o) {
-            std::remove(tmp.c_str());
-            std::fprintf(stderr, "msgc: cannot write %s\n", argv[2]);
-            return 1;
-        }
-    }
-    if (std::rename(tmp.c_str(), argv[2]) != 0) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "msgc: cannot write %s\n", argv[2]);
+    // Replaced in one step, so a failure or an ended run leaves the old file or none.
+    if (int e = krn::host::ReplaceFile(argv[2], out)) {
+        std::fprintf(stderr, "msgc: cannot write %s: %s\n", argv[2], std::strerror(e));
         return 1;
     }
     return 0;

@@ -59,39 +59,6 @@ int ChangeDrive(Output& out, std::string_view drive) {
     return 0;
 }
 
-bool HasExtension(std::string_view name) { return krn::PathName(name).find('.') != std::string_view::npos; }
-
-// Whether `candidate` (".EXE" added when it has no extension) is a file; its full path.
-bool ProgramAt(std::string candidate, std::string& full) {
-    if (!HasExtension(candidate)) candidate += ".EXE";
-    std::string f;
-    if (krn::FullPath(candidate, f) != err::Ok) return false;
-    krn::FileStatus st;
-    if (krn::QueryPathInfo(f, st) != err::Ok || (st.attributes & krn::attr::Directory)) return false;
-    krn::ResolvedPath r;
-    full = krn::ResolvePath(f, r) == err::Ok ? r.vyrPath : f;   // as stored on disk
-    return true;
-}
-
-// Finds the program a command word names: a path is taken as given; a bare name is looked for
-// in the current directory, then in each directory of the machine's PATH, in order.
-Rc FindProgram(std::string_view verb, std::string& full) {
-    if (verb.find_first_of("\\/:") != std::string_view::npos)
-        return ProgramAt(std::string(verb), full) ? err::Ok : err::FileNotFound;
-    if (ProgramAt(std::string(verb), full)) return err::Ok;
-    std::string_view path = krn::Machine().path;
-    while (!path.empty()) {
-        std::size_t semi = path.find(';');
-        std::string_view dir = path.substr(0, semi);
-        path = semi == std::string_view::npos ? std::string_view() : path.substr(semi + 1);
-        while (!dir.empty() && (dir.front() == ' ' || dir.front() == '\t')) dir.remove_prefix(1);
-        while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\t')) dir.remove_suffix(1);
-        if (dir.empty()) continue;
-        if (ProgramAt(JoinPath(dir, verb), full)) return err::Ok;
-    }
-    return err::FileNotFound;
-}
-
 // Reads a pipe to its end and drops what it reads: the output of a program sent to nul.
 void Drain(krn::HFile readEnd) {
     char buffer[16 * 1024];
@@ -104,7 +71,7 @@ void Drain(krn::HFile readEnd) {
 
 int RunProgram(Output& out, const CommandLine& cl, krn::HFile stdOut) {
     std::string program;
-    if (Rc rc = FindProgram(cl.verb, program)) {
+    if (Rc rc = krn::FindProgram(cl.verb, program)) {
         Say(out, msgno::NotCommand, {cl.verb});
         return static_cast<int>(rc);
     }

@@ -10,44 +10,44 @@ namespace detail {
 
 namespace {
 
-HWND NotifyTargetL(Window* w) { return w->owner ? w->owner : w->parent; }
+Window NotifyTargetL(WindowRec* w) { return w->owner ? w->owner : w->parent; }
 
-bool IsKeyDown(MPARAM mp1) { return !(Short1(mp1) & kc::KeyUp); }
-std::uint16_t VKey(MPARAM mp1, MPARAM mp2) { return (Short1(mp1) & kc::VirtualKey) ? Short2(mp2) : 0; }
+bool IsKeyDown(Param param1) { return !(Low16(param1) & keyflag::Release); }
+std::uint16_t VKey(Param param1, Param param2) { return (Low16(param1) & keyflag::VirtualKey) ? High16(param2) : 0; }
 
 // Clicks a button: push buttons post their command, check boxes toggle and notify.
-void Click(HWND h, std::uint16_t code, bool mouse) {
-    HWND target;
+void Click(Window h, std::uint16_t code, bool mouse) {
+    Window target;
     std::uint32_t id, kind;
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w || !EnabledL(w)) return;
         target = NotifyTargetL(w);
         id = w->id;
         kind = w->style & 0xF;
-        if (kind == bs::AutoCheckBox) w->checked = !w->checked;
+        if (kind == buttonstyle::AutoCheckBox) w->checked = !w->checked;
         ChangedL();
     }
-    if (kind == bs::PushButton) {
-        PostMsg(target, msg::Command, MpFromShort(static_cast<std::uint16_t>(id)),
-                MpFrom2Short(cmdsrc::PushButton, mouse ? 1 : 0));
+    if (kind == buttonstyle::PushButton) {
+        Post(target, msg::Command, NumberParam(static_cast<std::uint16_t>(id)),
+                MakeParam(source::Button, mouse ? 1 : 0));
     } else {
-        SendMsg(target, msg::Control, MpFrom2Short(static_cast<std::uint16_t>(id), code), h);
+        Send(target, msg::Notify, MakeParam(static_cast<std::uint16_t>(id), code), HandleParam(h));
     }
 }
 
-void NotifyCombo(HWND h, std::uint16_t code) {
-    HWND target;
+void NotifyCombo(Window h, std::uint16_t code) {
+    Window target;
     std::uint32_t id;
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w) return;
         target = NotifyTargetL(w);
         id = w->id;
     }
-    SendMsg(target, msg::Control, MpFrom2Short(static_cast<std::uint16_t>(id), code), h);
+    Send(target, msg::Notify, MakeParam(static_cast<std::uint16_t>(id), code), HandleParam(h));
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -67,14 +67,14 @@ void KeepHotVisible(ComboState& cs, int rows) {
 }  // namespace
 
 void CloseComboL() {
-    if (Window* w = FindL(S().comboOpen); w && w->combo) w->combo->open = false;
-    S().comboOpen = 0;
+    if (WindowRec* w = FindL(S().comboOpen); w && w->combo) w->combo->open = false;
+    S().comboOpen = {};
     ChangedL();
 }
 
-std::string PickComboEntry(HWND combo, const std::string& entry) {
+std::string PickComboEntry(Window combo, const std::string& entry) {
     std::lock_guard lk(S().mu);
-    Window* w = FindL(combo);
+    WindowRec* w = FindL(combo);
     if (!w || !w->combo) return "not a drop-down list";
     if (!VisibleL(w)) return "the drop-down list is hidden";
     if (!EnabledL(w)) return "the drop-down list is disabled";
@@ -89,65 +89,65 @@ std::string PickComboEntry(HWND combo, const std::string& entry) {
     return "no entry \"" + entry + "\" in the list (entries: " + all + ")";
 }
 
-MRESULT StaticProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) { return DefWindowProc(h, m, mp1, mp2); }
+Reply StaticProc(Window h, MessageId m, Param param1, Param param2) { return DefaultWindowProc(h, m, param1, param2); }
 
-MRESULT ButtonProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
+Reply ButtonProc(Window h, MessageId m, Param param1, Param param2) {
     switch (m) {
-    case bm::Click: Click(h, bn::Clicked, false); return 0;
-    case bm::QueryCheck: {
+    case buttonmsg::Click: Click(h, notify::Clicked, false); return 0;
+    case buttonmsg::QueryCheck: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         return w && w->checked ? 1 : 0;
     }
-    case bm::SetCheck: {
+    case buttonmsg::SetCheck: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w) return 0;
         bool old = w->checked;
-        w->checked = mp1 != 0;
+        w->checked = param1 != 0;
         ChangedL();
         return old ? 1 : 0;
     }
-    case bm::SetDefault: {
+    case buttonmsg::SetDefault: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w) return 0;
-        if (mp1) w->style |= bs::Default; else w->style &= ~bs::Default;
+        if (param1) w->style |= buttonstyle::Default; else w->style &= ~buttonstyle::Default;
         ChangedL();
         return 1;
     }
     case msg::Char: {
-        if (!IsKeyDown(mp1)) return DefWindowProc(h, m, mp1, mp2);
-        std::uint16_t key = VKey(mp1, mp2);
-        std::uint16_t mods = Short1(mp1) & (kc::Alt | kc::Ctrl | kc::Shift);
+        if (!IsKeyDown(param1)) return DefaultWindowProc(h, m, param1, param2);
+        std::uint16_t key = VKey(param1, param2);
+        std::uint16_t mods = Low16(param1) & (keyflag::Alt | keyflag::Ctrl | keyflag::Shift);
         std::uint32_t kind;
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindL(h);
+            WindowRec* w = FindL(h);
             if (!w) return 0;
             kind = w->style & 0xF;
         }
-        if (mods == 0 && key == vk::Space) {
-            Click(h, bn::Clicked, false);
+        if (mods == 0 && key == key::Space) {
+            Click(h, notify::Clicked, false);
             return 1;
         }
-        if (mods == 0 && kind == bs::PushButton && (key == vk::Newline || key == vk::Enter)) {
-            Click(h, bn::Clicked, false);
+        if (mods == 0 && kind == buttonstyle::PushButton && (key == key::Enter || key == key::PadEnter)) {
+            Click(h, notify::Clicked, false);
             return 1;
         }
-        return DefWindowProc(h, m, mp1, mp2);
+        return DefaultWindowProc(h, m, param1, param2);
     }
-    case msg::Button1Down: {
+    case msg::ButtonDown: {
         bool noFocus;
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindL(h);
+            WindowRec* w = FindL(h);
             if (!w) return 0;
             w->pressed = true;
-            noFocus = (w->style & bs::NoPointerFocus) != 0;
+            noFocus = (w->style & buttonstyle::NoPointerFocus) != 0;
         }
         if (noFocus) {
-            HWND top;
+            Window top;
             {
                 std::lock_guard lk(S().mu);
                 top = TopLevelL(h);
@@ -155,76 +155,76 @@ MRESULT ButtonProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
             ActivateFrame(top);
             return 1;
         }
-        return DefWindowProc(h, m, mp1, mp2);
+        return DefaultWindowProc(h, m, param1, param2);
     }
-    case msg::Button1Up: {
+    case msg::ButtonUp: {
         bool pressed;
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindL(h);
+            WindowRec* w = FindL(h);
             if (!w) return 0;
             pressed = w->pressed;
             w->pressed = false;
         }
-        if (pressed) Click(h, bn::Clicked, true);
+        if (pressed) Click(h, notify::Clicked, true);
         return 1;
     }
-    case msg::Button1DblClk: {
+    case msg::DoubleClick: {
         std::uint32_t kind;
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindL(h);
+            WindowRec* w = FindL(h);
             if (!w) return 0;
             kind = w->style & 0xF;
             w->pressed = false;
         }
-        Click(h, kind == bs::PushButton ? bn::Clicked : bn::DblClicked, true);
+        Click(h, kind == buttonstyle::PushButton ? notify::Clicked : notify::DoubleClicked, true);
         return 1;
     }
-    case msg::SetFocus:
+    case msg::FocusChanged:
     case msg::Enable: {
         std::lock_guard lk(S().mu);
         ChangedL();
         return 0;
     }
-    default: return DefWindowProc(h, m, mp1, mp2);
+    default: return DefaultWindowProc(h, m, param1, param2);
     }
 }
 
-MRESULT ComboProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
+Reply ComboProc(Window h, MessageId m, Param param1, Param param2) {
     switch (m) {
-    case lm::InsertItem: {
-        const char* t = PtrFromMp<const char>(mp2);
+    case listmsg::InsertItem: {
+        const char* t = PointerFromParam<const char>(param2);
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
-        if (!w || !t) return lit::Error;
+        WindowRec* w = FindL(h);
+        if (!w || !t) return listindex::Error;
         auto& cs = *w->combo;
-        std::size_t at = (mp1 == lit::End || mp1 > cs.items.size()) ? cs.items.size() : mp1;
+        std::size_t at = (param1 == listindex::End || param1 > cs.items.size()) ? cs.items.size() : param1;
         cs.items.insert(cs.items.begin() + static_cast<std::ptrdiff_t>(at), t);
         if (cs.sel >= static_cast<int>(at)) ++cs.sel;
         ChangedL();
         return at;
     }
-    case lm::QueryItemCount: {
+    case listmsg::QueryItemCount: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         return w ? w->combo->items.size() : 0;
     }
-    case lm::DeleteItem: {
+    case listmsg::DeleteItem: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
-        if (!w || mp1 >= w->combo->items.size()) return lit::Error;
+        WindowRec* w = FindL(h);
+        if (!w || param1 >= w->combo->items.size()) return listindex::Error;
         auto& cs = *w->combo;
-        cs.items.erase(cs.items.begin() + static_cast<std::ptrdiff_t>(mp1));
-        if (cs.sel == static_cast<int>(mp1)) cs.sel = -1;
-        else if (cs.sel > static_cast<int>(mp1)) --cs.sel;
+        cs.items.erase(cs.items.begin() + static_cast<std::ptrdiff_t>(param1));
+        if (cs.sel == static_cast<int>(param1)) cs.sel = -1;
+        else if (cs.sel > static_cast<int>(param1)) --cs.sel;
         cs.hot = std::min(cs.hot, static_cast<int>(cs.items.size()) - 1);
         ChangedL();
         return cs.items.size();
     }
-    case lm::DeleteAll: {
+    case listmsg::DeleteAll: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w) return 0;
         w->combo->items.clear();
         w->combo->sel = -1;
@@ -232,32 +232,32 @@ MRESULT ComboProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
         ChangedL();
         return 1;
     }
-    case lm::SelectItem: {
+    case listmsg::SelectItem: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w) return 0;
         auto& cs = *w->combo;
-        if (mp1 == lit::None) {
+        if (param1 == listindex::None) {
             cs.sel = -1;
         } else {
-            if (mp1 >= cs.items.size()) return 0;
-            cs.sel = static_cast<int>(mp1);
+            if (param1 >= cs.items.size()) return 0;
+            cs.sel = static_cast<int>(param1);
             w->text = cs.items[cs.sel];
         }
         ChangedL();
         return 1;
     }
-    case lm::QuerySelection: {
+    case listmsg::QuerySelection: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
-        if (!w || w->combo->sel < 0) return lit::None;
-        return static_cast<MRESULT>(w->combo->sel);
+        WindowRec* w = FindL(h);
+        if (!w || w->combo->sel < 0) return listindex::None;
+        return static_cast<Reply>(w->combo->sel);
     }
-    case lm::QueryItemText: {
-        char* buf = PtrFromMp<char>(mp2);
-        std::size_t size = Short2(mp1), index = Short1(mp1);
+    case listmsg::QueryItemText: {
+        char* buf = PointerFromParam<char>(param2);
+        std::size_t size = High16(param1), index = Low16(param1);
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w || !buf || size == 0) return 0;
         buf[0] = 0;
         if (index >= w->combo->items.size()) return 0;
@@ -267,12 +267,12 @@ MRESULT ComboProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
         buf[n] = 0;
         return n;
     }
-    case msg::SetWindowParams: {
-        auto* wp = PtrFromMp<WNDPARAMS>(mp1);
-        if (!wp || !(wp->fsStatus & wpm::Text)) return 0;
-        std::string t(wp->pszText ? wp->pszText : "", wp->pszText ? wp->cchText : 0);
+    case msg::ChangeText: {
+        auto* wp = PointerFromParam<TextRequest>(param1);
+        if (!wp || !(wp->what & textrequest::Text)) return 0;
+        std::string t(wp->text ? wp->text : "", wp->text ? wp->length : 0);
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w) return 0;
         auto& cs = *w->combo;
         w->text = t;
@@ -295,25 +295,25 @@ MRESULT ComboProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
     case imsg::PickEntry: {
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindL(h);
-            if (!w || mp1 >= w->combo->items.size()) return 0;
+            WindowRec* w = FindL(h);
+            if (!w || param1 >= w->combo->items.size()) return 0;
             auto& cs = *w->combo;
-            cs.sel = cs.hot = static_cast<int>(mp1);
+            cs.sel = cs.hot = static_cast<int>(param1);
             w->text = cs.items[cs.sel];
             if (S().comboOpen == h) CloseComboL();
             ChangedL();
         }
-        NotifyCombo(h, cbn::Select);
+        NotifyCombo(h, notify::Selected);
         return 1;
     }
     case msg::Char: {
-        if (!IsKeyDown(mp1)) return DefWindowProc(h, m, mp1, mp2);
-        std::uint16_t key = VKey(mp1, mp2);
-        std::uint16_t mods = Short1(mp1) & (kc::Alt | kc::Ctrl | kc::Shift);
+        if (!IsKeyDown(param1)) return DefaultWindowProc(h, m, param1, param2);
+        std::uint16_t key = VKey(param1, param2);
+        std::uint16_t mods = Low16(param1) & (keyflag::Alt | keyflag::Ctrl | keyflag::Shift);
         bool open, notify = false, opened = false;
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindL(h);
+            WindowRec* w = FindL(h);
             if (!w) return 0;
             auto& cs = *w->combo;
             open = S().comboOpen == h;
@@ -321,13 +321,13 @@ MRESULT ComboProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
             int rows = ComboListRectL(w).r1 - ComboListRectL(w).r0;
             if (open) {
                 switch (key) {
-                case vk::Up: if (cs.hot > 0) --cs.hot; KeepHotVisible(cs, rows); ChangedL(); return 1;
-                case vk::Down: if (cs.hot + 1 < n) ++cs.hot; KeepHotVisible(cs, rows); ChangedL(); return 1;
-                case vk::Home: cs.hot = 0; KeepHotVisible(cs, rows); ChangedL(); return 1;
-                case vk::End: cs.hot = std::max(0, n - 1); KeepHotVisible(cs, rows); ChangedL(); return 1;
-                case vk::Newline:
-                case vk::Enter:
-                case vk::Space:
+                case key::Up: if (cs.hot > 0) --cs.hot; KeepHotVisible(cs, rows); ChangedL(); return 1;
+                case key::Down: if (cs.hot + 1 < n) ++cs.hot; KeepHotVisible(cs, rows); ChangedL(); return 1;
+                case key::Home: cs.hot = 0; KeepHotVisible(cs, rows); ChangedL(); return 1;
+                case key::End: cs.hot = std::max(0, n - 1); KeepHotVisible(cs, rows); ChangedL(); return 1;
+                case key::Enter:
+                case key::PadEnter:
+                case key::Space:
                     if (cs.hot >= 0 && cs.hot < n) {
                         notify = cs.sel != cs.hot;
                         cs.sel = cs.hot;
@@ -335,14 +335,14 @@ MRESULT ComboProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
                     }
                     CloseComboL();
                     break;
-                case vk::Esc:
-                case vk::F4: CloseComboL(); return 1;
-                case vk::Tab:
-                case vk::Backtab: CloseComboL(); open = false; break;
+                case key::Esc:
+                case key::F4: CloseComboL(); return 1;
+                case key::Tab:
+                case key::Backtab: CloseComboL(); open = false; break;
                 default: return 1;
                 }
-            } else if ((key == vk::Down && mods == kc::Alt) || (key == vk::F4 && mods == 0) ||
-                       (key == vk::Space && mods == 0)) {
+            } else if ((key == key::Down && mods == keyflag::Alt) || (key == key::F4 && mods == 0) ||
+                       (key == key::Space && mods == 0)) {
                 cs.open = true;
                 cs.hot = cs.sel >= 0 ? cs.sel : 0;
                 KeepHotVisible(cs, rows);
@@ -350,8 +350,8 @@ MRESULT ComboProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
                 S().comboOpen = h;
                 opened = true;
                 ChangedL();
-            } else if (mods == 0 && (key == vk::Up || key == vk::Down) && n > 0) {
-                int sel = cs.sel < 0 ? 0 : cs.sel + (key == vk::Down ? 1 : -1);
+            } else if (mods == 0 && (key == key::Up || key == key::Down) && n > 0) {
+                int sel = cs.sel < 0 ? 0 : cs.sel + (key == key::Down ? 1 : -1);
                 sel = std::clamp(sel, 0, n - 1);
                 notify = sel != cs.sel;
                 cs.sel = cs.hot = sel;
@@ -361,22 +361,22 @@ MRESULT ComboProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
             }
         }
         if (opened) {
-            NotifyCombo(h, cbn::ShowList);
+            NotifyCombo(h, notify::ListShown);
             return 1;
         }
         if (notify) {
-            NotifyCombo(h, cbn::Select);
+            NotifyCombo(h, notify::Selected);
             return 1;
         }
         if (open) return 1;
-        return DefWindowProc(h, m, mp1, mp2);
+        return DefaultWindowProc(h, m, param1, param2);
     }
-    case msg::Button1Down: {
-        DefWindowProc(h, m, mp1, mp2);
+    case msg::ButtonDown: {
+        DefaultWindowProc(h, m, param1, param2);
         bool opened = false;
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindL(h);
+            WindowRec* w = FindL(h);
             if (!w || !EnabledL(w)) return 1;
             if (S().comboOpen == h) {
                 CloseComboL();
@@ -391,16 +391,16 @@ MRESULT ComboProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
                 ChangedL();
             }
         }
-        if (opened) NotifyCombo(h, cbn::ShowList);
+        if (opened) NotifyCombo(h, notify::ListShown);
         return 1;
     }
-    case msg::SetFocus: {
+    case msg::FocusChanged: {
         std::lock_guard lk(S().mu);
-        if (!mp2 && S().comboOpen == h) CloseComboL();
+        if (!param2 && S().comboOpen == h) CloseComboL();
         ChangedL();
         return 0;
     }
-    default: return DefWindowProc(h, m, mp1, mp2);
+    default: return DefaultWindowProc(h, m, param1, param2);
     }
 }
 
@@ -408,17 +408,17 @@ MRESULT ComboProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
 
 using namespace detail;
 
-bool QueryButtonCheck(HWND button) { return SendMsg(button, bm::QueryCheck, 0, 0) != 0; }
+bool IsChecked(Window button) { return Send(button, buttonmsg::QueryCheck, 0, 0) != 0; }
 
-bool SetButtonCheck(HWND button, bool checked) {
-    if (!IsWindow(1, button)) return false;
-    SendMsg(button, bm::SetCheck, checked ? 1 : 0, 0);
+bool SetChecked(Window button, bool checked) {
+    if (!IsWindow({}, button)) return false;
+    Send(button, buttonmsg::SetCheck, checked ? 1 : 0, 0);
     return true;
 }
 
-std::int32_t ListAppend(HWND list, const char* text) {
-    MRESULT r = SendMsg(list, lm::InsertItem, lit::End, MpFromPtr(text));
-    if (!IsWindow(1, list) || r == lit::Error) return -1;
+std::int32_t ListAppend(Window list, const char* text) {
+    Reply r = Send(list, listmsg::InsertItem, listindex::End, PointerParam(text));
+    if (!IsWindow({}, list) || r == listindex::Error) return -1;
     return static_cast<std::int32_t>(r);
 }
 

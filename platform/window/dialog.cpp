@@ -11,7 +11,7 @@ namespace detail {
 
 namespace {
 
-bool Focusable(const Window* w) {
+bool Focusable(const WindowRec* w) {
     if (!w || !w->cls) return false;
     switch (w->cls->kind) {
     case Kind::Button:
@@ -21,45 +21,45 @@ bool Focusable(const Window* w) {
     }
 }
 
-bool Usable(const Window* w) { return Focusable(w) && VisibleL(w) && EnabledL(w); }
+bool Usable(const WindowRec* w) { return Focusable(w) && VisibleL(w) && EnabledL(w); }
 
 // The direct child of the dialog that holds the focus, its index, or -1.
-int FocusIndexL(Window* dlg) {
-    HWND f = S().focus;
+int FocusIndexL(WindowRec* dlg) {
+    Window f = S().focus;
     for (std::size_t i = 0; i < dlg->children.size(); ++i)
         if (f && IsDescendantL(f, dlg->children[i])) return static_cast<int>(i);
     return -1;
 }
 
-HWND NextTabStopL(Window* dlg, int dir) {
+Window NextTabStopL(WindowRec* dlg, int dir) {
     auto& v = dlg->children;
     int n = static_cast<int>(v.size());
-    if (n == 0) return 0;
+    if (n == 0) return {};
     int at = FocusIndexL(dlg);
     int i = at < 0 ? (dir > 0 ? -1 : n) : at;
     for (int k = 0; k < n; ++k) {
         i = ((i + dir) % n + n) % n;
-        Window* w = FindL(v[i]);
-        if (Usable(w) && (w->style & ws::TabStop)) return v[i];
+        WindowRec* w = FindL(v[i]);
+        if (Usable(w) && (w->style & style::TabStop)) return v[i];
     }
-    return 0;
+    return {};
 }
 
-HWND NextInGroupL(Window* dlg, int dir) {
+Window NextInGroupL(WindowRec* dlg, int dir) {
     auto& v = dlg->children;
     int n = static_cast<int>(v.size());
     int at = FocusIndexL(dlg);
-    if (at < 0) return 0;
+    if (at < 0) return {};
     int start = at;
     while (start > 0) {
-        Window* w = FindL(v[start]);
-        if (w && (w->style & ws::Group)) break;
+        WindowRec* w = FindL(v[start]);
+        if (w && (w->style & style::Group)) break;
         --start;
     }
     int end = at + 1;
     while (end < n) {
-        Window* w = FindL(v[end]);
-        if (w && (w->style & ws::Group)) break;
+        WindowRec* w = FindL(v[end]);
+        if (w && (w->style & style::Group)) break;
         ++end;
     }
     int len = end - start;
@@ -68,22 +68,22 @@ HWND NextInGroupL(Window* dlg, int dir) {
         i = start + ((i - start + dir) % len + len) % len;
         if (Usable(FindL(v[i]))) return v[i];
     }
-    return 0;
+    return {};
 }
 
-HWND DefaultButtonL(Window* dlg) {
-    for (HWND c : dlg->children) {
-        Window* w = FindL(c);
-        if (w && w->cls && w->cls->kind == Kind::Button && (w->style & 0xF) == bs::PushButton &&
-            (w->style & bs::Default) && VisibleL(w) && EnabledL(w))
+Window DefaultButtonL(WindowRec* dlg) {
+    for (Window c : dlg->children) {
+        WindowRec* w = FindL(c);
+        if (w && w->cls && w->cls->kind == Kind::Button && (w->style & 0xF) == buttonstyle::PushButton &&
+            (w->style & buttonstyle::Default) && VisibleL(w) && EnabledL(w))
             return c;
     }
-    return 0;
+    return {};
 }
 
-HWND MnemonicControlL(Window* dlg, char letter) {
+Window MnemonicControlL(WindowRec* dlg, char letter) {
     for (std::size_t i = 0; i < dlg->children.size(); ++i) {
-        Window* w = FindL(dlg->children[i]);
+        WindowRec* w = FindL(dlg->children[i]);
         if (!w || !VisibleL(w) || MnemonicOf(w->text) != letter) continue;
         if (Usable(w)) return w->h;
         // A static text's mnemonic moves to the control after it.
@@ -91,43 +91,43 @@ HWND MnemonicControlL(Window* dlg, char letter) {
             for (std::size_t j = i + 1; j < dlg->children.size(); ++j)
                 if (Usable(FindL(dlg->children[j]))) return dlg->children[j];
     }
-    return 0;
+    return {};
 }
 
-MRESULT DialogKey(HWND h, MPARAM mp1, MPARAM mp2) {
-    std::uint16_t fl = Short1(mp1);
-    if (fl & kc::KeyUp) return 0;
-    std::uint16_t key = (fl & kc::VirtualKey) ? Short2(mp2) : 0;
-    std::uint16_t mods = fl & (kc::Alt | kc::Ctrl | kc::Shift);
-    HWND go = 0, click = 0;
+Reply DialogKey(Window h, Param param1, Param param2) {
+    std::uint16_t fl = Low16(param1);
+    if (fl & keyflag::Release) return 0;
+    std::uint16_t key = (fl & keyflag::VirtualKey) ? High16(param2) : 0;
+    std::uint16_t mods = fl & (keyflag::Alt | keyflag::Ctrl | keyflag::Shift);
+    Window go = {}, click = {};
     bool enter = false, esc = false;
     {
         std::lock_guard lk(S().mu);
-        Window* d = FindL(h);
+        WindowRec* d = FindL(h);
         if (!d || !d->frame) return 0;
         if (d->frame->track) return 0;   // the frame's own handling moves it
-        if (mods == 0 || (key == vk::Backtab)) {
+        if (mods == 0 || (key == key::Backtab)) {
             switch (key) {
-            case vk::Tab: go = NextTabStopL(d, 1); break;
-            case vk::Backtab: go = NextTabStopL(d, -1); break;
-            case vk::Right:
-            case vk::Down: go = NextInGroupL(d, 1); break;
-            case vk::Left:
-            case vk::Up: go = NextInGroupL(d, -1); break;
-            case vk::Newline:
-            case vk::Enter:
+            case key::Tab: go = NextTabStopL(d, 1); break;
+            case key::Backtab: go = NextTabStopL(d, -1); break;
+            case key::Right:
+            case key::Down: go = NextInGroupL(d, 1); break;
+            case key::Left:
+            case key::Up: go = NextInGroupL(d, -1); break;
+            case key::Enter:
+            case key::PadEnter:
                 enter = true;
                 click = DefaultButtonL(d);
                 break;
-            case vk::Esc: esc = true; break;
+            case key::Esc: esc = true; break;
             default: break;
             }
         }
-        if (!go && !enter && !esc && (fl & kc::Char) && !(mods & kc::Ctrl)) {
-            char letter = static_cast<char>(std::tolower(Short1(mp2) & 0xFF));
+        if (!go && !enter && !esc && (fl & keyflag::Char) && !(mods & keyflag::Ctrl)) {
+            char letter = static_cast<char>(std::tolower(Low16(param2) & 0xFF));
             if (letter && std::isalnum(static_cast<unsigned char>(letter))) {
-                HWND c = MnemonicControlL(d, letter);
-                Window* cw = FindL(c);
+                Window c = MnemonicControlL(d, letter);
+                WindowRec* cw = FindL(c);
                 if (cw && cw->cls->kind == Kind::Button) click = c;
                 go = c;
             }
@@ -135,15 +135,15 @@ MRESULT DialogKey(HWND h, MPARAM mp1, MPARAM mp2) {
     }
     if (go) SetFocusImpl(go);
     if (click) {
-        SendMsg(click, bm::Click, 0, 0);
+        Send(click, buttonmsg::Click, 0, 0);
         return 1;
     }
     if (enter) {
-        PostMsg(h, msg::Command, did::Ok, MpFrom2Short(cmdsrc::Other, 0));
+        Post(h, msg::Command, dialogid::Ok, MakeParam(source::Other, 0));
         return 1;
     }
     if (esc) {
-        PostMsg(h, msg::Command, did::Cancel, MpFrom2Short(cmdsrc::Other, 0));
+        Post(h, msg::Command, dialogid::Cancel, MakeParam(source::Other, 0));
         return 1;
     }
     return go ? 1 : 0;
@@ -151,125 +151,125 @@ MRESULT DialogKey(HWND h, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-HWND FirstTabStopL(Window* dlg) {
+Window FirstTabStopL(WindowRec* dlg) {
     // The dialog itself may not be shown yet: only the controls' own state counts.
-    auto usable = [](const Window* w) {
-        return Focusable(w) && (w->style & ws::Visible) && !(w->style & ws::Disabled);
+    auto usable = [](const WindowRec* w) {
+        return Focusable(w) && (w->style & style::Visible) && !(w->style & style::Disabled);
     };
-    for (HWND c : dlg->children)
-        if (Window* w = FindL(c); w && usable(w) && (w->style & ws::TabStop)) return c;
-    for (HWND c : dlg->children)
-        if (Window* w = FindL(c); w && usable(w)) return c;
-    return 0;
+    for (Window c : dlg->children)
+        if (WindowRec* w = FindL(c); w && usable(w) && (w->style & style::TabStop)) return c;
+    for (Window c : dlg->children)
+        if (WindowRec* w = FindL(c); w && usable(w)) return c;
+    return {};
 }
 
 }  // namespace detail
 
 using namespace detail;
 
-MRESULT DefDlgProc(HWND hwnd, MSGID m, MPARAM mp1, MPARAM mp2) {
+Reply DefaultDialogProc(Window hwnd, MessageId m, Param param1, Param param2) {
     switch (m) {
-    case msg::InitDlg: return 0;
-    case msg::Command: DismissDlg(hwnd, Short1(mp1)); return 0;
-    case msg::Close: PostMsg(hwnd, msg::Command, did::Cancel, MpFrom2Short(cmdsrc::Other, 0)); return 0;
+    case msg::InitDialog: return 0;
+    case msg::Command: DismissDialog(hwnd, Low16(param1)); return 0;
+    case msg::Close: Post(hwnd, msg::Command, dialogid::Cancel, MakeParam(source::Other, 0)); return 0;
     case msg::Char:
-        if (DialogKey(hwnd, mp1, mp2)) return 1;
-        return FrameDefault(hwnd, m, mp1, mp2);
-    default: return FrameDefault(hwnd, m, mp1, mp2);
+        if (DialogKey(hwnd, param1, param2)) return 1;
+        return FrameDefault(hwnd, m, param1, param2);
+    default: return FrameDefault(hwnd, m, param1, param2);
     }
 }
 
-HWND LoadDlg(HWND parent, HWND owner, WNDPROC proc, HMODULE module, std::uint32_t dlgId, void* createParams) {
+Window LoadDialog(Window parent, Window owner, WindowProc proc, Module module, std::uint32_t dlgId, void* createParams) {
     const ResourceModule* mod = ModuleOrProgram(module);
-    if (!mod) return 0;
-    const DlgTemplateDef* t = nullptr;
-    for (const DlgTemplateDef& d : mod->dialogs)
+    if (!mod) return {};
+    const DialogDef* t = nullptr;
+    for (const DialogDef& d : mod->dialogs)
         if (d.id == dlgId) t = &d;
-    if (!t) return 0;
-    if (!parent) parent = HWND_DESKTOP;
-    if (owner == HWND_DESKTOP) owner = 0;
-    HWND dlg = CreateWindow(parent, wc::Frame, t->title ? t->title : "", t->style & ~ws::Visible, t->x * kDuX,
-                            t->y * kDuY, t->cx * kDuX, t->cy * kDuY, owner, HWND_TOP, t->id, nullptr, nullptr);
-    if (!dlg) return 0;
+    if (!t) return {};
+    if (!parent) parent = kDesktop;
+    if (owner == kDesktop) owner = {};
+    Window dlg = CreateWindow(parent, classname::Frame, t->title ? t->title : "", t->style & ~style::Visible, t->x * kDuX,
+                            t->y * kDuY, t->width * kDuX, t->height * kDuY, owner, kTop, t->id, nullptr, nullptr);
+    if (!dlg) return {};
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(dlg);
-        w->proc = proc ? proc : DefDlgProc;
+        WindowRec* w = FindL(dlg);
+        w->proc = proc ? proc : DefaultDialogProc;
         w->frame->dialog = true;
         w->frame->flags = t->frameFlags;
         w->frame->module = module;
     }
-    if (t->frameFlags & fcf::SysMenu) {
-        HWND sys = CreateWindow(dlg, wc::Menu, "", ws::Visible | ms::TitleButton, 0, 0, 0, 0, dlg, HWND_TOP,
-                                fid::SysMenu, nullptr, nullptr);
+    if (t->frameFlags & frameflag::SystemMenu) {
+        Window sys = CreateWindow(dlg, classname::Menu, "", style::Visible | menustyle::TitleButton, 0, 0, 0, 0, dlg, kTop,
+                                frameid::SystemMenu, nullptr, nullptr);
         std::lock_guard lk(S().mu);
-        if (Window* sw = FindL(sys)) {
-            MenuItem top;
-            top.id = sc::SysMenu;
-            top.style = mis::Bitmap | mis::Submenu | mis::SysCommand;
+        if (WindowRec* sw = FindL(sys)) {
+            MenuEntry top;
+            top.id = syscmd::OpenSystemMenu;
+            top.style = itemstyle::Bitmap | itemstyle::Submenu | itemstyle::SystemCommand;
             top.sub = DefaultSystemMenu();
             sw->menu->items.push_back(std::move(top));
         }
     }
-    for (const DlgItemDef& it : t->items) {
-        HWND c = CreateWindow(dlg, it.className, it.text ? it.text : "", it.style, it.x * kDuX, it.y * kDuY,
-                              it.cx * kDuX, it.cy * kDuY, dlg, HWND_TOP, it.id, nullptr, nullptr);
+    for (const DialogItemDef& it : t->items) {
+        Window c = CreateWindow(dlg, it.className, it.text ? it.text : "", it.style, it.x * kDuX, it.y * kDuY,
+                              it.width * kDuX, it.height * kDuY, dlg, kTop, it.id, nullptr, nullptr);
         if (!c) {
             DestroyWindow(dlg);
-            return 0;
+            return {};
         }
-        if ((it.style & 0xF) == ss::Icon && it.className == std::string_view(wc::Static) && it.text && it.text[0] == '#') {
+        if ((it.style & 0xF) == staticstyle::Icon && it.className == std::string_view(classname::Static) && it.text && it.text[0] == '#') {
             std::uint32_t iconId = static_cast<std::uint32_t>(std::strtoul(it.text + 1, nullptr, 10));
             std::lock_guard lk(S().mu);
-            if (Window* cw = FindL(c))
+            if (WindowRec* cw = FindL(c))
                 for (const IconDef& ic : mod->icons)
                     if (ic.id == iconId)
                         for (const char* row : ic.rows) cw->iconRows.emplace_back(row ? row : "");
         }
     }
-    HWND first;
+    Window first;
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(dlg);
-        if (!w) return 0;
+        WindowRec* w = FindL(dlg);
+        if (!w) return {};
         LayoutFrameL(w);
         first = FirstTabStopL(w);
     }
-    MRESULT r = SendMsg(dlg, msg::InitDlg, first, MpFromPtr(createParams));
+    Reply r = Send(dlg, msg::InitDialog, HandleParam(first), PointerParam(createParams));
     bool focusNow = false;
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(dlg);
-        if (!w) return 0;
+        WindowRec* w = FindL(dlg);
+        if (!w) return {};
         if (r == 0 && first && FindL(first)) {
             w->frame->lastFocus = first;
             focusNow = S().active == dlg;
         }
     }
     if (focusNow) SetFocusImpl(first);
-    if (t->style & ws::Visible) {
+    if (t->style & style::Visible) {
         ShowWindow(dlg, true);
         ActivateFrame(dlg);
     }
     return dlg;
 }
 
-std::uint32_t ProcessDlg(HWND dialog) {
-    HWND owner = 0;
+std::uint32_t RunDialog(Window dialog) {
+    Window owner{};
     bool disabled = false;
     bool visible;
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(dialog);
-        if (!w || !w->frame || !CurrentQueueL() || w->queue != CurrentQueueL()) return did::Error;
+        WindowRec* w = FindL(dialog);
+        if (!w || !w->frame || !CurrentQueueL() || w->queue != CurrentQueueL()) return dialogid::Error;
         w->frame->dismissed = false;
         owner = w->owner;
-        if (Window* o = FindL(owner); o && owner != HWND_DESKTOP && !(o->style & ws::Disabled)) {
-            o->style |= ws::Disabled;
+        if (WindowRec* o = FindL(owner); o && owner != kDesktop && !(o->style & style::Disabled)) {
+            o->style |= style::Disabled;
             disabled = true;
             ChangedL();
         }
-        visible = (w->style & ws::Visible) != 0;
+        visible = (w->style & style::Visible) != 0;
     }
     if (!visible) ShowWindow(dialog, true);
     {
@@ -280,62 +280,62 @@ std::uint32_t ProcessDlg(HWND dialog) {
         }
         if (act) ActivateFrame(dialog);
     }
-    std::uint32_t result = did::Error;
+    std::uint32_t result = dialogid::Error;
     for (;;) {
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindL(dialog);
+            WindowRec* w = FindL(dialog);
             if (!w) break;
             if (w->frame->dismissed) {
                 result = w->frame->result;
                 break;
             }
         }
-        QMSG q;
-        if (!GetMsg(1, &q, 0, 0, 0)) {
+        Message q;
+        if (!NextMessage({}, &q, {}, 0, 0)) {
             // The quit message ends the modal loop; it goes on to the loops outside.
             std::lock_guard lk(S().mu);
-            if (Queue* mq = CurrentQueueL()) {
+            if (QueueRec* mq = CurrentQueueL()) {
                 Posted p;
                 p.q = q;
-                p.q.msg = msg::Quit;
+                p.q.id = msg::Quit;
                 p.skipHook = true;
                 mq->posted.push_back(p);
             }
-            if (Window* w = FindL(dialog); w && w->frame->dismissed) result = w->frame->result;
+            if (WindowRec* w = FindL(dialog); w && w->frame->dismissed) result = w->frame->result;
             break;
         }
-        DispatchMsg(1, &q);
+        Dispatch({}, &q);
     }
     if (disabled) EnableWindow(owner, true);
-    HWND top = 0;
+    Window top{};
     {
         std::lock_guard lk(S().mu);
-        if (Window* o = FindL(owner); o && VisibleL(o)) top = TopLevelL(owner);
+        if (WindowRec* o = FindL(owner); o && VisibleL(o)) top = TopLevelL(owner);
     }
     if (IsWindowVisible(dialog)) ShowWindow(dialog, false);
     if (top) ActivateFrame(top);
     return result;
 }
 
-std::uint32_t DlgBox(HWND parent, HWND owner, WNDPROC proc, HMODULE module, std::uint32_t dlgId, void* createParams) {
-    HWND d = LoadDlg(parent, owner, proc, module, dlgId, createParams);
-    if (!d) return did::Error;
-    std::uint32_t r = ProcessDlg(d);
+std::uint32_t ShowDialog(Window parent, Window owner, WindowProc proc, Module module, std::uint32_t dlgId, void* createParams) {
+    Window d = LoadDialog(parent, owner, proc, module, dlgId, createParams);
+    if (!d) return dialogid::Error;
+    std::uint32_t r = RunDialog(d);
     DestroyWindow(d);
     return r;
 }
 
-bool DismissDlg(HWND dialog, std::uint32_t result) {
+bool DismissDialog(Window dialog, std::uint32_t result) {
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(dialog);
+        WindowRec* w = FindL(dialog);
         if (!w || !w->frame) return false;
         w->frame->dismissed = true;
         w->frame->result = result;
         if (w->queue) {
             Posted p;
-            p.q = QMSG{0, msg::Null, 0, 0, NowMs(), {}};
+            p.q = Message{{}, msg::Null, 0, 0, NowMs(), {}};
             p.skipHook = true;
             w->queue->posted.push_back(p);
             w->queue->cv.notify_all();
@@ -345,21 +345,21 @@ bool DismissDlg(HWND dialog, std::uint32_t result) {
     return true;
 }
 
-bool SetDlgItemText(HWND dialog, std::uint32_t id, const char* text) {
-    HWND c = WindowFromID(dialog, id);
-    return c && SetWindowText(c, text);
+bool SetItemText(Window dialog, std::uint32_t id, const char* text) {
+    Window c = ChildById(dialog, id);
+    return c && SetText(c, text);
 }
 
-std::int32_t QueryDlgItemText(HWND dialog, std::uint32_t id, std::int32_t size, char* buffer) {
-    HWND c = WindowFromID(dialog, id);
+std::int32_t GetItemText(Window dialog, std::uint32_t id, std::int32_t size, char* buffer) {
+    Window c = ChildById(dialog, id);
     if (!c) {
         if (buffer && size > 0) buffer[0] = 0;
         return 0;
     }
-    return QueryWindowText(c, size, buffer);
+    return GetText(c, size, buffer);
 }
 
-bool MapDlgPoints(HWND dialog, POINT* points, std::int32_t count, bool toPixels) {
+bool MapDialogPoints(Window dialog, Point* points, std::int32_t count, bool toPixels) {
     if (!points || count < 0) return false;
     {
         std::lock_guard lk(S().mu);

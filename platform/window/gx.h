@@ -1,22 +1,28 @@
 // gx: the window system.
 //
 // A small message-driven window system. Every thread that talks to windows gets an anchor
-// (Initialize) and a message queue (CreateMsgQueue). Windows have a class, a window procedure,
+// (Initialize) and a message queue (CreateQueue). Windows have a class, a window procedure,
 // a parent, an owner, an id, a style, a text and a rectangle in pixels with the origin at the
 // bottom-left corner of the screen (children: of their parent). Each window belongs to the
 // thread that created it.
 //
-//   PostMsg   queues a message for the window's thread and returns at once.
-//   SendMsg   calls the window procedure directly when the caller owns the window; from any
-//             other thread it hands the message to the owner and blocks until the owner has
-//             handled it. A thread handles messages sent to it whenever it waits inside gx:
-//             in GetMsg, in a modal loop (dialog, message box, menu), and while it is itself
-//             waiting in a SendMsg.
+//   Post   queues a message for the window's thread and returns at once.
+//   Send   calls the window procedure directly when the caller owns the window; from any
+//          other thread it hands the message to the owner and blocks until the owner has
+//          handled it. A thread handles messages sent to it whenever it waits inside gx: in
+//          NextMessage, in a modal loop (dialog, message box, menu), and while it is itself
+//          waiting in a Send.
 //
-// Messages carry two pointer-sized parameters (MPARAM). Numbers from msg::User (0x1000) up are
-// the program's own. The surface is C-like: plain handles, numeric ids, plain structures, no
-// exceptions. Calls that fail answer 0 / false (or a documented error value); they never crash
-// on a stale or unknown handle.
+// Handles (Anchor, Queue, Window, Canvas, KeyTable, Bitmap, TaskEntry) are distinct types: a
+// queue cannot be passed where a window is expected. A default-constructed handle is the null
+// handle and tests false:  gx::Window w{};  if (!w) ...;  w == gx::Window{}.
+//
+// Messages carry two pointer-sized parameters (Param); a window procedure answers a Reply.
+// Numbers, handles and pointers go in and out of parameters through the helpers below
+// (NumberParam, MakeParam, HandleParam, PointerParam / Low16, High16, Low32, WindowFromParam,
+// PointerFromParam). Message numbers from msg::User (0x1000) up are the program's own. Calls
+// that fail answer a null handle, 0 or false (or a documented error value); they never crash on
+// a stale or unknown handle. Nothing here throws.
 //
 // The screen is measured in pixels; the display maps it onto a grid of 8 x 16-pixel character
 // cells (an 80 x 30 terminal is a 640 x 480 screen). The font metrics match that cell. Dialog
@@ -27,6 +33,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/window/handle.h"
 #include "platform/window/resources.h"
 
 namespace gx {
@@ -34,448 +41,488 @@ namespace gx {
 // ---------------------------------------------------------------------------------------------
 // Handles and basic types
 
-using HAB = std::uint32_t;       // anchor of a thread; 0 = none
-using HMQ = std::uint32_t;       // message queue; 0 = none
-using HWND = std::uint32_t;      // window; 0 = none
-using HPS = std::uint32_t;       // presentation space (painting); 0 = none
-using HACCEL = std::uint32_t;    // accelerator table; 0 = none
-using HBITMAP = std::uint32_t;   // bitmap (stock bitmaps only); 0 = none
-using HSWITCH = std::uint32_t;   // task-list entry; 0 = none
-using HMODULE = const ResourceModule*;   // resources; nullptr = the program's own (RegisterResources)
-using MSGID = std::uint32_t;
-using MPARAM = std::uintptr_t;
-using MRESULT = std::uintptr_t;
+using Anchor = Handle<struct AnchorTag>;         // a thread's connection to the window system
+using Queue = Handle<struct QueueTag>;           // a thread's message queue
+using Window = Handle<struct WindowTag>;         // a window (the help manager's instances too)
+using Canvas = Handle<struct CanvasTag>;         // a painting context of one window
+using KeyTable = Handle<struct KeyTableTag>;     // a table of shortcut keys
+using Bitmap = Handle<struct BitmapTag>;         // a stock bitmap
+using TaskEntry = Handle<struct TaskEntryTag>;   // an entry of the task list
+using Module = const ResourceModule*;            // resources; nullptr = the program's own
+
+using MessageId = std::uint32_t;
+using Param = std::uintptr_t;   // a message parameter
+using Reply = std::uintptr_t;   // what a window procedure answers
 
 // Window procedure (also dialog procedures).
-using WNDPROC = MRESULT (*)(HWND hwnd, MSGID msg, MPARAM mp1, MPARAM mp2);
+using WindowProc = Reply (*)(Window window, MessageId msg, Param param1, Param param2);
 
 // The desktop window: parent of every top-level window.
-inline constexpr HWND HWND_DESKTOP = 1;
-// Insert-behind values for SetWindowPos.
-inline constexpr HWND HWND_TOP = 3;
-inline constexpr HWND HWND_BOTTOM = 4;
+inline constexpr Window kDesktop{1};
+// Where PlaceWindow puts a window in the z-order of its siblings (place::ZOrder).
+inline constexpr Window kTop{2};
+inline constexpr Window kBottom{3};
 
-struct POINT {
+struct Point {
     std::int32_t x;
     std::int32_t y;
 };
 
 // A rectangle: left and bottom inclusive, right and top exclusive.
-struct RECT {
-    std::int32_t xLeft;
-    std::int32_t yBottom;
-    std::int32_t xRight;
-    std::int32_t yTop;
+struct Rect {
+    std::int32_t left;
+    std::int32_t bottom;
+    std::int32_t right;
+    std::int32_t top;
 };
 
 // A message taken from a queue.
-struct QMSG {
-    HWND hwnd;
-    MSGID msg;
-    MPARAM mp1;
-    MPARAM mp2;
+struct Message {
+    Window window;
+    MessageId id;
+    Param param1;
+    Param param2;
     std::uint32_t time;   // milliseconds since the window system started
-    POINT ptl;            // pointer position (screen) when the message was queued
+    Point pointer;        // pointer position (screen) when the message was queued
 };
 
 // Parameter packing.
-constexpr MPARAM MpFrom2Short(std::uint16_t lo, std::uint16_t hi) {
-    return static_cast<MPARAM>(lo) | (static_cast<MPARAM>(hi) << 16);
+constexpr Param MakeParam(std::uint16_t low, std::uint16_t high) {
+    return static_cast<Param>(low) | (static_cast<Param>(high) << 16);
 }
-constexpr MPARAM MpFromShort(std::uint16_t v) { return v; }
-constexpr MPARAM MpFromLong(std::uint32_t v) { return v; }
-inline MPARAM MpFromPtr(const void* p) { return reinterpret_cast<MPARAM>(p); }
-constexpr std::uint16_t Short1(MPARAM mp) { return static_cast<std::uint16_t>(mp & 0xFFFF); }
-constexpr std::uint16_t Short2(MPARAM mp) { return static_cast<std::uint16_t>((mp >> 16) & 0xFFFF); }
-constexpr std::uint32_t Long(MPARAM mp) { return static_cast<std::uint32_t>(mp); }
+constexpr Param NumberParam(std::uint32_t v) { return v; }
+inline Param PointerParam(const void* p) { return reinterpret_cast<Param>(p); }
+template <class Tag>
+constexpr Param HandleParam(Handle<Tag> h) { return h.value; }
+constexpr std::uint16_t Low16(Param p) { return static_cast<std::uint16_t>(p & 0xFFFF); }
+constexpr std::uint16_t High16(Param p) { return static_cast<std::uint16_t>((p >> 16) & 0xFFFF); }
+constexpr std::uint32_t Low32(Param p) { return static_cast<std::uint32_t>(p); }
+template <class H>
+constexpr H HandleFromParam(Param p) { return H{static_cast<std::uint32_t>(p)}; }
+constexpr Window WindowFromParam(Param p) { return HandleFromParam<Window>(p); }
 template <class T>
-T* PtrFromMp(MPARAM mp) { return reinterpret_cast<T*>(mp); }
+T* PointerFromParam(Param p) { return reinterpret_cast<T*>(p); }
 
 // ---------------------------------------------------------------------------------------------
-// Messages
+// The table of messages and keys: every message number and key code of the window system.
+// (The help manager's messages are in platform/help/help.h, 0x0E00 up.)
 
 namespace msg {
-inline constexpr MSGID Null = 0x0000;
-inline constexpr MSGID Create = 0x0001;         // mp1: control data, mp2: CREATESTRUCT*
-inline constexpr MSGID Destroy = 0x0002;
-inline constexpr MSGID Enable = 0x0004;         // mp1: 1 enabled, 0 disabled
-inline constexpr MSGID Show = 0x0005;           // mp1: 1 shown, 0 hidden
-inline constexpr MSGID Move = 0x0006;
-inline constexpr MSGID Size = 0x0007;           // mp1: old cx,cy  mp2: new cx,cy (Short1/Short2)
-inline constexpr MSGID Adjust = 0x0008;         // mp1: SWP* about to be applied (may change it)
-inline constexpr MSGID Close = 0x0029;          // default: frame posts Quit, dialog cancels
-inline constexpr MSGID Quit = 0x002A;           // GetMsg answers false on it
-inline constexpr MSGID Paint = 0x0023;
-inline constexpr MSGID Command = 0x0020;        // mp1: Short1 command id; mp2: Short1 source (cmdsrc)
-inline constexpr MSGID SysCommand = 0x0021;     // mp1: Short1 sc:: command; mp2 as Command
-inline constexpr MSGID Help = 0x0022;           // mp1: Short1 id; mp2 as Command
-inline constexpr MSGID Control = 0x0030;        // mp1: Short1 control id, Short2 notification code; mp2: control hwnd
-inline constexpr MSGID InitDlg = 0x003B;        // mp1: window to get the focus; mp2: creation parameter. Answer 1 if the procedure set the focus itself
-inline constexpr MSGID SetFocus = 0x000F;       // mp1: the other window; mp2: 1 gaining, 0 losing
-inline constexpr MSGID Activate = 0x000D;       // mp1: 1 active, 0 inactive; mp2: the other window
-inline constexpr MSGID SetWindowParams = 0x0039;   // mp1: WNDPARAMS*; answer 1 if done
-inline constexpr MSGID QueryWindowParams = 0x003A; // mp1: WNDPARAMS*; answer 1 if done
-inline constexpr MSGID Char = 0x007A;           // mp1: Short1 kc:: flags; mp2: Short1 character, Short2 virtual key (vk::)
-inline constexpr MSGID Button1Down = 0x0071;    // mp1: Short1 x, Short2 y (window coordinates)
-inline constexpr MSGID Button1Up = 0x0072;
-inline constexpr MSGID Button1DblClk = 0x0073;
-inline constexpr MSGID UpdateFrame = 0x0042;    // mp1: fcf:: flags of the frame controls that changed
-inline constexpr MSGID MenuSelect = 0x0034;     // to the menu's owner when an item is chosen: mp1 item id
-inline constexpr MSGID MenuEnd = 0x0035;        // a menu closed
-inline constexpr MSGID Timer = 0x0024;          // mp1: timer id
-// 0x0E00 to 0x0EFF: reserved for the help manager's notifications (platform/help).
-inline constexpr MSGID HelpBase = 0x0E00;
-inline constexpr MSGID User = 0x1000;           // first program-defined message
+enum : MessageId {
+    Null = 0x0000,
+    // A window's life.
+    Create = 0x0101,            // param1: control data, param2: CreateInfo*
+    Destroy = 0x0102,
+    Show = 0x0103,              // param1: 1 shown, 0 hidden
+    Enable = 0x0104,            // param1: 1 enabled, 0 disabled
+    Move = 0x0105,
+    Size = 0x0106,              // param1: old width, height  param2: new (Low16 / High16)
+    AdjustPlacement = 0x0107,   // param1: Placement* about to be applied (may change it)
+    Activate = 0x0108,          // param1: 1 active, 0 inactive; param2: the other window
+    FocusChanged = 0x0109,      // param1: the other window; param2: 1 gaining, 0 losing
+    ChangeText = 0x010A,        // param1: TextRequest*; answer 1 if done
+    ReadText = 0x010B,          // param1: TextRequest*; answer 1 if done
+    FrameChanged = 0x010C,      // param1: frameflag:: flags of the frame controls that changed
+    Paint = 0x010D,
+    Timer = 0x010E,             // param1: timer id
+    Close = 0x010F,             // default: frame posts Quit, dialog cancels
+    Quit = 0x0110,              // NextMessage answers false on it
+    // Commands and notifications.
+    Command = 0x0201,           // param1: Low16 command id; param2: Low16 source (source::), High16 1 = mouse
+    SystemCommand = 0x0202,     // param1: Low16 syscmd:: command; param2 as Command
+    Help = 0x0203,              // param1: Low16 id; param2 as Command
+    Notify = 0x0204,            // param1: Low16 control id, High16 notify:: code; param2: the control
+    InitDialog = 0x0205,        // param1: window to get the focus; param2: creation parameter.
+                                // Answer 1 if the procedure set the focus itself
+    MenuChosen = 0x0206,        // to the menu's owner when an item is chosen: param1 item id
+    MenuClosed = 0x0207,        // a menu closed
+    // Input.
+    Char = 0x0301,              // param1: Low16 keyflag:: flags; param2: Low16 character, High16 key::
+    ButtonDown = 0x0302,        // param1: Low16 x, High16 y (window coordinates)
+    ButtonUp = 0x0303,
+    DoubleClick = 0x0304,
+    // 0x0D00 to 0x0DFF: the window system's own; 0x0E00 to 0x0EFF: the help manager's.
+    HelpBase = 0x0E00,
+    User = 0x1000,              // first program-defined message
+};
 }  // namespace msg
 
-// Sources of Command / SysCommand / Help (Short1 of mp2); Short2 of mp2 is 1 for the mouse.
-namespace cmdsrc {
-inline constexpr std::uint16_t PushButton = 1;
-inline constexpr std::uint16_t Menu = 2;
-inline constexpr std::uint16_t Accelerator = 3;
-inline constexpr std::uint16_t Other = 0;
-}  // namespace cmdsrc
+// Button messages (class classname::Button).
+namespace buttonmsg {
+enum : MessageId {
+    Click = 0x0401,        // act as if clicked
+    QueryCheck = 0x0402,   // answer 1 checked, 0 not
+    SetCheck = 0x0403,     // param1: 1 or 0; answer the old state
+    SetDefault = 0x0404,   // param1: 1 or 0
+};
+}  // namespace buttonmsg
 
-// System commands.
-namespace sc {
-inline constexpr std::uint16_t Size = 0x8000;
-inline constexpr std::uint16_t Move = 0x8001;
-inline constexpr std::uint16_t Minimize = 0x8002;
-inline constexpr std::uint16_t Maximize = 0x8003;
-inline constexpr std::uint16_t Close = 0x8004;
-inline constexpr std::uint16_t Restore = 0x8008;
-inline constexpr std::uint16_t SysMenu = 0x800A;     // open the system menu
-inline constexpr std::uint16_t AppMenu = 0x800B;     // open the menu bar
-inline constexpr std::uint16_t TaskManager = 0x8011;
-}  // namespace sc
+// List messages (the list of a drop-down list, class classname::ComboBox).
+namespace listmsg {
+enum : MessageId {
+    QueryItemCount = 0x0501,
+    InsertItem = 0x0502,       // param1: index or listindex::End; param2: const char*; answer the index or listindex::Error
+    DeleteItem = 0x0503,       // param1: index
+    SelectItem = 0x0504,       // param1: index or listindex::None
+    QuerySelection = 0x0505,   // answer the index or listindex::None
+    QueryItemText = 0x0506,    // param1: Low16 index, High16 buffer size; param2: char*; answer the length
+    DeleteAll = 0x0507,
+};
+}  // namespace listmsg
+namespace listindex {
+inline constexpr Reply None = static_cast<Reply>(-1);
+inline constexpr Reply End = static_cast<Reply>(-2);
+inline constexpr Reply Error = static_cast<Reply>(-9);
+}  // namespace listindex
 
-// Flags of Char (Short1 of mp1).
-namespace kc {
-inline constexpr std::uint16_t Char = 0x0001;        // Short1 of mp2 holds a character
-inline constexpr std::uint16_t VirtualKey = 0x0002;  // Short2 of mp2 holds a virtual key
-inline constexpr std::uint16_t KeyUp = 0x0040;
-inline constexpr std::uint16_t Shift = 0x0008;
-inline constexpr std::uint16_t Ctrl = 0x0010;
-inline constexpr std::uint16_t Alt = 0x0020;
-}  // namespace kc
+// Menu messages (class classname::Menu).
+namespace menumsg {
+enum : MessageId {
+    InsertItem = 0x0601,       // param1: MenuItem*, param2: const char* text; answer the index
+    DeleteItem = 0x0602,       // param1: Low16 id, High16 1 = search submenus
+    QueryItem = 0x0603,        // param1: Low16 id, High16 1 = search submenus; param2: MenuItem*; answer 1 found
+    SetItem = 0x0604,          // as QueryItem; the item takes style, attributes and bitmap from param2
+    QueryItemCount = 0x0605,   // top-level items
+    SetItemAttr = 0x0606,      // param1: Low16 id, High16 1 = search submenus; param2: Low16 mask, High16 values; answer 1 found
+    QueryItemAttr = 0x0607,    // param1 as SetItemAttr; param2: Low16 mask; answer the attributes & mask
+    SetItemText = 0x0608,      // param1: Low16 id; param2: const char*
+    QueryItemText = 0x0609,    // param1: Low16 id, High16 buffer size; param2: char*; answer the length
+    SetItemBitmap = 0x060A,    // param1: Low16 id; param2: HandleParam(Bitmap) for an itemstyle::Bitmap item
+    ItemIdFromPosition = 0x060B,   // param1: index; answer the id or menuitem::NotFound
+    Open = 0x060C,             // open the menu (pull down its first submenu, or itself)
+};
+}  // namespace menumsg
+namespace menuitem {
+inline constexpr std::uint16_t End = 0xFFFE;        // MenuItem::position: at the end
+inline constexpr std::uint16_t NotFound = 0xFFFF;
+}  // namespace menuitem
 
-// Virtual keys (Short2 of mp2 of Char).
-namespace vk {
-inline constexpr std::uint16_t Backspace = 0x05;
-inline constexpr std::uint16_t Tab = 0x06;
-inline constexpr std::uint16_t Backtab = 0x07;    // Shift+Tab
-inline constexpr std::uint16_t Newline = 0x08;    // Enter
-inline constexpr std::uint16_t Enter = 0x1E;      // Enter on the numeric pad
-inline constexpr std::uint16_t Shift = 0x09;
-inline constexpr std::uint16_t Ctrl = 0x0A;
-inline constexpr std::uint16_t Alt = 0x0B;
-inline constexpr std::uint16_t Esc = 0x0F;
-inline constexpr std::uint16_t Space = 0x10;
-inline constexpr std::uint16_t PageUp = 0x11;
-inline constexpr std::uint16_t PageDown = 0x12;
-inline constexpr std::uint16_t End = 0x13;
-inline constexpr std::uint16_t Home = 0x14;
-inline constexpr std::uint16_t Left = 0x15;
-inline constexpr std::uint16_t Up = 0x16;
-inline constexpr std::uint16_t Right = 0x17;
-inline constexpr std::uint16_t Down = 0x18;
-inline constexpr std::uint16_t Insert = 0x1A;
-inline constexpr std::uint16_t Delete = 0x1B;
-inline constexpr std::uint16_t F1 = 0x20;         // F1 .. F12 are consecutive
-inline constexpr std::uint16_t F2 = 0x21;
-inline constexpr std::uint16_t F3 = 0x22;
-inline constexpr std::uint16_t F4 = 0x23;
-inline constexpr std::uint16_t F5 = 0x24;
-inline constexpr std::uint16_t F6 = 0x25;
-inline constexpr std::uint16_t F7 = 0x26;
-inline constexpr std::uint16_t F8 = 0x27;
-inline constexpr std::uint16_t F9 = 0x28;
-inline constexpr std::uint16_t F10 = 0x29;
-inline constexpr std::uint16_t F11 = 0x2A;
-inline constexpr std::uint16_t F12 = 0x2B;
-}  // namespace vk
+// Sources of Command / SystemCommand / Help (Low16 of param2); High16 of param2 is 1 for the mouse.
+namespace source {
+enum : std::uint16_t {
+    Button = 0x11,   // a push button
+    Menu = 0x12,     // a menu item
+    Key = 0x13,      // a shortcut key
+    Other = 0x1F,
+};
+}  // namespace source
+
+// System commands (Low16 of param1 of SystemCommand; the ids of the system menu's items).
+namespace syscmd {
+enum : std::uint16_t {
+    Size = 0xC001,             // size with the keyboard
+    Move = 0xC002,             // move with the keyboard
+    Minimize = 0xC003,
+    Maximize = 0xC004,
+    Restore = 0xC005,
+    Close = 0xC006,
+    OpenSystemMenu = 0xC007,
+    OpenMenuBar = 0xC008,
+    TaskList = 0xC009,
+};
+}  // namespace syscmd
+
+// Flags of Char (Low16 of param1): which halves of param2 are valid, the state of the key and
+// of the modifier keys.
+namespace keyflag {
+enum : std::uint16_t {
+    Shift = 0x0001,
+    Ctrl = 0x0002,
+    Alt = 0x0004,
+    Char = 0x0100,         // Low16 of param2 holds a character
+    VirtualKey = 0x0200,   // High16 of param2 holds a virtual key (key::)
+    Release = 0x0800,      // the key went up
+};
+}  // namespace keyflag
+// Shortcut definitions share the modifier bits.
+static_assert(keydef::Shift == keyflag::Shift && keydef::Ctrl == keyflag::Ctrl && keydef::Alt == keyflag::Alt);
+
+// Virtual keys (High16 of param2 of Char).
+namespace key {
+enum : std::uint16_t {
+    Backspace = 0x01,
+    Tab = 0x02,
+    Backtab = 0x03,      // Shift+Tab
+    Enter = 0x04,
+    PadEnter = 0x05,     // Enter on the numeric pad
+    Esc = 0x06,
+    Space = 0x07,
+    Insert = 0x08,
+    Delete = 0x09,
+    Home = 0x0A,
+    End = 0x0B,
+    PageUp = 0x0C,
+    PageDown = 0x0D,
+    Left = 0x0E,
+    Right = 0x0F,
+    Up = 0x10,
+    Down = 0x11,
+    Shift = 0x12,
+    Ctrl = 0x13,
+    Alt = 0x14,
+    F1 = 0x41,           // F1 .. F12 are consecutive
+    F2 = 0x42,
+    F3 = 0x43,
+    F4 = 0x44,
+    F5 = 0x45,
+    F6 = 0x46,
+    F7 = 0x47,
+    F8 = 0x48,
+    F9 = 0x49,
+    F10 = 0x4A,
+    F11 = 0x4B,
+    F12 = 0x4C,
+};
+}  // namespace key
 
 // ---------------------------------------------------------------------------------------------
 // Styles and flags
 
-// Window styles (all classes).
-namespace ws {
-inline constexpr std::uint32_t Visible = 0x80000000u;
-inline constexpr std::uint32_t Disabled = 0x40000000u;
-inline constexpr std::uint32_t ClipChildren = 0x20000000u;
-inline constexpr std::uint32_t ClipSiblings = 0x10000000u;
-inline constexpr std::uint32_t SaveBits = 0x04000000u;
-inline constexpr std::uint32_t SyncPaint = 0x02000000u;
-inline constexpr std::uint32_t Minimized = 0x01000000u;
-inline constexpr std::uint32_t Maximized = 0x00800000u;
-inline constexpr std::uint32_t Group = 0x00010000u;     // first control of a group
-inline constexpr std::uint32_t TabStop = 0x00020000u;   // reached by Tab in a dialog
-}  // namespace ws
+// Window styles (all classes; the low 16 bits are the class's own, below).
+namespace style {
+inline constexpr std::uint32_t Visible = 0x01000000u;
+inline constexpr std::uint32_t Disabled = 0x02000000u;
+inline constexpr std::uint32_t ClipChildren = 0x04000000u;
+inline constexpr std::uint32_t ClipSiblings = 0x08000000u;
+inline constexpr std::uint32_t SaveBits = 0x10000000u;
+inline constexpr std::uint32_t SyncPaint = 0x20000000u;
+inline constexpr std::uint32_t Minimized = 0x00100000u;
+inline constexpr std::uint32_t Maximized = 0x00200000u;
+inline constexpr std::uint32_t Group = 0x00400000u;     // first control of a group
+inline constexpr std::uint32_t TabStop = 0x00800000u;   // reached by Tab in a dialog
+}  // namespace style
 
-// Class styles (RegisterClass).
-namespace cs {
-inline constexpr std::uint32_t SizeRedraw = 0x0004;   // redrawn in full when resized
-inline constexpr std::uint32_t SyncPaint = 0x0002;
-}  // namespace cs
+// Class styles (RegisterWindowClass).
+namespace classstyle {
+inline constexpr std::uint32_t SizeRedraw = 0x0010;   // redrawn in full when resized
+inline constexpr std::uint32_t SyncPaint = 0x0020;
+}  // namespace classstyle
 
-// Frame creation flags (CreateStdWindow, dialog templates).
-namespace fcf {
-inline constexpr std::uint32_t TitleBar = 0x00000001;
-inline constexpr std::uint32_t SysMenu = 0x00000002;
-inline constexpr std::uint32_t Menu = 0x00000004;
-inline constexpr std::uint32_t SizeBorder = 0x00000008;
-inline constexpr std::uint32_t MinButton = 0x00000010;
-inline constexpr std::uint32_t MaxButton = 0x00000020;
-inline constexpr std::uint32_t MinMax = MinButton | MaxButton;
-inline constexpr std::uint32_t Border = 0x00000100;
-inline constexpr std::uint32_t DlgBorder = 0x00000200;
-inline constexpr std::uint32_t ShellPosition = 0x00000400;   // the shell chooses position and size
-inline constexpr std::uint32_t TaskList = 0x00000800;        // add a task-list entry
-inline constexpr std::uint32_t Icon = 0x00004000;            // icon resource of the same id
-inline constexpr std::uint32_t AccelTable = 0x00008000;      // accelerator table of the same id
-inline constexpr std::uint32_t Standard = TitleBar | SysMenu | Menu | SizeBorder | MinMax |
-                                          ShellPosition | TaskList | Icon | AccelTable;
-}  // namespace fcf
+// Frame flags: the frame controls and services of a frame (CreateFrame, dialog templates).
+namespace frameflag {
+enum : std::uint32_t {
+    Border = 0x0001,
+    DialogBorder = 0x0002,
+    SizeBorder = 0x0004,
+    TitleBar = 0x0010,
+    SystemMenu = 0x0020,
+    MinButton = 0x0040,
+    MaxButton = 0x0080,
+    MinMax = MinButton | MaxButton,
+    Menu = 0x0100,            // menu resource of the frame's id
+    Icon = 0x0200,            // icon resource of the same id
+    KeyTable = 0x0400,        // shortcut-key table of the same id
+    ShellPosition = 0x1000,   // the shell chooses position and size
+    TaskList = 0x2000,        // add a task-list entry
+    Standard = TitleBar | SystemMenu | Menu | SizeBorder | MinMax | ShellPosition | TaskList |
+               Icon | KeyTable,
+};
+}  // namespace frameflag
 
-// Ids of the frame controls (WindowFromID on a frame).
-namespace fid {
-inline constexpr std::uint32_t SysMenu = 0x8002;
-inline constexpr std::uint32_t TitleBar = 0x8003;
-inline constexpr std::uint32_t MinMax = 0x8004;
-inline constexpr std::uint32_t Menu = 0x8005;
-inline constexpr std::uint32_t Client = 0x8008;
-}  // namespace fid
+// Ids of the frame controls (ChildById on a frame).
+namespace frameid {
+inline constexpr std::uint32_t SystemMenu = 0xFF01;
+inline constexpr std::uint32_t TitleBar = 0xFF02;
+inline constexpr std::uint32_t MinMax = 0xFF03;
+inline constexpr std::uint32_t Menu = 0xFF04;
+inline constexpr std::uint32_t Client = 0xFF05;
+}  // namespace frameid
 
 // Control styles.
-namespace bs {   // buttons (class wc::Button)
+namespace buttonstyle {   // class classname::Button
 inline constexpr std::uint32_t PushButton = 0x0000;
 inline constexpr std::uint32_t CheckBox = 0x0001;
 inline constexpr std::uint32_t AutoCheckBox = 0x0002;
-inline constexpr std::uint32_t Default = 0x0400;         // the dialog's default push button
-inline constexpr std::uint32_t NoPointerFocus = 0x0800;
-}  // namespace bs
-namespace ss {   // static controls (class wc::Static)
+inline constexpr std::uint32_t Default = 0x0010;          // the dialog's default push button
+inline constexpr std::uint32_t NoPointerFocus = 0x0020;   // a click does not take the focus
+}  // namespace buttonstyle
+namespace staticstyle {   // class classname::Static
 inline constexpr std::uint32_t Text = 0x0001;
 inline constexpr std::uint32_t GroupBox = 0x0002;
-inline constexpr std::uint32_t Icon = 0x0003;            // text "#n": icon resource n
-}  // namespace ss
-namespace dt {   // text layout of static text (combine with ss::Text)
+inline constexpr std::uint32_t Icon = 0x0003;             // text "#n": icon resource n
+}  // namespace staticstyle
+namespace textstyle {     // text layout of static text (combine with staticstyle::Text)
 inline constexpr std::uint32_t Left = 0x0000;
-inline constexpr std::uint32_t Center = 0x0100;
-inline constexpr std::uint32_t Right = 0x0200;
+inline constexpr std::uint32_t Center = 0x0010;
+inline constexpr std::uint32_t Right = 0x0020;
 inline constexpr std::uint32_t Top = 0x0000;
-inline constexpr std::uint32_t VCenter = 0x0400;
-inline constexpr std::uint32_t Bottom = 0x0800;
-inline constexpr std::uint32_t Mnemonic = 0x2000;        // "~" marks a mnemonic
-inline constexpr std::uint32_t WordBreak = 0x4000;       // several lines, words wrapped
-}  // namespace dt
-namespace cbs {  // combination boxes (class wc::ComboBox)
-inline constexpr std::uint32_t DropDownList = 0x0004;    // a drop-down list: choose only
-}  // namespace cbs
-namespace ms {   // menus (class wc::Menu)
-inline constexpr std::uint32_t ActionBar = 0x0001;       // a horizontal menu bar
-inline constexpr std::uint32_t TitleButton = 0x0002;     // a title-bar button (system menu)
-}  // namespace ms
+inline constexpr std::uint32_t VCenter = 0x0040;
+inline constexpr std::uint32_t Bottom = 0x0080;
+inline constexpr std::uint32_t Mnemonic = 0x0100;         // "~" marks a mnemonic
+inline constexpr std::uint32_t WordBreak = 0x0200;        // several lines, words wrapped
+}  // namespace textstyle
+namespace combostyle {    // class classname::ComboBox
+inline constexpr std::uint32_t DropDownList = 0x0001;     // a drop-down list: choose only
+}  // namespace combostyle
+namespace menustyle {     // class classname::Menu
+inline constexpr std::uint32_t MenuBar = 0x0001;          // a horizontal menu bar
+inline constexpr std::uint32_t TitleButton = 0x0002;      // a title-bar button (system menu)
+}  // namespace menustyle
 
-// Predefined window classes (names for CreateWindow and dialog templates).
-namespace wc {
-inline constexpr const char* Frame = "#1";
-inline constexpr const char* ComboBox = "#2";
-inline constexpr const char* Button = "#3";
-inline constexpr const char* Menu = "#4";
-inline constexpr const char* Static = "#5";
-inline constexpr const char* TitleBar = "#9";
-}  // namespace wc
+// The built-in window classes (names for CreateWindow and dialog templates).
+namespace classname {
+inline constexpr const char* Frame = "gx.frame";
+inline constexpr const char* ComboBox = "gx.combobox";
+inline constexpr const char* Button = "gx.button";
+inline constexpr const char* Menu = "gx.menu";
+inline constexpr const char* Static = "gx.static";
+inline constexpr const char* TitleBar = "gx.titlebar";
+}  // namespace classname
 
-// Control notifications (Short2 of mp1 of Control).
-namespace bn {
-inline constexpr std::uint16_t Clicked = 1;
-inline constexpr std::uint16_t DblClicked = 2;
-}  // namespace bn
-namespace cbn {
-inline constexpr std::uint16_t ShowList = 3;     // the list opened
-inline constexpr std::uint16_t Select = 4;       // an entry was chosen
-}  // namespace cbn
-
-// Control messages.
-namespace bm {
-inline constexpr MSGID Click = 0x0120;           // act as if clicked
-inline constexpr MSGID QueryCheck = 0x0124;      // answer 1 checked, 0 not
-inline constexpr MSGID SetCheck = 0x0125;        // mp1: 1 or 0; answer the old state
-inline constexpr MSGID SetDefault = 0x0128;      // mp1: 1 or 0
-}  // namespace bm
-namespace lm {   // the list of a drop-down list
-inline constexpr MSGID QueryItemCount = 0x0160;
-inline constexpr MSGID InsertItem = 0x0161;      // mp1: index or lit::End; mp2: const char*; answer the index or lit::Error
-inline constexpr MSGID DeleteItem = 0x0162;      // mp1: index
-inline constexpr MSGID SelectItem = 0x0164;      // mp1: index or lit::None
-inline constexpr MSGID QuerySelection = 0x0165;  // answer the index or lit::None
-inline constexpr MSGID QueryItemText = 0x0168;   // mp1: Short1 index, Short2 buffer size; mp2: char*; answer the length
-inline constexpr MSGID DeleteAll = 0x016E;
-}  // namespace lm
-namespace lit {
-inline constexpr MRESULT End = static_cast<MRESULT>(-1);
-inline constexpr MRESULT None = static_cast<MRESULT>(-1);
-inline constexpr MRESULT Error = static_cast<MRESULT>(-3);
-}  // namespace lit
-namespace mm {   // menus
-inline constexpr MSGID InsertItem = 0x0180;      // mp1: MENUITEM*, mp2: const char* text; answer the index
-inline constexpr MSGID DeleteItem = 0x0181;      // mp1: Short1 id, Short2 1 = search submenus
-inline constexpr MSGID QueryItem = 0x0182;       // mp1: Short1 id, Short2 1 = search submenus; mp2: MENUITEM*; answer 1 found
-inline constexpr MSGID SetItem = 0x0183;         // as QueryItem; the item takes style, attribute, bitmap and submenu from mp2
-inline constexpr MSGID QueryItemCount = 0x0184;  // top-level items
-inline constexpr MSGID SetItemAttr = 0x0192;     // mp1: Short1 id, Short2 1 = search submenus; mp2: Short1 mask, Short2 values; answer 1 found
-inline constexpr MSGID QueryItemAttr = 0x0193;   // mp1 as SetItemAttr; mp2: Short1 mask; answer the attributes & mask
-inline constexpr MSGID SetItemText = 0x018E;     // mp1: Short1 id; mp2: const char*
-inline constexpr MSGID QueryItemText = 0x018B;   // mp1: Short1 id, Short2 buffer size; mp2: char*; answer the length
-inline constexpr MSGID SetItemHandle = 0x01A0;   // mp1: Short1 id; mp2: HBITMAP for an item with mis::Bitmap
-inline constexpr MSGID ItemIdFromPosition = 0x0190;   // mp1: index; answer the id or mit::Error
-inline constexpr MSGID Open = 0x01A8;            // open the menu (pull down its first submenu, or itself)
-}  // namespace mm
-namespace mit {
-inline constexpr std::uint16_t End = 0xFFFF;
-inline constexpr std::uint16_t Error = 0xFFFF;
-}  // namespace mit
+// Control notifications (High16 of param1 of Notify).
+namespace notify {
+enum : std::uint16_t {
+    Clicked = 0x11,         // a button was clicked
+    DoubleClicked = 0x12,
+    ListShown = 0x21,       // a drop-down list opened
+    Selected = 0x22,        // an entry of a drop-down list was chosen
+};
+}  // namespace notify
 
 // Message-box styles.
-namespace mb {
-inline constexpr std::uint32_t Ok = 0x0000;
-inline constexpr std::uint32_t OkCancel = 0x0001;
-inline constexpr std::uint32_t YesNo = 0x0004;
-inline constexpr std::uint32_t YesNoCancel = 0x0005;
-inline constexpr std::uint32_t Enter = 0x0007;          // a single Enter button
-inline constexpr std::uint32_t Help = 0x2000;           // add a Help button
+namespace msgbox {
+inline constexpr std::uint32_t Ok = 0x0001;
+inline constexpr std::uint32_t OkCancel = 0x0002;
+inline constexpr std::uint32_t YesNo = 0x0003;
+inline constexpr std::uint32_t YesNoCancel = 0x0004;
+inline constexpr std::uint32_t Enter = 0x0005;          // a single Enter button
+inline constexpr std::uint32_t ButtonMask = 0x000F;     // which of the above
 inline constexpr std::uint32_t NoIcon = 0x0000;
-inline constexpr std::uint32_t IconQuestion = 0x0010;
-inline constexpr std::uint32_t IconWarning = 0x0020;
-inline constexpr std::uint32_t IconInformation = 0x0030;
-inline constexpr std::uint32_t IconError = 0x0040;
-inline constexpr std::uint32_t Moveable = 0x4000;       // a title bar and system menu: can be moved
-inline constexpr std::uint32_t DefButton2 = 0x0100;
-}  // namespace mb
-// Message-box answers (button ids).
-namespace mbid {
-inline constexpr std::uint32_t Ok = 1;
-inline constexpr std::uint32_t Cancel = 2;
-inline constexpr std::uint32_t Yes = 6;
-inline constexpr std::uint32_t No = 7;
-inline constexpr std::uint32_t Help = 8;
-inline constexpr std::uint32_t Enter = 9;
-inline constexpr std::uint32_t Error = 0xFFFF;
-}  // namespace mbid
-
+inline constexpr std::uint32_t IconQuestion = 0x0100;
+inline constexpr std::uint32_t IconWarning = 0x0200;
+inline constexpr std::uint32_t IconInformation = 0x0300;
+inline constexpr std::uint32_t IconError = 0x0400;
+inline constexpr std::uint32_t IconMask = 0x0F00;       // which of the icons
+inline constexpr std::uint32_t SecondDefault = 0x1000;  // the second button is the default
+inline constexpr std::uint32_t Help = 0x2000;           // add a Help button
+inline constexpr std::uint32_t Movable = 0x4000;        // a title bar and system menu: can be moved
+}  // namespace msgbox
 // Dialog ids.
-namespace did {
-inline constexpr std::uint16_t Ok = 1;
-inline constexpr std::uint16_t Cancel = 2;   // the command of the Esc key
-inline constexpr std::uint32_t Error = 0xFFFF;
-}  // namespace did
+namespace dialogid {
+inline constexpr std::uint16_t Ok = 0x31;       // the command of the Enter key
+inline constexpr std::uint16_t Cancel = 0x32;   // the command of the Esc key
+inline constexpr std::uint32_t Error = 0xFFF0;  // what RunDialog answers when it cannot run
+}  // namespace dialogid
 
-// SetWindowPos flags.
-namespace swp {
-inline constexpr std::uint32_t Size = 0x0001;
-inline constexpr std::uint32_t Move = 0x0002;
+// Message-box answers (the ids of its buttons). OK and Cancel are the dialog ids, so that
+// Enter and Esc answer a box as they answer a dialog.
+namespace answer {
+inline constexpr std::uint32_t Ok = dialogid::Ok;
+inline constexpr std::uint32_t Cancel = dialogid::Cancel;
+inline constexpr std::uint32_t Yes = 0x33;
+inline constexpr std::uint32_t No = 0x34;
+inline constexpr std::uint32_t Help = 0x35;
+inline constexpr std::uint32_t Enter = 0x36;
+inline constexpr std::uint32_t Error = dialogid::Error;
+}  // namespace answer
+
+// PlaceWindow flags.
+namespace place {
+inline constexpr std::uint32_t Move = 0x0001;
+inline constexpr std::uint32_t Size = 0x0002;
 inline constexpr std::uint32_t ZOrder = 0x0004;
-inline constexpr std::uint32_t Show = 0x0008;
-inline constexpr std::uint32_t Hide = 0x0010;
-inline constexpr std::uint32_t Activate = 0x0080;
-inline constexpr std::uint32_t Deactivate = 0x0100;
-inline constexpr std::uint32_t Minimize = 0x0400;
-inline constexpr std::uint32_t Maximize = 0x0800;
-inline constexpr std::uint32_t Restore = 0x1000;
-}  // namespace swp
+inline constexpr std::uint32_t Show = 0x0010;
+inline constexpr std::uint32_t Hide = 0x0020;
+inline constexpr std::uint32_t Activate = 0x0040;
+inline constexpr std::uint32_t Deactivate = 0x0080;
+inline constexpr std::uint32_t Minimize = 0x0100;
+inline constexpr std::uint32_t Maximize = 0x0200;
+inline constexpr std::uint32_t Restore = 0x0400;
+}  // namespace place
 
-// A window's position (QueryWindowPos; the argument of Adjust).
-struct SWP {
-    std::uint32_t fl;   // swp:: flags
-    std::int32_t cy;
-    std::int32_t cx;
-    std::int32_t y;
+// Where a window is (GetPlacement; the argument of AdjustPlacement).
+struct Placement {
+    Window window;
     std::int32_t x;
-    HWND hwndInsertBehind;
-    HWND hwnd;
+    std::int32_t y;
+    std::int32_t width;
+    std::int32_t height;
+    Window behind;          // place::ZOrder: the sibling it goes behind, or kTop / kBottom
+    std::uint32_t flags;    // place::
 };
 
-// QueryWindow relations.
-namespace qw {
-inline constexpr std::uint32_t Next = 0;       // next sibling (below in z-order)
-inline constexpr std::uint32_t Prev = 1;
-inline constexpr std::uint32_t Top = 2;        // topmost child
-inline constexpr std::uint32_t Bottom = 3;
-inline constexpr std::uint32_t Owner = 4;
-inline constexpr std::uint32_t Parent = 5;
-inline constexpr std::uint32_t FrameOwner = 6; // the owner, or for a frame control its frame
-}  // namespace qw
+// RelatedWindow relations.
+namespace relation {
+inline constexpr std::uint32_t Next = 1;         // next sibling (below in z-order)
+inline constexpr std::uint32_t Previous = 2;
+inline constexpr std::uint32_t Top = 3;          // topmost child
+inline constexpr std::uint32_t Bottom = 4;
+inline constexpr std::uint32_t Owner = 5;
+inline constexpr std::uint32_t Parent = 6;
+inline constexpr std::uint32_t FrameOwner = 7;   // the owner, or for a frame control its frame
+}  // namespace relation
 
-// Window words (QueryWindowULong / SetWindowULong).
-namespace qwl {
-inline constexpr std::int32_t User = 0;        // one pointer-sized word for the program
-inline constexpr std::int32_t Style = -2;      // the window's style bits
-inline constexpr std::int32_t Id = -3;         // the window's id
-}  // namespace qwl
+// Window words (GetWord / SetWord / SetBits).
+namespace word {
+inline constexpr std::int32_t User = 0;          // one pointer-sized word for the program
+inline constexpr std::int32_t Style = -1;        // the window's style bits
+inline constexpr std::int32_t Id = -2;           // the window's id
+}  // namespace word
 
-// Parameters of SetWindowParams / QueryWindowParams.
-namespace wpm {
+// ChangeText / ReadText.
+namespace textrequest {
 inline constexpr std::uint32_t Text = 0x0001;
-inline constexpr std::uint32_t CchText = 0x0002;   // query: the length
-}  // namespace wpm
-struct WNDPARAMS {
-    std::uint32_t fsStatus;   // wpm:: flags
-    std::uint32_t cchText;    // set: the length of pszText; query: the buffer size in, the length out
-    char* pszText;
+inline constexpr std::uint32_t Length = 0x0002;  // read: the length
+}  // namespace textrequest
+struct TextRequest {
+    std::uint32_t what;     // textrequest:: flags
+    std::uint32_t length;   // change: the length of text; read: the buffer size in, the length out
+    char* text;
 };
 
-// What Create receives in mp2.
-struct CREATESTRUCT {
-    void* pPresParams;
-    void* pCtlData;
+// What Create receives in param2.
+struct CreateInfo {
+    Window parent;
+    Window owner;
+    Window behind;
+    const char* className;
+    const char* text;
+    std::uint32_t style;
     std::uint32_t id;
-    HWND hwndInsertBehind;
-    HWND hwndOwner;
-    std::int32_t cy;
-    std::int32_t cx;
-    std::int32_t y;
     std::int32_t x;
-    std::uint32_t flStyle;
-    const char* pszText;
-    const char* pszClass;
-    HWND hwndParent;
+    std::int32_t y;
+    std::int32_t width;
+    std::int32_t height;
+    void* controlData;
+    void* presParams;
 };
 
-// System values (QuerySysValue).
-namespace sv {
-inline constexpr std::int32_t CxScreen = 20;
-inline constexpr std::int32_t CyScreen = 21;
-inline constexpr std::int32_t CxBorder = 22;
-inline constexpr std::int32_t CyBorder = 23;
-inline constexpr std::int32_t CyTitleBar = 24;
-inline constexpr std::int32_t CyMenu = 25;
-inline constexpr std::int32_t CxDlgFrame = 26;
-inline constexpr std::int32_t CyDlgFrame = 27;
-inline constexpr std::int32_t CxSizeBorder = 28;
-inline constexpr std::int32_t CySizeBorder = 29;
-inline constexpr std::int32_t CxIcon = 30;
-inline constexpr std::int32_t CyIcon = 31;
-inline constexpr std::int32_t CxChar = 32;      // the cell, in pixels
-inline constexpr std::int32_t CyChar = 33;
-}  // namespace sv
+// System values (SystemValue), in pixels.
+namespace sysvalue {
+enum : std::int32_t {
+    ScreenWidth = 1,
+    ScreenHeight,
+    BorderWidth,
+    BorderHeight,
+    TitleBarHeight,
+    MenuHeight,
+    DialogFrameWidth,
+    DialogFrameHeight,
+    SizeBorderWidth,
+    SizeBorderHeight,
+    IconWidth,
+    IconHeight,
+    CharWidth,         // the cell
+    CharHeight,
+};
+}  // namespace sysvalue
 
-// Font metrics (QueryFontMetrics).
-struct FONTMETRICS {
-    char szFacename[32];
-    std::int32_t lMaxBaselineExt;    // character cell height: 16
-    std::int32_t lAveCharWidth;      // 8
-    std::int32_t lMaxCharInc;        // 8
-    std::int32_t lInternalLeading;   // 0
-    std::int32_t lExternalLeading;   // 0
-    std::int32_t lMaxAscender;       // 12
-    std::int32_t lMaxDescender;      // 4
-    std::int32_t lEmHeight;          // 16
+// Font metrics (GetFontMetrics), in pixels.
+struct FontMetrics {
+    char face[32];
+    std::int32_t maxBaselineExtent;   // character cell height: 16
+    std::int32_t averageCharWidth;    // 8
+    std::int32_t maxCharIncrement;    // 8
+    std::int32_t internalLeading;     // 0
+    std::int32_t externalLeading;     // 0
+    std::int32_t maxAscender;         // 12
+    std::int32_t maxDescender;        // 4
+    std::int32_t emHeight;            // 16
 };
 
 // Colours for painting. Positive values are the eight display colours; negative values are
 // system colours that follow the look of the display.
-namespace clr {
+namespace colour {
 inline constexpr std::int32_t Black = 0;
 inline constexpr std::int32_t Blue = 1;
 inline constexpr std::int32_t Green = 2;
@@ -487,182 +534,186 @@ inline constexpr std::int32_t White = 7;
 inline constexpr std::int32_t WindowBackground = -1;   // system colour for window backgrounds
 inline constexpr std::int32_t WindowText = -2;
 inline constexpr std::int32_t DialogBackground = -3;
-}  // namespace clr
+}  // namespace colour
 
 // Alarms.
-namespace wa {
-inline constexpr std::uint32_t Warning = 0;
-inline constexpr std::uint32_t Note = 1;
-inline constexpr std::uint32_t Error = 2;
-}  // namespace wa
+namespace alarm {
+inline constexpr std::uint32_t Warning = 1;
+inline constexpr std::uint32_t Note = 2;
+inline constexpr std::uint32_t Error = 3;
+}  // namespace alarm
 
-// Stock bitmaps (GetSysBitmap).
-namespace sbmp {
-inline constexpr std::uint32_t SysMenu = 1;
-inline constexpr std::uint32_t Minimize = 2;
-inline constexpr std::uint32_t Maximize = 3;
-inline constexpr std::uint32_t Restore = 4;
-inline constexpr std::uint32_t CheckMark = 5;
-inline constexpr std::uint32_t ChildSysMenu = 25;   // the system menu of a dialog or child frame
-}  // namespace sbmp
+// Stock bitmaps (StockBitmap).
+namespace stockbitmap {
+inline constexpr std::uint32_t SystemMenu = 0x41;
+inline constexpr std::uint32_t Minimize = 0x42;
+inline constexpr std::uint32_t Maximize = 0x43;
+inline constexpr std::uint32_t Restore = 0x44;
+inline constexpr std::uint32_t CheckMark = 0x45;
+inline constexpr std::uint32_t ChildSystemMenu = 0x46;   // the system menu of a dialog or child frame
+}  // namespace stockbitmap
 
-// Hook types (SetHook).
-namespace hk {
+// Hook types (AddHook).
+namespace hook {
 inline constexpr std::uint32_t Input = 1;   // every message taken from a queue, before it is handed out
-}  // namespace hk
+}  // namespace hook
 // Input hook: called on the queue's thread with the message just taken (posted messages,
 // input and the quit message). Answer 1 to swallow the message, 0 to let it through.
-using INPUTHOOKPROC = int (*)(HAB hab, QMSG* pqmsg, std::uint32_t fs);
+using InputHook = int (*)(Anchor anchor, Message* message, std::uint32_t flags);
 
 // Help requests. The window system calls the help hook when the user asks for help (F1, the
 // Help button of a message box, F1 on a highlighted menu item); the help manager installs it.
-namespace hlpm {
+namespace helpmode {
 inline constexpr std::uint32_t Window = 1;      // topic: id of the active frame or dialog; subtopic: id of the focus window
 inline constexpr std::uint32_t Menu = 2;        // topic: id of the frame; subtopic: the menu item
 inline constexpr std::uint32_t MessageBox = 3;  // topic: the message box's window number
-}  // namespace hlpm
+}  // namespace helpmode
 // Answer 1 when the request was handled.
-using HELPHOOKPROC = int (*)(HAB hab, std::uint32_t mode, HWND hwnd, std::uint32_t topic, std::uint32_t subtopic);
+using HelpHook = int (*)(Anchor anchor, std::uint32_t mode, Window window, std::uint32_t topic,
+                         std::uint32_t subtopic);
 
-// Menu items (mm:: messages; MENUITEM describes one item).
-namespace mis {
+// Menu items (menumsg:: messages; MenuItem describes one item).
+namespace itemstyle {
 inline constexpr std::uint16_t Text = 0x0001;
 inline constexpr std::uint16_t Bitmap = 0x0002;
 inline constexpr std::uint16_t Separator = 0x0004;
-inline constexpr std::uint16_t Submenu = 0x0010;
-inline constexpr std::uint16_t SysCommand = 0x0040;   // choosing it sends SysCommand, not Command
-inline constexpr std::uint16_t Help = 0x0080;         // choosing it sends Help
-}  // namespace mis
-namespace mia {
-inline constexpr std::uint16_t Checked = 0x2000;
-inline constexpr std::uint16_t Disabled = 0x4000;
-inline constexpr std::uint16_t Highlighted = 0x8000;
-}  // namespace mia
-struct MENUITEM {
-    std::int16_t iPosition;   // InsertItem: where (mit::End = at the end)
-    std::uint16_t afStyle;    // mis::
-    std::uint16_t afAttribute;  // mia::
+inline constexpr std::uint16_t Submenu = 0x0008;
+inline constexpr std::uint16_t SystemCommand = 0x0010;   // choosing it sends SystemCommand, not Command
+inline constexpr std::uint16_t Help = 0x0020;            // choosing it sends Help
+}  // namespace itemstyle
+namespace itemattr {
+inline constexpr std::uint16_t Checked = 0x0100;
+inline constexpr std::uint16_t Disabled = 0x0200;
+inline constexpr std::uint16_t Highlighted = 0x0400;
+}  // namespace itemattr
+struct MenuItem {
     std::uint16_t id;
-    HWND hwndSubMenu;         // not used: submenus live inside their menu window
-    HBITMAP hItem;            // the bitmap of an mis::Bitmap item
+    std::uint16_t position;     // menumsg::InsertItem: where (menuitem::End = at the end)
+    std::uint16_t style;        // itemstyle::
+    std::uint16_t attributes;   // itemattr::
+    Bitmap bitmap;              // the bitmap of an itemstyle::Bitmap item
 };
 
 // Task-list entries.
-struct SWCNTRL {
-    HWND hwnd;
-    char szSwtitle[64];
+struct TaskInfo {
+    Window window;
+    char title[64];
     std::uint32_t visible;
 };
 
 // ---------------------------------------------------------------------------------------------
 // Anchor and queues
 
-HAB Initialize(std::uint32_t options = 0);   // 0 when the window system cannot start
-bool Terminate(HAB hab);
-HAB QueryAnchorBlock(HWND hwnd);
+Anchor Initialize(std::uint32_t options = 0);   // null when the window system cannot start
+bool Terminate(Anchor anchor);
+Anchor AnchorOf(Window window);
 
-// Creates the calling thread's message queue (one per thread); cmsg 0 = the default size.
-HMQ CreateMsgQueue(HAB hab, std::int32_t cmsg = 0);
-bool DestroyMsgQueue(HMQ hmq);
-HMQ QueryQueue();   // the calling thread's queue, 0 when it has none
+// Creates the calling thread's message queue (one per thread); capacity 0 = the default size.
+Queue CreateQueue(Anchor anchor, std::int32_t capacity = 0);
+bool DestroyQueue(Queue queue);
+Queue CurrentQueue();   // the calling thread's queue, null when it has none
 
 // Waits for the next message of the calling thread's queue, handling sent messages meanwhile.
-// Answers false when the message is the quit message. hwndFilter / first / last: 0 = any.
-bool GetMsg(HAB hab, QMSG* pqmsg, HWND hwndFilter = 0, MSGID first = 0, MSGID last = 0);
-// As GetMsg without waiting: answers true when a message was taken (remove) or is there.
-bool PeekMsg(HAB hab, QMSG* pqmsg, HWND hwndFilter, MSGID first, MSGID last, bool remove);
-MRESULT DispatchMsg(HAB hab, QMSG* pqmsg);
+// Answers false when the message is the quit message. filter / first / last: null or 0 = any.
+bool NextMessage(Anchor anchor, Message* message, Window filter = {}, MessageId first = 0,
+                 MessageId last = 0);
+// As NextMessage without waiting: answers true when a message was taken (remove) or is there.
+bool PollMessage(Anchor anchor, Message* message, Window filter, MessageId first, MessageId last,
+                 bool remove);
+Reply Dispatch(Anchor anchor, Message* message);
 
-bool PostMsg(HWND hwnd, MSGID msg, MPARAM mp1, MPARAM mp2);
-bool PostQueueMsg(HMQ hmq, MSGID msg, MPARAM mp1, MPARAM mp2);   // to the queue, hwnd 0
-MRESULT SendMsg(HWND hwnd, MSGID msg, MPARAM mp1, MPARAM mp2);
+bool Post(Window window, MessageId msg, Param param1, Param param2);
+bool PostToQueue(Queue queue, MessageId msg, Param param1, Param param2);   // window null
+Reply Send(Window window, MessageId msg, Param param1, Param param2);
 // True while the calling thread is handling a message sent from another thread.
-bool InSendMsg(HAB hab);
+bool HandlingSent(Anchor anchor);
 
-bool SetHook(HAB hab, HMQ hmq, std::uint32_t type, INPUTHOOKPROC hook);
-bool ReleaseHook(HAB hab, HMQ hmq, std::uint32_t type, INPUTHOOKPROC hook);
-void SetHelpHook(HAB hab, HELPHOOKPROC hook);   // nullptr removes it
+bool AddHook(Anchor anchor, Queue queue, std::uint32_t type, InputHook hook);
+bool RemoveHook(Anchor anchor, Queue queue, std::uint32_t type, InputHook hook);
+void SetHelpHook(Anchor anchor, HelpHook hook);   // nullptr removes it
 
-// Timers: Timer messages to hwnd every `ms` milliseconds until StopTimer.
-bool StartTimer(HAB hab, HWND hwnd, std::uint32_t id, std::uint32_t ms);
-bool StopTimer(HAB hab, HWND hwnd, std::uint32_t id);
+// Timers: Timer messages to the window every `ms` milliseconds until StopTimer.
+bool StartTimer(Anchor anchor, Window window, std::uint32_t id, std::uint32_t ms);
+bool StopTimer(Anchor anchor, Window window, std::uint32_t id);
 
 // ---------------------------------------------------------------------------------------------
 // Classes and windows
 
-bool RegisterClass(HAB hab, const char* className, WNDPROC proc, std::uint32_t classStyle,
-                   std::uint32_t extraBytes);
+bool RegisterWindowClass(Anchor anchor, const char* className, WindowProc proc,
+                         std::uint32_t classStyle, std::uint32_t extraBytes);
 
-// Creates a window owned by the calling thread (which must have a queue). x, y, cx, cy in
-// pixels relative to the parent. The window procedure gets Create before this returns.
-HWND CreateWindow(HWND parent, const char* className, const char* text, std::uint32_t style,
-                  std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, HWND owner,
-                  HWND insertBehind, std::uint32_t id, void* ctlData, void* presParams);
+// Creates a window owned by the calling thread (which must have a queue). x, y, width, height
+// in pixels relative to the parent. The window procedure gets Create before this returns.
+Window CreateWindow(Window parent, const char* className, const char* text, std::uint32_t style,
+                    std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                    Window owner, Window behind, std::uint32_t id, void* controlData,
+                    void* presParams);
 
-// Creates a frame with its frame controls (fcf:: flags) and a client window of clientClass.
-// Menu, icon and accelerator table come from resource `resId` of `module`. The client's
-// procedure gets Create while the frame is still invisible; the frame is shown afterwards when
-// `frameStyle` has ws::Visible. Answers the frame; *client receives the client window.
-HWND CreateStdWindow(HWND parent, std::uint32_t frameStyle, std::uint32_t* frameFlags,
-                     const char* clientClass, const char* title, std::uint32_t clientStyle,
-                     HMODULE module, std::uint32_t resId, HWND* client);
+// Creates a frame with its frame controls (frameflag:: flags) and a client window of
+// clientClass. Menu, icon and shortcut keys come from resource `resId` of `module`. The
+// client's procedure gets Create while the frame is still invisible; the frame is shown
+// afterwards when `frameStyle` has style::Visible. Answers the frame; *client receives the
+// client window.
+Window CreateFrame(Window parent, std::uint32_t frameStyle, std::uint32_t* frameFlags,
+                   const char* clientClass, const char* title, std::uint32_t clientStyle,
+                   Module module, std::uint32_t resId, Window* client);
 
-bool DestroyWindow(HWND hwnd);   // also its children and the windows it owns
-bool IsWindow(HAB hab, HWND hwnd);
-bool ShowWindow(HWND hwnd, bool show);
-bool IsWindowVisible(HWND hwnd);   // it and all its parents are shown
-bool EnableWindow(HWND hwnd, bool enable);
-bool IsWindowEnabled(HWND hwnd);
-bool SetWindowPos(HWND hwnd, HWND insertBehind, std::int32_t x, std::int32_t y, std::int32_t cx,
-                  std::int32_t cy, std::uint32_t fl);
-bool QueryWindowPos(HWND hwnd, SWP* pswp);
-bool QueryWindowRect(HWND hwnd, RECT* prcl);   // 0, 0, cx, cy
-// Maps points from one window's coordinates to another's (HWND_DESKTOP = the screen).
-bool MapWindowPoints(HWND from, HWND to, POINT* points, std::int32_t count);
+bool DestroyWindow(Window window);   // also its children and the windows it owns
+bool IsWindow(Anchor anchor, Window window);
+bool ShowWindow(Window window, bool show);
+bool IsWindowVisible(Window window);   // it and all its parents are shown
+bool EnableWindow(Window window, bool enable);
+bool IsWindowEnabled(Window window);
+bool PlaceWindow(Window window, Window behind, std::int32_t x, std::int32_t y, std::int32_t width,
+                 std::int32_t height, std::uint32_t flags);
+bool GetPlacement(Window window, Placement* placement);
+bool GetBounds(Window window, Rect* rect);   // 0, 0, width, height
+// Maps points from one window's coordinates to another's (kDesktop = the screen).
+bool MapPoints(Window from, Window to, Point* points, std::int32_t count);
 
-// Text. SetWindowText from a thread that does not own the window hands the change to the
-// owner and waits for it. QueryWindowText answers the length copied (at most size - 1).
-bool SetWindowText(HWND hwnd, const char* text);
-std::int32_t QueryWindowText(HWND hwnd, std::int32_t size, char* buffer);
-std::int32_t QueryWindowTextLength(HWND hwnd);
+// Text. SetText from a thread that does not own the window hands the change to the owner and
+// waits for it. GetText answers the length copied (at most size - 1).
+bool SetText(Window window, const char* text);
+std::int32_t GetText(Window window, std::int32_t size, char* buffer);
+std::int32_t GetTextLength(Window window);
 
-HWND WindowFromID(HWND parent, std::uint32_t id);   // a direct child with this id
-std::uint32_t QueryWindowId(HWND hwnd);
-HWND QueryWindow(HWND hwnd, std::uint32_t cmd);   // qw::
-bool SetParent(HWND hwnd, HWND parent, bool redraw);
-bool SetOwner(HWND hwnd, HWND owner);
-bool IsChild(HWND hwnd, HWND parent);   // hwnd is parent or below it
-std::uintptr_t QueryWindowULong(HWND hwnd, std::int32_t index);   // qwl::
-bool SetWindowULong(HWND hwnd, std::int32_t index, std::uintptr_t value);
+Window ChildById(Window parent, std::uint32_t id);   // a direct child with this id
+std::uint32_t GetId(Window window);
+Window RelatedWindow(Window window, std::uint32_t relation);   // relation::
+bool SetParent(Window window, Window parent, bool redraw);
+bool SetOwner(Window window, Window owner);
+bool IsChild(Window window, Window parent);   // window is parent or below it
+std::uintptr_t GetWord(Window window, std::int32_t index);   // word::
+bool SetWord(Window window, std::int32_t index, std::uintptr_t value);
 // Changes the style bits under `mask` to `bits`.
-bool SetWindowBits(HWND hwnd, std::int32_t index, std::uint32_t bits, std::uint32_t mask);
+bool SetBits(Window window, std::int32_t index, std::uint32_t bits, std::uint32_t mask);
 // The class name of a window into buffer; answers the length.
-std::int32_t QueryClassName(HWND hwnd, std::int32_t size, char* buffer);
+std::int32_t ClassNameOf(Window window, std::int32_t size, char* buffer);
 
-bool SetFocus(HWND desktop, HWND hwnd);
-HWND QueryFocus(HWND desktop);
-bool SetActiveWindow(HWND desktop, HWND frame);
-HWND QueryActiveWindow(HWND desktop);
+bool SetFocus(Window window);
+Window GetFocus();
+bool SetActiveWindow(Window frame);
+Window GetActiveWindow();
 
-MRESULT DefWindowProc(HWND hwnd, MSGID msg, MPARAM mp1, MPARAM mp2);
+Reply DefaultWindowProc(Window window, MessageId msg, Param param1, Param param2);
 
 // ---------------------------------------------------------------------------------------------
 // Painting
 
-bool InvalidateRect(HWND hwnd, const RECT* prcl, bool includeChildren);   // nullptr = all
-bool UpdateWindow(HWND hwnd);   // paint now if invalid
-HPS BeginPaint(HWND hwnd, HPS hps, RECT* prclInvalid);
-bool EndPaint(HPS hps);
-HPS GetPS(HWND hwnd);
-bool ReleasePS(HPS hps);
-bool FillRect(HPS hps, const RECT* prcl, std::int32_t colour);
+bool Invalidate(Window window, const Rect* rect, bool includeChildren);   // nullptr = all
+bool UpdateWindow(Window window);   // paint now if invalid
+Canvas BeginPaint(Window window, Canvas canvas, Rect* invalid);
+bool EndPaint(Canvas canvas);
+Canvas GetCanvas(Window window);
+bool ReleaseCanvas(Canvas canvas);
+bool FillRect(Canvas canvas, const Rect* rect, std::int32_t colour);
 // Draws one line of text at (x, y) (bottom-left of the first character cell) in the window.
-bool DrawString(HPS hps, std::int32_t x, std::int32_t y, const char* text, std::int32_t fg,
-                std::int32_t bg);
-bool QueryFontMetrics(HPS hps, std::int32_t size, FONTMETRICS* metrics);
+bool DrawText(Canvas canvas, std::int32_t x, std::int32_t y, const char* text, std::int32_t fg,
+              std::int32_t bg);
+bool GetFontMetrics(Canvas canvas, std::int32_t size, FontMetrics* metrics);
 
-std::int32_t QuerySysValue(HWND desktop, std::int32_t index);
-HBITMAP GetSysBitmap(HWND desktop, std::uint32_t id);   // sbmp::
+std::int32_t SystemValue(std::int32_t index);   // sysvalue::
+Bitmap StockBitmap(std::uint32_t id);           // stockbitmap::
 
 // ---------------------------------------------------------------------------------------------
 // Resources
@@ -671,69 +722,72 @@ HBITMAP GetSysBitmap(HWND desktop, std::uint32_t id);   // sbmp::
 void RegisterResources(const ResourceModule& module);
 // Loads a string of the table; answers its length (cut to size - 1 characters), 0 when
 // missing (buffer then empty).
-std::int32_t LoadString(HAB hab, HMODULE module, std::uint32_t id, std::int32_t size, char* buffer);
-// Loads a menu as a child of `frame` (parent and owner) with id fid::Menu.
-HWND LoadMenu(HWND frame, HMODULE module, std::uint32_t id);
-HACCEL LoadAccelTable(HAB hab, HMODULE module, std::uint32_t id);
-bool DestroyAccelTable(HACCEL haccel);
-// Attaches an accelerator table to a frame (or, with frame 0, to the calling thread's queue).
-bool SetAccelTable(HAB hab, HACCEL haccel, HWND frame);
-HACCEL QueryAccelTable(HAB hab, HWND frame);
+std::int32_t LoadString(Anchor anchor, Module module, std::uint32_t id, std::int32_t size,
+                        char* buffer);
+// Loads a menu as a child of `frame` (parent and owner) with id frameid::Menu.
+Window LoadMenu(Window frame, Module module, std::uint32_t id);
+KeyTable LoadKeyTable(Anchor anchor, Module module, std::uint32_t id);
+bool DestroyKeyTable(KeyTable table);
+// Attaches a shortcut-key table to a frame (or, with a null frame, to the calling thread's
+// queue).
+bool SetKeyTable(Anchor anchor, KeyTable table, Window frame);
+KeyTable GetKeyTable(Anchor anchor, Window frame);
 // Resource lookups for other services (help manager): nullptr when missing.
-const HelpTableDef* FindHelpTable(HMODULE module, std::uint32_t id);
-const HelpSubTableDef* FindHelpSubTable(HMODULE module, std::uint32_t id);
+const HelpTableDef* FindHelpTable(Module module, std::uint32_t id);
+const HelpSubTableDef* FindHelpSubTable(Module module, std::uint32_t id);
 
 // Enables or disables a menu item by id, searching submenus. Answers true when found.
-bool EnableMenuItem(HWND menu, std::uint16_t id, bool enable);
-bool IsMenuItemEnabled(HWND menu, std::uint16_t id);
+bool EnableMenuItem(Window menu, std::uint16_t id, bool enable);
+bool IsMenuItemEnabled(Window menu, std::uint16_t id);
 
 // ---------------------------------------------------------------------------------------------
 // Dialogs
 
-// Creates a dialog from template `dlgId` (positions and sizes in dialog units); sends it
-// InitDlg with createParams. The dialog is visible if its template says so.
-HWND LoadDlg(HWND parent, HWND owner, WNDPROC proc, HMODULE module, std::uint32_t dlgId,
-             void* createParams);
+// Creates a dialog from template `dialogId` (positions and sizes in dialog units); sends it
+// InitDialog with createParams. The dialog is visible if its template says so.
+Window LoadDialog(Window parent, Window owner, WindowProc proc, Module module,
+                  std::uint32_t dialogId, void* createParams);
 // Runs a modal loop for the dialog until it is dismissed; its owner is disabled meanwhile.
-// Answers the result given to DismissDlg (did::Error when the loop ended on the quit message,
-// which is then posted again). The dialog stays, hidden; the caller destroys it.
-std::uint32_t ProcessDlg(HWND dialog);
-// LoadDlg + ProcessDlg + DestroyWindow; answers did::Error when the template cannot be loaded.
-std::uint32_t DlgBox(HWND parent, HWND owner, WNDPROC proc, HMODULE module, std::uint32_t dlgId,
-                     void* createParams);
-bool DismissDlg(HWND dialog, std::uint32_t result);
-MRESULT DefDlgProc(HWND hwnd, MSGID msg, MPARAM mp1, MPARAM mp2);
-bool SetDlgItemText(HWND dialog, std::uint32_t id, const char* text);
-std::int32_t QueryDlgItemText(HWND dialog, std::uint32_t id, std::int32_t size, char* buffer);
+// Answers the result given to DismissDialog (dialogid::Error when the loop ended on the quit
+// message, which is then posted again). The dialog stays, hidden; the caller destroys it.
+std::uint32_t RunDialog(Window dialog);
+// LoadDialog + RunDialog + DestroyWindow; answers dialogid::Error when the template cannot be
+// loaded.
+std::uint32_t ShowDialog(Window parent, Window owner, WindowProc proc, Module module,
+                         std::uint32_t dialogId, void* createParams);
+bool DismissDialog(Window dialog, std::uint32_t result);
+Reply DefaultDialogProc(Window window, MessageId msg, Param param1, Param param2);
+bool SetItemText(Window dialog, std::uint32_t id, const char* text);
+std::int32_t GetItemText(Window dialog, std::uint32_t id, std::int32_t size, char* buffer);
 // Converts dialog units to pixels (toPixels) or back.
-bool MapDlgPoints(HWND dialog, POINT* points, std::int32_t count, bool toPixels);
+bool MapDialogPoints(Window dialog, Point* points, std::int32_t count, bool toPixels);
 
 // Control helpers (the same as the control messages).
-bool QueryButtonCheck(HWND button);
-bool SetButtonCheck(HWND button, bool checked);
-std::int32_t ListAppend(HWND list, const char* text);   // answers the index or -1
+bool IsChecked(Window button);
+bool SetChecked(Window button, bool checked);
+std::int32_t ListAppend(Window list, const char* text);   // answers the index or -1
 
 // ---------------------------------------------------------------------------------------------
 // Message boxes
 
-// Shows a modal message box and answers the id of the button pressed (mbid::), mbid::Error
+// Shows a modal message box and answers the id of the button pressed (answer::), answer::Error
 // when it cannot be shown. windowId is the box's window number for help.
-std::uint32_t MessageBox(HWND parent, HWND owner, const char* text, const char* title,
+std::uint32_t MessageBox(Window parent, Window owner, const char* text, const char* title,
                          std::uint32_t windowId, std::uint32_t style);
 
 // ---------------------------------------------------------------------------------------------
 // Alarms, task list
 
-bool Alarm(HWND desktop, std::uint32_t style);   // wa::; sounds the display's bell
-std::uint32_t QueryAlarmCount();                 // alarms sounded so far
-std::uint32_t QueryAlarm(std::uint32_t index);   // the style of alarm `index`, 0xFFFFFFFF when none
+bool Alarm(std::uint32_t style);                 // alarm::; sounds the display's bell
+std::uint32_t AlarmCount();                      // alarms sounded so far
+std::uint32_t AlarmAt(std::uint32_t index);      // the style of alarm `index`, 0 when none
 
-HSWITCH AddSwitchEntry(const SWCNTRL* entry);
-bool RemoveSwitchEntry(HSWITCH entry);
-bool QuerySwitchEntry(HSWITCH entry, SWCNTRL* out);
-HSWITCH QuerySwitchHandle(HWND hwnd);
+TaskEntry AddTask(const TaskInfo* entry);
+bool RemoveTask(TaskEntry entry);
+bool GetTask(TaskEntry entry, TaskInfo* out);
+TaskEntry TaskOf(Window window);
 // Copies up to `max` entries into `out`; answers the number of entries.
-std::uint32_t QuerySwitchList(SWCNTRL* out, std::uint32_t max);
+std::uint32_t TaskList(TaskInfo* out, std::uint32_t max);
 
 // ---------------------------------------------------------------------------------------------
 // Displays

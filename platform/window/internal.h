@@ -27,22 +27,22 @@ enum class Kind { Desktop, User, Frame, Button, Static, ComboBox, Menu };
 
 struct Class {
     std::string name;
-    WNDPROC proc = nullptr;
+    WindowProc proc = nullptr;
     std::uint32_t style = 0;
     Kind kind = Kind::User;
 };
 
-struct MenuItem {
+struct MenuEntry {
     std::uint16_t id = 0;
     std::string text;          // with "~" and the tab before the shortcut text
-    std::uint16_t style = 0;   // mis::
-    std::uint16_t attr = 0;    // mia::
-    HBITMAP bitmap = 0;
-    std::vector<MenuItem> sub;
+    std::uint16_t style = 0;   // itemstyle::
+    std::uint16_t attr = 0;    // itemattr::
+    Bitmap bitmap{};
+    std::vector<MenuEntry> sub;
 };
 
 struct MenuState {
-    std::vector<MenuItem> items;
+    std::vector<MenuEntry> items;
     // While the menu is open: the highlighted index on each level shown. For a menu bar,
     // path[0] is the highlighted bar item and a pull-down shows when path.size() >= 2.
     std::vector<int> path;
@@ -58,35 +58,35 @@ struct ComboState {
 };
 
 struct FrameState {
-    std::uint32_t flags = 0;      // fcf::
+    std::uint32_t flags = 0;      // frameflag::
     bool dialog = false;
     bool msgbox = false;
     std::uint32_t windowNumber = 0;   // message boxes: the window number for help
     bool dismissed = false;
     std::uint32_t result = 0;
-    HWND lastFocus = 0;
-    HACCEL accel = 0;
+    Window lastFocus{};
+    KeyTable accel{};
     std::vector<std::string> icon;   // rows of the frame's icon
     int track = 0;                   // 1 moving, 2 sizing by keyboard
-    SWP trackSaved{};
+    Placement trackSaved{};
     bool maximized = false;
     bool minimized = false;
-    SWP restore{};
-    HMODULE module = nullptr;
+    Placement restore{};
+    Module module = nullptr;
 };
 
-struct Window {
-    HWND h = 0;
+struct WindowRec {
+    Window h{};
     Class* cls = nullptr;
-    WNDPROC proc = nullptr;
-    HWND parent = 0;
-    HWND owner = 0;
+    WindowProc proc = nullptr;
+    Window parent{};
+    Window owner{};
     std::uint32_t id = 0;
     std::uint32_t style = 0;
     std::string text;
-    std::int32_t x = 0, y = 0, cx = 0, cy = 0;
-    std::vector<HWND> children;   // bottom first, top last (also creation order)
-    struct Queue* queue = nullptr;
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    std::vector<Window> children;   // bottom first, top last (also creation order)
+    struct QueueRec* queue = nullptr;
     std::uintptr_t user = 0;
     bool destroying = false;
     bool invalid = false;         // user windows: a Paint is due
@@ -102,68 +102,68 @@ struct Window {
 };
 
 struct SentMsg {
-    HWND hwnd = 0;
-    MSGID msg = 0;
-    MPARAM mp1 = 0, mp2 = 0;
-    std::function<MRESULT()> call;   // a call to run on the owner's thread instead of a message
-    MRESULT result = 0;
+    Window window;
+    MessageId id = 0;
+    Param param1 = 0, param2 = 0;
+    std::function<Reply()> call;   // a call to run on the owner's thread instead of a message
+    Reply result = 0;
     bool done = false;
     std::condition_variable* wake = nullptr;
 };
 
 struct Posted {
-    QMSG q{};
+    Message q{};
     bool skipHook = false;
     bool keyInput = false;   // a key from the display: goes to the focus as it is when taken
 };
 
-struct Queue {
-    HMQ h = 0;
+struct QueueRec {
+    Queue h{};
     std::thread::id tid;
     std::deque<Posted> posted;
     std::deque<SentMsg*> sent;     // sent from other threads, waiting to be handled
     std::condition_variable cv;
-    bool waiting = false;          // blocked in GetMsg with nothing to do
+    bool waiting = false;          // blocked in NextMessage with nothing to do
     int inSend = 0;                // handling a message sent from another thread
-    std::vector<INPUTHOOKPROC> hooks;
-    HACCEL accel = 0;
+    std::vector<InputHook> hooks;
+    KeyTable accel{};
 };
 
 struct Timer {
-    HWND hwnd = 0;
+    Window window;
     std::uint32_t id = 0;
     std::uint32_t ms = 0;
     std::chrono::steady_clock::time_point due;
 };
 
 struct SwitchEntry {
-    HSWITCH h = 0;
-    SWCNTRL c{};
+    TaskEntry h{};
+    TaskInfo c{};
 };
 
 class Display;
 
 struct State {
     std::mutex mu;
-    std::unordered_map<HWND, std::unique_ptr<Window>> windows;
-    HWND nextHwnd = 0x100;
+    std::unordered_map<Window, std::unique_ptr<WindowRec>> windows;
+    std::uint32_t nextWindow = 0x100;
     std::map<std::string, std::unique_ptr<Class>> classes;
-    std::unordered_map<HMQ, std::unique_ptr<Queue>> queues;
-    std::unordered_map<std::thread::id, Queue*> byThread;
-    HMQ nextHmq = 1;
-    HAB nextHab = 1;
-    HWND focus = 0;
-    HWND active = 0;
-    HWND capture = 0;      // a frame being moved or sized by keyboard: it gets the keys
-    HWND menuTrack = 0;    // the open menu: it gets the keys
-    HWND comboOpen = 0;    // the drop-down list whose list is open
+    std::unordered_map<Queue, std::unique_ptr<QueueRec>> queues;
+    std::unordered_map<std::thread::id, QueueRec*> byThread;
+    std::uint32_t nextQueue = 1;
+    std::uint32_t nextAnchor = 1;
+    Window focus{};
+    Window active{};
+    Window capture{};      // a frame being moved or sized by keyboard: it gets the keys
+    Window menuTrack{};    // the open menu: it gets the keys
+    Window comboOpen{};    // the drop-down list whose list is open
     std::vector<Timer> timers;
-    std::unordered_map<HACCEL, std::vector<AccelDef>> accels;
-    HACCEL nextAccel = 1;
+    std::unordered_map<KeyTable, std::vector<KeyDef>> accels;
+    std::uint32_t nextKeyTable = 1;
     std::vector<SwitchEntry> switches;
-    HSWITCH nextSwitch = 1;
+    std::uint32_t nextTask = 1;
     std::vector<std::uint32_t> alarms;
-    HELPHOOKPROC helpHook = nullptr;
+    HelpHook helpHook = nullptr;
     std::int32_t screenW = 640, screenH = 480;
     int cascade = 0;                  // shell positions handed out
     std::uint64_t generation = 0;     // screen changes
@@ -175,75 +175,75 @@ struct State {
 
 State& S();
 const ResourceModule* ProgramModule();
-const ResourceModule* ModuleOrProgram(HMODULE m);
+const ResourceModule* ModuleOrProgram(Module m);
 
-Window* FindL(HWND h);
-Window* DesktopL();
-Queue* CurrentQueueL();
+WindowRec* FindL(Window h);
+WindowRec* DesktopL();
+QueueRec* CurrentQueueL();
 void ChangedL();   // the screen must be drawn again
-HWND TopLevelL(HWND h);   // the child of the desktop that holds h
-HWND WindowFromIDL(HWND parent, std::uint32_t id);
-bool VisibleL(const Window* w);   // it and all its parents shown
-bool EnabledL(const Window* w);   // it and all its parents enabled
-bool IsDescendantL(HWND h, HWND ancestor);
+Window TopLevelL(Window h);   // the child of the desktop that holds h
+Window WindowFromIDL(Window parent, std::uint32_t id);
+bool VisibleL(const WindowRec* w);   // it and all its parents shown
+bool EnabledL(const WindowRec* w);   // it and all its parents enabled
+bool IsDescendantL(Window h, Window ancestor);
 std::uint32_t NowMs();
 
 // Calls a window procedure on the calling thread (lock released).
-MRESULT CallProc(HWND h, MSGID msg, MPARAM mp1, MPARAM mp2);
+Reply CallProc(Window h, MessageId msg, Param param1, Param param2);
 // Runs fn on the thread that owns h and waits for it (directly when that is this thread).
-MRESULT RunOnOwner(HWND h, std::function<MRESULT()> fn);
+Reply RunOnOwner(Window h, std::function<Reply()> fn);
 // Posts an input message to the window's queue, as the display does.
-bool PostInputL(HWND h, MSGID msg, MPARAM mp1, MPARAM mp2);
+bool PostInputL(Window h, MessageId msg, Param param1, Param param2);
 // The window that keys go to now: an open menu, a frame being moved, the focus, the active
 // window; 0 when none or when it waits under a modal dialog.
-HWND KeyTargetL();
+Window KeyTargetL();
 
 // Built-in window procedures.
-MRESULT FrameProc(HWND, MSGID, MPARAM, MPARAM);
-MRESULT ButtonProc(HWND, MSGID, MPARAM, MPARAM);
-MRESULT StaticProc(HWND, MSGID, MPARAM, MPARAM);
-MRESULT ComboProc(HWND, MSGID, MPARAM, MPARAM);
-MRESULT MenuProc(HWND, MSGID, MPARAM, MPARAM);
+Reply FrameProc(Window, MessageId, Param, Param);
+Reply ButtonProc(Window, MessageId, Param, Param);
+Reply StaticProc(Window, MessageId, Param, Param);
+Reply ComboProc(Window, MessageId, Param, Param);
+Reply MenuProc(Window, MessageId, Param, Param);
 void RegisterBuiltinClassesL();
 
 // Frames.
-void ResizeSurfaceL(Window* w);   // user windows: the cell surface follows the size
-void LayoutFrameL(Window* f);   // places the frame controls and the client
-MRESULT FrameDefault(HWND h, MSGID msg, MPARAM mp1, MPARAM mp2);
-bool ActivateFrame(HWND frame);   // make active, bring to top, restore focus
-HWND FirstTabStopL(Window* dlg);
-HWND FocusTargetL(Window* frame);
-void SetFocusImpl(HWND h);
+void ResizeSurfaceL(WindowRec* w);   // user windows: the cell surface follows the size
+void LayoutFrameL(WindowRec* f);   // places the frame controls and the client
+Reply FrameDefault(Window h, MessageId msg, Param param1, Param param2);
+bool ActivateFrame(Window frame);   // make active, bring to top, restore focus
+Window FirstTabStopL(WindowRec* dlg);
+Window FocusTargetL(WindowRec* frame);
+void SetFocusImpl(Window h);
 
 // Menus.
-void BuildMenuFromDefL(Window* menu, const MenuDef& def);
-std::vector<MenuItem> DefaultSystemMenu();
-MenuItem* FindMenuItem(std::vector<MenuItem>& items, std::uint16_t id, bool deep);
-bool MenuItemDisabledL(HWND frame, std::uint16_t id);
+void BuildMenuFromDefL(WindowRec* menu, const MenuDef& def);
+std::vector<MenuEntry> DefaultSystemMenu();
+MenuEntry* FindMenuItem(std::vector<MenuEntry>& items, std::uint16_t id, bool deep);
+bool MenuItemDisabledL(Window frame, std::uint16_t id);
 void CloseMenuL();
 // Opens a menu by the path of item texts (mnemonic marks ignored) and chooses the last one;
 // answers "" or a description of what failed (scenarios).
-std::string ChooseMenuPath(HWND frame, const std::vector<std::string>& path);
+std::string ChooseMenuPath(Window frame, const std::vector<std::string>& path);
 
 // Screen geometry of windows, menus and lists, shared by drawing and hit testing.
-CellRect ScreenCellsL(const Window* w);        // the window's own cells
-CellRect VisibleCellsL(const Window* w);       // clipped to its parents
+CellRect ScreenCellsL(const WindowRec* w);        // the window's own cells
+CellRect VisibleCellsL(const WindowRec* w);       // clipped to its parents
 struct MenuBox {
     CellRect box;                          // with its border
-    std::vector<MenuItem>* items = nullptr;
+    std::vector<MenuEntry>* items = nullptr;
     int level = 0;                         // 1 = the first pull-down
     int hot = -1;
 };
-std::vector<std::pair<int, int>> BarItemColsL(Window* menu, const CellRect& r);
-std::vector<MenuBox> MenuBoxesL(Window* menu);
-CellRect ComboListRectL(Window* combo);
+std::vector<std::pair<int, int>> BarItemColsL(WindowRec* menu, const CellRect& r);
+std::vector<MenuBox> MenuBoxesL(WindowRec* menu);
+CellRect ComboListRectL(WindowRec* combo);
 
 // Drop-down lists.
 void CloseComboL();
-std::string PickComboEntry(HWND combo, const std::string& entry);
+std::string PickComboEntry(Window combo, const std::string& entry);
 
 // Translates keys into accelerator commands for the frame that holds the message's window.
-void TranslateAccel(QMSG* q);
+void TranslateAccel(Message* q);
 
 // Text helpers.
 std::string StripMnemonic(std::string_view text);   // "~Options" -> "Options"; cuts at a tab
@@ -256,13 +256,13 @@ inline constexpr int kDuX = 2;   // pixels per horizontal dialog unit
 inline constexpr int kDuY = 2;
 
 // Help requests.
-void RequestHelp(std::uint32_t mode, HWND hwnd, std::uint32_t topic, std::uint32_t subtopic);
+void RequestHelp(std::uint32_t mode, Window hwnd, std::uint32_t topic, std::uint32_t subtopic);
 
 // Internal messages (below the help range, not for programs).
 namespace imsg {
-inline constexpr MSGID PickEntry = 0x0D01;   // combo: choose entry mp1 (index) as the user would
-inline constexpr MSGID MenuHit = 0x0D02;     // menu: item mp2 of pull-down level mp1 was clicked
-inline constexpr MSGID MenuChoose = 0x0D03;  // menu: choose the item at the path packed in mp1 (8 bits a level), mp2 levels
+inline constexpr MessageId PickEntry = 0x0D01;   // combo: choose entry param1 (index) as the user would
+inline constexpr MessageId MenuHit = 0x0D02;     // menu: item param2 of pull-down level param1 was clicked
+inline constexpr MessageId MenuChoose = 0x0D03;  // menu: choose the item at the path packed in param1 (8 bits a level), param2 levels
 }
 
 }  // namespace gx::detail

@@ -11,9 +11,9 @@ namespace detail {
 
 namespace {
 
-std::vector<MenuItem>* ListAtL(MenuState& m, std::size_t level) {
+std::vector<MenuEntry>* ListAtL(MenuState& m, std::size_t level) {
     // The items shown at `level` (0 = the bar or the title button's single item).
-    std::vector<MenuItem>* items = &m.items;
+    std::vector<MenuEntry>* items = &m.items;
     for (std::size_t l = 0; l < level; ++l) {
         if (l >= m.path.size()) return nullptr;
         int idx = m.path[l];
@@ -23,24 +23,24 @@ std::vector<MenuItem>* ListAtL(MenuState& m, std::size_t level) {
     return items;
 }
 
-int FirstSelectable(const std::vector<MenuItem>& items) {
+int FirstSelectable(const std::vector<MenuEntry>& items) {
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (!(items[i].style & mis::Separator)) return static_cast<int>(i);
+        if (!(items[i].style & itemstyle::Separator)) return static_cast<int>(i);
     return -1;
 }
 
-int Step(const std::vector<MenuItem>& items, int from, int dir) {
+int Step(const std::vector<MenuEntry>& items, int from, int dir) {
     int n = static_cast<int>(items.size());
     if (n == 0) return -1;
     int i = from;
     for (int k = 0; k < n; ++k) {
         i = ((i + dir) % n + n) % n;
-        if (!(items[i].style & mis::Separator)) return i;
+        if (!(items[i].style & itemstyle::Separator)) return i;
     }
     return from;
 }
 
-void OpenL(Window* w, int barIndex, bool pull) {
+void OpenL(WindowRec* w, int barIndex, bool pull) {
     MenuState& m = *w->menu;
     if (S().menuTrack && S().menuTrack != w->h) CloseMenuL();
     if (S().comboOpen) CloseComboL();
@@ -53,7 +53,7 @@ void OpenL(Window* w, int barIndex, bool pull) {
     int top = barIndex >= 0 && barIndex < static_cast<int>(m.items.size()) ? barIndex : FirstSelectable(m.items);
     if (top < 0) top = 0;
     m.path.push_back(top);
-    if ((pull || (w->style & ms::TitleButton)) && !m.items[top].sub.empty())
+    if ((pull || (w->style & menustyle::TitleButton)) && !m.items[top].sub.empty())
         m.path.push_back(FirstSelectable(m.items[top].sub));
     S().menuTrack = w->h;
     ChangedL();
@@ -61,23 +61,23 @@ void OpenL(Window* w, int barIndex, bool pull) {
 
 struct Chosen {
     bool any = false;
-    HWND target = 0;
-    MSGID msg = 0;
+    Window target{};
+    MessageId message = 0;
     std::uint16_t id = 0;
     bool mouse = false;
 };
 
 // Acts on the highlighted item of the deepest level: opens its submenu or chooses it.
-Chosen ActivateHotL(Window* w, bool mouse) {
+Chosen ActivateHotL(WindowRec* w, bool mouse) {
     Chosen c;
     MenuState& m = *w->menu;
     if (m.path.empty()) return c;
-    std::vector<MenuItem>* items = ListAtL(m, m.path.size() - 1);
+    std::vector<MenuEntry>* items = ListAtL(m, m.path.size() - 1);
     int hot = m.path.back();
     if (!items || hot < 0 || hot >= static_cast<int>(items->size())) return c;
-    MenuItem& it = (*items)[hot];
-    if (it.style & mis::Separator) return c;
-    if (it.attr & mia::Disabled) return c;
+    MenuEntry& it = (*items)[hot];
+    if (it.style & itemstyle::Separator) return c;
+    if (it.attr & itemattr::Disabled) return c;
     if (!it.sub.empty()) {
         m.path.push_back(FirstSelectable(it.sub));
         ChangedL();
@@ -87,42 +87,42 @@ Chosen ActivateHotL(Window* w, bool mouse) {
     c.id = it.id;
     c.mouse = mouse;
     c.target = w->owner ? w->owner : w->parent;
-    if ((it.style & mis::SysCommand) || (w->style & ms::TitleButton))
-        c.msg = msg::SysCommand;
-    else if (it.style & mis::Help)
-        c.msg = msg::Help;
+    if ((it.style & itemstyle::SystemCommand) || (w->style & menustyle::TitleButton))
+        c.message = msg::SystemCommand;
+    else if (it.style & itemstyle::Help)
+        c.message = msg::Help;
     else
-        c.msg = msg::Command;
+        c.message = msg::Command;
     CloseMenuL();
     return c;
 }
 
 void Deliver(const Chosen& c) {
     if (!c.any) return;
-    PostMsg(c.target, c.msg, MpFromShort(c.id), MpFrom2Short(cmdsrc::Menu, c.mouse ? 1 : 0));
+    Post(c.target, c.message, NumberParam(c.id), MakeParam(source::Menu, c.mouse ? 1 : 0));
 }
 
-MRESULT MenuKey(HWND h, MPARAM mp1, MPARAM mp2) {
-    std::uint16_t fl = Short1(mp1);
-    if (fl & kc::KeyUp) return 1;
-    std::uint16_t key = (fl & kc::VirtualKey) ? Short2(mp2) : 0;
-    char letter = (fl & kc::Char) ? static_cast<char>(std::tolower(Short1(mp2) & 0xFF)) : 0;
+Reply MenuKey(Window h, Param param1, Param param2) {
+    std::uint16_t fl = Low16(param1);
+    if (fl & keyflag::Release) return 1;
+    std::uint16_t key = (fl & keyflag::VirtualKey) ? High16(param2) : 0;
+    char letter = (fl & keyflag::Char) ? static_cast<char>(std::tolower(Low16(param2) & 0xFF)) : 0;
     Chosen c;
     std::uint32_t helpFrame = 0;
     std::uint16_t helpItem = 0;
-    HWND helpHwnd = 0;
+    Window helpHwnd{};
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w || !w->menu || S().menuTrack != h) return 0;
         MenuState& m = *w->menu;
-        bool bar = !(w->style & ms::TitleButton);
+        bool bar = !(w->style & menustyle::TitleButton);
         std::size_t L = m.path.size();
         if (L == 0) {
             CloseMenuL();
             return 1;
         }
-        std::vector<MenuItem>* items = ListAtL(m, L - 1);
+        std::vector<MenuEntry>* items = ListAtL(m, L - 1);
         if (!items) {
             CloseMenuL();
             return 1;
@@ -134,35 +134,35 @@ MRESULT MenuKey(HWND h, MPARAM mp1, MPARAM mp2) {
             if (!m.items[next].sub.empty()) m.path.push_back(FirstSelectable(m.items[next].sub));
         };
         switch (key) {
-        case vk::Esc:
+        case key::Esc:
             if (L <= 1 || (L == 2 && !bar)) CloseMenuL();
             else m.path.pop_back();
             break;
-        case vk::F10: CloseMenuL(); break;
-        case vk::Left:
+        case key::F10: CloseMenuL(); break;
+        case key::Left:
             if (L == 1 && bar) hot = Step(*items, hot, -1);
             else if (L > 2) m.path.pop_back();
             else if (bar) pullBar(-1);
             break;
-        case vk::Right:
+        case key::Right:
             if (L == 1 && bar) hot = Step(*items, hot, 1);
             else if (hot >= 0 && hot < static_cast<int>(items->size()) && !(*items)[hot].sub.empty()) m.path.push_back(FirstSelectable((*items)[hot].sub));
             else if (bar) pullBar(1);
             break;
-        case vk::Up:
+        case key::Up:
             if (L >= 2) hot = Step(*items, hot, -1);
             break;
-        case vk::Down:
+        case key::Down:
             if (L == 1) c = ActivateHotL(w, false);
             else hot = Step(*items, hot, 1);
             break;
-        case vk::Newline:
-        case vk::Enter: c = ActivateHotL(w, false); break;
-        case vk::F1:
+        case key::Enter:
+        case key::PadEnter: c = ActivateHotL(w, false); break;
+        case key::F1:
             if (hot >= 0 && hot < static_cast<int>(items->size())) {
                 helpItem = (*items)[hot].id;
                 helpHwnd = w->owner ? w->owner : w->parent;
-                if (Window* f = FindL(helpHwnd)) helpFrame = f->id;
+                if (WindowRec* f = FindL(helpHwnd)) helpFrame = f->id;
             }
             // The help window that answers takes the keys: the menu closes first, as when
             // an item is chosen.
@@ -171,7 +171,7 @@ MRESULT MenuKey(HWND h, MPARAM mp1, MPARAM mp2) {
         default:
             if (letter) {
                 for (std::size_t i = 0; i < items->size(); ++i)
-                    if (MnemonicOf((*items)[i].text) == letter && !((*items)[i].style & mis::Separator)) {
+                    if (MnemonicOf((*items)[i].text) == letter && !((*items)[i].style & itemstyle::Separator)) {
                         hot = static_cast<int>(i);
                         c = ActivateHotL(w, false);
                         break;
@@ -181,12 +181,12 @@ MRESULT MenuKey(HWND h, MPARAM mp1, MPARAM mp2) {
         }
         ChangedL();
     }
-    if (helpHwnd) RequestHelp(hlpm::Menu, helpHwnd, helpFrame, helpItem);
+    if (helpHwnd) RequestHelp(helpmode::Menu, helpHwnd, helpFrame, helpItem);
     Deliver(c);
     return 1;
 }
 
-void ToItems(const MenuDef& def, std::size_t& i, int level, std::vector<MenuItem>& out) {
+void ToItems(const MenuDef& def, std::size_t& i, int level, std::vector<MenuEntry>& out) {
     while (i < def.items.size()) {
         const MenuItemDef& d = def.items[i];
         if (d.level < level) return;
@@ -197,34 +197,34 @@ void ToItems(const MenuDef& def, std::size_t& i, int level, std::vector<MenuItem
                 continue;
             }
             ToItems(def, i, level + 1, out.back().sub);
-            if (!out.back().sub.empty()) out.back().style |= mis::Submenu;
+            if (!out.back().sub.empty()) out.back().style |= itemstyle::Submenu;
             continue;
         }
-        MenuItem it;
+        MenuEntry it;
         it.id = d.id;
         it.text = d.text ? d.text : "";
-        it.style = d.style ? d.style : (d.text ? mis::Text : mis::Separator);
+        it.style = d.style ? d.style : (d.text ? itemstyle::Text : itemstyle::Separator);
         it.attr = d.attribute;
         out.push_back(std::move(it));
         ++i;
     }
 }
 
-bool FindPath(std::vector<MenuItem>& items, const std::vector<std::string>& path, std::size_t at,
+bool FindPath(std::vector<MenuEntry>& items, const std::vector<std::string>& path, std::size_t at,
               std::vector<int>& out, std::string& why) {
     if (at >= path.size()) return true;
     std::string want = StripMnemonic(path[at]);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        MenuItem& it = items[i];
-        if (it.style & mis::Separator) continue;
+        MenuEntry& it = items[i];
+        if (it.style & itemstyle::Separator) continue;
         std::string have = StripMnemonic(it.text);
-        if ((it.style & mis::Bitmap) && have.empty()) have = "System menu";
+        if ((it.style & itemstyle::Bitmap) && have.empty()) have = "System menu";
         bool eq = have.size() == want.size() &&
                   std::equal(have.begin(), have.end(), want.begin(), [](char a, char b) {
                       return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
                   });
         if (!eq) continue;
-        if (it.attr & mia::Disabled) {
+        if (it.attr & itemattr::Disabled) {
             why = "menu item \"" + want + "\" is disabled";
             return false;
         }
@@ -238,111 +238,111 @@ bool FindPath(std::vector<MenuItem>& items, const std::vector<std::string>& path
     }
     std::string all;
     for (auto& it : items)
-        if (!(it.style & mis::Separator)) all += (all.empty() ? "" : ", ") + ("\"" + StripMnemonic(it.text) + "\"");
+        if (!(it.style & itemstyle::Separator)) all += (all.empty() ? "" : ", ") + ("\"" + StripMnemonic(it.text) + "\"");
     why = "no menu item \"" + want + "\" (items: " + all + ")";
     return false;
 }
 
 }  // namespace
 
-std::vector<MenuItem> DefaultSystemMenu() {
+std::vector<MenuEntry> DefaultSystemMenu() {
     auto item = [](std::uint16_t id, const char* text) {
-        MenuItem it;
+        MenuEntry it;
         it.id = id;
         it.text = text;
-        it.style = mis::Text | mis::SysCommand;
+        it.style = itemstyle::Text | itemstyle::SystemCommand;
         return it;
     };
-    MenuItem sep;
-    sep.style = mis::Separator;
-    return {item(sc::Restore, "~Restore"), item(sc::Move, "~Move\tAlt+F7"), item(sc::Size, "~Size\tAlt+F8"),
-            item(sc::Minimize, "Mi~nimize"), item(sc::Maximize, "Ma~ximize"), sep, item(sc::Close, "~Close\tAlt+F4")};
+    MenuEntry sep;
+    sep.style = itemstyle::Separator;
+    return {item(syscmd::Restore, "~Restore"), item(syscmd::Move, "~Move\tAlt+F7"), item(syscmd::Size, "~Size\tAlt+F8"),
+            item(syscmd::Minimize, "Mi~nimize"), item(syscmd::Maximize, "Ma~ximize"), sep, item(syscmd::Close, "~Close\tAlt+F4")};
 }
 
-MenuItem* FindMenuItem(std::vector<MenuItem>& items, std::uint16_t id, bool deep) {
-    for (MenuItem& it : items) {
-        if (it.id == id && !(it.style & mis::Separator)) return &it;
+MenuEntry* FindMenuItem(std::vector<MenuEntry>& items, std::uint16_t id, bool deep) {
+    for (MenuEntry& it : items) {
+        if (it.id == id && !(it.style & itemstyle::Separator)) return &it;
         if (deep)
-            if (MenuItem* f = FindMenuItem(it.sub, id, true)) return f;
+            if (MenuEntry* f = FindMenuItem(it.sub, id, true)) return f;
     }
     return nullptr;
 }
 
-bool MenuItemDisabledL(HWND frame, std::uint16_t id) {
-    Window* m = FindL(WindowFromIDL(frame, fid::Menu));
+bool MenuItemDisabledL(Window frame, std::uint16_t id) {
+    WindowRec* m = FindL(WindowFromIDL(frame, frameid::Menu));
     if (!m || !m->menu) return false;
-    MenuItem* it = FindMenuItem(m->menu->items, id, true);
-    return it && (it->attr & mia::Disabled);
+    MenuEntry* it = FindMenuItem(m->menu->items, id, true);
+    return it && (it->attr & itemattr::Disabled);
 }
 
 void CloseMenuL() {
-    if (Window* w = FindL(S().menuTrack); w && w->menu) {
+    if (WindowRec* w = FindL(S().menuTrack); w && w->menu) {
         w->menu->open = false;
         w->menu->path.clear();
     }
-    S().menuTrack = 0;
+    S().menuTrack = {};
     ChangedL();
 }
 
-void BuildMenuFromDefL(Window* menu, const MenuDef& def) {
+void BuildMenuFromDefL(WindowRec* menu, const MenuDef& def) {
     std::size_t i = 0;
     menu->menu->items.clear();
     ToItems(def, i, 0, menu->menu->items);
 }
 
-std::string ChooseMenuPath(HWND frame, const std::vector<std::string>& path) {
+std::string ChooseMenuPath(Window frame, const std::vector<std::string>& path) {
     if (path.empty()) return "no menu item named";
     std::lock_guard lk(S().mu);
-    HWND menuH = WindowFromIDL(frame, fid::Menu);
+    Window menuH = WindowFromIDL(frame, frameid::Menu);
     std::vector<std::string> p = path;
     // "System menu" names the title-bar menu.
     std::string first = StripMnemonic(p[0]);
     std::transform(first.begin(), first.end(), first.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (first == "system menu") menuH = WindowFromIDL(frame, fid::SysMenu);
-    Window* m = FindL(menuH);
+    if (first == "system menu") menuH = WindowFromIDL(frame, frameid::SystemMenu);
+    WindowRec* m = FindL(menuH);
     if (!m || !m->menu) return "the window has no menu";
     if (!VisibleL(m)) return "the menu is hidden";
     std::vector<int> idx;
     std::string why;
     if (!FindPath(m->menu->items, p, 0, idx, why)) return why;
     if (idx.size() > 4) return "menu path too deep";
-    MPARAM packed = 0;
-    for (std::size_t i = 0; i < idx.size(); ++i) packed |= static_cast<MPARAM>(idx[i] & 0xFF) << (8 * i);
+    Param packed = 0;
+    for (std::size_t i = 0; i < idx.size(); ++i) packed |= static_cast<Param>(idx[i] & 0xFF) << (8 * i);
     PostInputL(menuH, imsg::MenuChoose, packed, idx.size());
     return "";
 }
 
-MRESULT MenuProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
+Reply MenuProc(Window h, MessageId m, Param param1, Param param2) {
     switch (m) {
-    case mm::InsertItem: {
-        auto* mi = PtrFromMp<MENUITEM>(mp1);
-        const char* text = PtrFromMp<const char>(mp2);
+    case menumsg::InsertItem: {
+        auto* mi = PointerFromParam<MenuItem>(param1);
+        const char* text = PointerFromParam<const char>(param2);
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
-        if (!w || !mi) return static_cast<MRESULT>(mit::Error);
-        MenuItem it;
+        WindowRec* w = FindL(h);
+        if (!w || !mi) return static_cast<Reply>(menuitem::NotFound);
+        MenuEntry it;
         it.id = mi->id;
-        it.style = mi->afStyle;
-        it.attr = mi->afAttribute;
-        it.bitmap = mi->hItem;
+        it.style = mi->style;
+        it.attr = mi->attributes;
+        it.bitmap = mi->bitmap;
         it.text = text ? text : "";
         auto& v = w->menu->items;
-        std::size_t at = (mi->iPosition < 0 || static_cast<std::size_t>(mi->iPosition) > v.size()) ? v.size() : mi->iPosition;
+        std::size_t at = mi->position > v.size() ? v.size() : mi->position;
         v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), std::move(it));
         ChangedL();
         return at;
     }
-    case mm::DeleteItem: {
+    case menumsg::DeleteItem: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w) return 0;
-        std::function<bool(std::vector<MenuItem>&)> del = [&](std::vector<MenuItem>& v) {
+        std::function<bool(std::vector<MenuEntry>&)> del = [&](std::vector<MenuEntry>& v) {
             for (auto it = v.begin(); it != v.end(); ++it) {
-                if (it->id == Short1(mp1) && !(it->style & mis::Separator)) {
+                if (it->id == Low16(param1) && !(it->style & itemstyle::Separator)) {
                     v.erase(it);
                     return true;
                 }
-                if (Short2(mp1) && del(it->sub)) return true;
+                if (High16(param1) && del(it->sub)) return true;
             }
             return false;
         };
@@ -351,109 +351,109 @@ MRESULT MenuProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
         ChangedL();
         return ok ? 1 : 0;
     }
-    case mm::QueryItem:
-    case mm::SetItem: {
-        auto* mi = PtrFromMp<MENUITEM>(mp2);
+    case menumsg::QueryItem:
+    case menumsg::SetItem: {
+        auto* mi = PointerFromParam<MenuItem>(param2);
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w || !mi) return 0;
-        MenuItem* it = FindMenuItem(w->menu->items, Short1(mp1), Short2(mp1) != 0);
+        MenuEntry* it = FindMenuItem(w->menu->items, Low16(param1), High16(param1) != 0);
         if (!it) return 0;
-        if (m == mm::QueryItem) {
-            *mi = MENUITEM{0, it->style, it->attr, it->id, 0, it->bitmap};
+        if (m == menumsg::QueryItem) {
+            *mi = MenuItem{it->id, 0, it->style, it->attr, it->bitmap};
         } else {
-            it->style = mi->afStyle;
-            it->attr = mi->afAttribute;
-            it->bitmap = mi->hItem;
+            it->style = mi->style;
+            it->attr = mi->attributes;
+            it->bitmap = mi->bitmap;
             ChangedL();
         }
         return 1;
     }
-    case mm::QueryItemCount: {
+    case menumsg::QueryItemCount: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         return w ? w->menu->items.size() : 0;
     }
-    case mm::ItemIdFromPosition: {
+    case menumsg::ItemIdFromPosition: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
-        if (!w || mp1 >= w->menu->items.size()) return mit::Error;
-        return w->menu->items[mp1].id;
+        WindowRec* w = FindL(h);
+        if (!w || param1 >= w->menu->items.size()) return menuitem::NotFound;
+        return w->menu->items[param1].id;
     }
-    case mm::SetItemAttr: {
+    case menumsg::SetItemAttr: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w) return 0;
-        MenuItem* it = FindMenuItem(w->menu->items, Short1(mp1), Short2(mp1) != 0);
+        MenuEntry* it = FindMenuItem(w->menu->items, Low16(param1), High16(param1) != 0);
         if (!it) return 0;
-        std::uint16_t mask = Short1(mp2), val = Short2(mp2);
+        std::uint16_t mask = Low16(param2), val = High16(param2);
         it->attr = static_cast<std::uint16_t>((it->attr & ~mask) | (val & mask));
         ChangedL();
         return 1;
     }
-    case mm::QueryItemAttr: {
+    case menumsg::QueryItemAttr: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w) return 0;
-        MenuItem* it = FindMenuItem(w->menu->items, Short1(mp1), Short2(mp1) != 0);
-        return it ? (it->attr & Short1(mp2)) : 0;
+        MenuEntry* it = FindMenuItem(w->menu->items, Low16(param1), High16(param1) != 0);
+        return it ? (it->attr & Low16(param2)) : 0;
     }
-    case mm::SetItemText: {
-        const char* t = PtrFromMp<const char>(mp2);
+    case menumsg::SetItemText: {
+        const char* t = PointerFromParam<const char>(param2);
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w) return 0;
-        MenuItem* it = FindMenuItem(w->menu->items, Short1(mp1), true);
+        MenuEntry* it = FindMenuItem(w->menu->items, Low16(param1), true);
         if (!it) return 0;
         it->text = t ? t : "";
         ChangedL();
         return 1;
     }
-    case mm::QueryItemText: {
-        char* buf = PtrFromMp<char>(mp2);
-        std::size_t size = Short2(mp1);
+    case menumsg::QueryItemText: {
+        char* buf = PointerFromParam<char>(param2);
+        std::size_t size = High16(param1);
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w || !buf || size == 0) return 0;
         buf[0] = 0;
-        MenuItem* it = FindMenuItem(w->menu->items, Short1(mp1), true);
+        MenuEntry* it = FindMenuItem(w->menu->items, Low16(param1), true);
         if (!it) return 0;
         std::size_t n = std::min(it->text.size(), size - 1);
         std::memcpy(buf, it->text.data(), n);
         buf[n] = 0;
         return n;
     }
-    case mm::SetItemHandle: {
+    case menumsg::SetItemBitmap: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w) return 0;
-        MenuItem* it = FindMenuItem(w->menu->items, Short1(mp1), true);
+        MenuEntry* it = FindMenuItem(w->menu->items, Low16(param1), true);
         if (!it) return 0;
-        it->bitmap = static_cast<HBITMAP>(mp2);
-        it->style |= mis::Bitmap;
+        it->bitmap = static_cast<Bitmap>(param2);
+        it->style |= itemstyle::Bitmap;
         ChangedL();
         return 1;
     }
-    case mm::Open: {
+    case menumsg::Open: {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w || !VisibleL(w)) return 0;
-        OpenL(w, static_cast<int>(mp1) - 1, mp2 != 0);
+        OpenL(w, static_cast<int>(param1) - 1, param2 != 0);
         return 1;
     }
     case imsg::MenuHit: {
         Chosen c;
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindL(h);
+            WindowRec* w = FindL(h);
             if (!w || S().menuTrack != h) return 0;
             MenuState& ms = *w->menu;
-            std::size_t level = mp1;
+            std::size_t level = param1;
             if (level == 0 || level > ms.path.size()) return 0;
             ms.path.resize(level);
-            ms.path.push_back(static_cast<int>(mp2));
-            std::vector<MenuItem>* items = ListAtL(ms, level);
-            if (!items || static_cast<std::size_t>(mp2) >= items->size() || ((*items)[mp2].style & mis::Separator)) {
+            ms.path.push_back(static_cast<int>(param2));
+            std::vector<MenuEntry>* items = ListAtL(ms, level);
+            if (!items || static_cast<std::size_t>(param2) >= items->size() || ((*items)[param2].style & itemstyle::Separator)) {
                 ms.path.pop_back();
                 ChangedL();
                 return 0;
@@ -468,27 +468,27 @@ MRESULT MenuProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
         Chosen c;
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindL(h);
+            WindowRec* w = FindL(h);
             if (!w) return 0;
             MenuState& ms = *w->menu;
             if (S().menuTrack && S().menuTrack != h) CloseMenuL();
             ms.open = true;
             S().menuTrack = h;
             ms.path.clear();
-            for (std::size_t i = 0; i < mp2; ++i) ms.path.push_back(static_cast<int>((mp1 >> (8 * i)) & 0xFF));
+            for (std::size_t i = 0; i < param2; ++i) ms.path.push_back(static_cast<int>((param1 >> (8 * i)) & 0xFF));
             c = ActivateHotL(w, false);
             if (!c.any) CloseMenuL();
         }
         Deliver(c);
         return 1;
     }
-    case msg::Char: return MenuKey(h, mp1, mp2);
-    case msg::Button1Down: {
-        int x = static_cast<std::int16_t>(Short1(mp1));
+    case msg::Char: return MenuKey(h, param1, param2);
+    case msg::ButtonDown: {
+        int x = static_cast<std::int16_t>(Low16(param1));
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w) return 0;
-        if (w->style & ms::TitleButton) {
+        if (w->style & menustyle::TitleButton) {
             if (S().menuTrack == h) CloseMenuL();
             else OpenL(w, 0, true);
             return 1;
@@ -515,7 +515,7 @@ MRESULT MenuProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
         if (S().menuTrack == h) CloseMenuL();
         return 1;
     }
-    default: return DefWindowProc(h, m, mp1, mp2);
+    default: return DefaultWindowProc(h, m, param1, param2);
     }
 }
 
@@ -523,35 +523,35 @@ MRESULT MenuProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
 
 using namespace detail;
 
-HWND LoadMenu(HWND frame, HMODULE module, std::uint32_t id) {
+Window LoadMenu(Window frame, Module module, std::uint32_t id) {
     const ResourceModule* mod = ModuleOrProgram(module);
-    if (!mod) return 0;
+    if (!mod) return {};
     const MenuDef* def = nullptr;
     for (const MenuDef& d : mod->menus)
         if (d.id == id) def = &d;
-    if (!def) return 0;
-    HWND menu = CreateWindow(frame, wc::Menu, "", ws::Visible | ms::ActionBar, 0, 0, 0, 0, frame, HWND_TOP, fid::Menu,
+    if (!def) return {};
+    Window menu = CreateWindow(frame, classname::Menu, "", style::Visible | menustyle::MenuBar, 0, 0, 0, 0, frame, kTop, frameid::Menu,
                              nullptr, nullptr);
-    if (!menu) return 0;
+    if (!menu) return {};
     std::lock_guard lk(S().mu);
-    Window* w = FindL(menu);
-    if (!w) return 0;
+    WindowRec* w = FindL(menu);
+    if (!w) return {};
     BuildMenuFromDefL(w, *def);
-    if (Window* f = FindL(frame); f && f->frame) LayoutFrameL(f);
+    if (WindowRec* f = FindL(frame); f && f->frame) LayoutFrameL(f);
     return menu;
 }
 
-bool EnableMenuItem(HWND menu, std::uint16_t id, bool enable) {
-    if (!IsWindow(1, menu)) return false;
-    return SendMsg(menu, mm::SetItemAttr, MpFrom2Short(id, 1), MpFrom2Short(mia::Disabled, enable ? 0 : mia::Disabled)) != 0;
+bool EnableMenuItem(Window menu, std::uint16_t id, bool enable) {
+    if (!IsWindow({}, menu)) return false;
+    return Send(menu, menumsg::SetItemAttr, MakeParam(id, 1), MakeParam(itemattr::Disabled, enable ? 0 : itemattr::Disabled)) != 0;
 }
 
-bool IsMenuItemEnabled(HWND menu, std::uint16_t id) {
+bool IsMenuItemEnabled(Window menu, std::uint16_t id) {
     std::lock_guard lk(S().mu);
-    Window* w = FindL(menu);
+    WindowRec* w = FindL(menu);
     if (!w || !w->menu) return false;
-    MenuItem* it = FindMenuItem(w->menu->items, id, true);
-    return it && !(it->attr & mia::Disabled);
+    MenuEntry* it = FindMenuItem(w->menu->items, id, true);
+    return it && !(it->attr & itemattr::Disabled);
 }
 
 }  // namespace gx

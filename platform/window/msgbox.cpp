@@ -18,57 +18,57 @@ struct Btn {
 
 std::vector<Btn> ButtonsOf(std::uint32_t style) {
     std::vector<Btn> b;
-    switch (style & 0xF) {
-    case mb::OkCancel: b = {{mbid::Ok, "~OK"}, {mbid::Cancel, "~Cancel"}}; break;
-    case mb::YesNo: b = {{mbid::Yes, "~Yes"}, {mbid::No, "~No"}}; break;
-    case mb::YesNoCancel: b = {{mbid::Yes, "~Yes"}, {mbid::No, "~No"}, {mbid::Cancel, "~Cancel"}}; break;
-    case mb::Enter: b = {{mbid::Enter, "~Enter"}}; break;
-    default: b = {{mbid::Ok, "~OK"}}; break;
+    switch (style & msgbox::ButtonMask) {
+    case msgbox::OkCancel: b = {{answer::Ok, "~OK"}, {answer::Cancel, "~Cancel"}}; break;
+    case msgbox::YesNo: b = {{answer::Yes, "~Yes"}, {answer::No, "~No"}}; break;
+    case msgbox::YesNoCancel: b = {{answer::Yes, "~Yes"}, {answer::No, "~No"}, {answer::Cancel, "~Cancel"}}; break;
+    case msgbox::Enter: b = {{answer::Enter, "~Enter"}}; break;
+    default: b = {{answer::Ok, "~OK"}}; break;
     }
-    if (style & mb::Help) b.push_back({mbid::Help, "~Help"});
+    if (style & msgbox::Help) b.push_back({answer::Help, "~Help"});
     return b;
 }
 
 std::vector<std::string> IconRows(std::uint32_t style) {
     const char* sym = nullptr;
-    switch (style & 0xF0) {
-    case mb::IconWarning: sym = "│ ! │"; break;
-    case mb::IconQuestion: sym = "│ ? │"; break;
-    case mb::IconInformation: sym = "│ i │"; break;
-    case mb::IconError: sym = "│ X │"; break;
+    switch (style & msgbox::IconMask) {
+    case msgbox::IconWarning: sym = "│ ! │"; break;
+    case msgbox::IconQuestion: sym = "│ ? │"; break;
+    case msgbox::IconInformation: sym = "│ i │"; break;
+    case msgbox::IconError: sym = "│ X │"; break;
     default: return {};
     }
     return {"╭───╮", sym, "╰───╯"};
 }
 
-MRESULT MsgBoxProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
+Reply MsgBoxProc(Window h, MessageId m, Param param1, Param param2) {
     if (m == msg::Command || m == msg::Close) {
-        std::uint32_t id = m == msg::Close ? did::Cancel : Short1(mp1);
+        std::uint32_t id = m == msg::Close ? dialogid::Cancel : Low16(param1);
         std::uint32_t number = 0;
         std::vector<std::uint32_t> buttons;
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindL(h);
+            WindowRec* w = FindL(h);
             if (!w) return 0;
             number = w->frame->windowNumber;
-            for (HWND c : w->children)
-                if (Window* cw = FindL(c); cw && cw->cls && cw->cls->kind == Kind::Button && cw->id != mbid::Help)
+            for (Window c : w->children)
+                if (WindowRec* cw = FindL(c); cw && cw->cls && cw->cls->kind == Kind::Button && cw->id != answer::Help)
                     buttons.push_back(cw->id);
         }
-        if (id == mbid::Help) {
-            RequestHelp(hlpm::MessageBox, h, number, 0);
+        if (id == answer::Help) {
+            RequestHelp(helpmode::MessageBox, h, number, 0);
             return 0;
         }
         bool known = std::find(buttons.begin(), buttons.end(), id) != buttons.end();
-        if (!known && id == did::Cancel && buttons.size() == 1) {
+        if (!known && id == dialogid::Cancel && buttons.size() == 1) {
             // Esc answers a box with a single button by that button.
             id = buttons[0];
             known = true;
         }
-        if (known) DismissDlg(h, id);
+        if (known) DismissDialog(h, id);
         return 0;
     }
-    return DefDlgProc(h, m, mp1, mp2);
+    return DefaultDialogProc(h, m, param1, param2);
 }
 
 }  // namespace
@@ -76,20 +76,20 @@ MRESULT MsgBoxProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
 
 using namespace detail;
 
-std::uint32_t MessageBox(HWND parent, HWND owner, const char* text, const char* title, std::uint32_t windowId,
+std::uint32_t MessageBox(Window parent, Window owner, const char* text, const char* title, std::uint32_t windowId,
                          std::uint32_t style) {
-    if (!parent) parent = HWND_DESKTOP;
-    if (owner == HWND_DESKTOP) owner = 0;
+    if (!parent) parent = kDesktop;
+    if (owner == kDesktop) owner = {};
     std::string body = text ? text : "";
     std::vector<Btn> buttons = ButtonsOf(style);
     std::vector<std::string> icon = IconRows(style);
     int screenCols, screenRows, ownerCols = -1, ownerRows = -1, ownerC = 0, ownerR = 0;
     {
         std::lock_guard lk(S().mu);
-        if (!CurrentQueueL()) return mbid::Error;
+        if (!CurrentQueueL()) return answer::Error;
         screenCols = S().screenW / kCellW;
         screenRows = S().screenH / kCellH;
-        if (Window* o = FindL(owner); o && VisibleL(o)) {
+        if (WindowRec* o = FindL(owner); o && VisibleL(o)) {
             CellRect r = ScreenCellsL(FindL(TopLevelL(owner)));
             ownerC = r.c0;
             ownerR = r.r0;
@@ -124,34 +124,34 @@ std::uint32_t MessageBox(HWND parent, HWND owner, const char* text, const char* 
     int H = screenRows * kCellH;
     int px = c0 * kCellW, py = H - (r0 + rows) * kCellH, pcx = cols * kCellW, pcy = rows * kCellH;
 
-    std::uint32_t flags = fcf::DlgBorder | fcf::TitleBar | ((style & mb::Moveable) ? fcf::SysMenu : 0);
-    HWND box = CreateWindow(parent, wc::Frame, t.c_str(), 0, px, py, pcx, pcy, owner, HWND_TOP, windowId, nullptr, nullptr);
-    if (!box) return mbid::Error;
+    std::uint32_t flags = frameflag::DialogBorder | frameflag::TitleBar | ((style & msgbox::Movable) ? std::uint32_t{frameflag::SystemMenu} : 0u);
+    Window box = CreateWindow(parent, classname::Frame, t.c_str(), 0, px, py, pcx, pcy, owner, kTop, windowId, nullptr, nullptr);
+    if (!box) return answer::Error;
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(box);
+        WindowRec* w = FindL(box);
         w->proc = MsgBoxProc;
         w->frame->dialog = true;
         w->frame->msgbox = true;
         w->frame->flags = flags;
         w->frame->windowNumber = windowId;
     }
-    if (flags & fcf::SysMenu) {
-        HWND sys = CreateWindow(box, wc::Menu, "", ws::Visible | ms::TitleButton, 0, 0, 0, 0, box, HWND_TOP, fid::SysMenu,
+    if (flags & frameflag::SystemMenu) {
+        Window sys = CreateWindow(box, classname::Menu, "", style::Visible | menustyle::TitleButton, 0, 0, 0, 0, box, kTop, frameid::SystemMenu,
                                 nullptr, nullptr);
         std::lock_guard lk(S().mu);
-        if (Window* sw = FindL(sys)) {
-            MenuItem top;
-            top.id = sc::SysMenu;
-            top.style = mis::Bitmap | mis::Submenu | mis::SysCommand;
-            MenuItem move;
-            move.id = sc::Move;
+        if (WindowRec* sw = FindL(sys)) {
+            MenuEntry top;
+            top.id = syscmd::OpenSystemMenu;
+            top.style = itemstyle::Bitmap | itemstyle::Submenu | itemstyle::SystemCommand;
+            MenuEntry move;
+            move.id = syscmd::Move;
             move.text = "~Move\tAlt+F7";
-            move.style = mis::Text | mis::SysCommand;
-            MenuItem close;
-            close.id = sc::Close;
+            move.style = itemstyle::Text | itemstyle::SystemCommand;
+            MenuEntry close;
+            close.id = syscmd::Close;
             close.text = "~Close\tAlt+F4";
-            close.style = mis::Text | mis::SysCommand;
+            close.style = itemstyle::Text | itemstyle::SystemCommand;
             top.sub = {move, close};
             sw->menu->items.push_back(std::move(top));
         }
@@ -159,33 +159,33 @@ std::uint32_t MessageBox(HWND parent, HWND owner, const char* text, const char* 
     // Rows from the top: 0 title, 1 blank, 2.. text, then blank, buttons, blank, bottom border.
     auto yOfRow = [&](int rowFromTop, int height) { return pcy - (rowFromTop + height) * kCellH; };
     if (!icon.empty()) {
-        HWND ic = CreateWindow(box, wc::Static, "", ws::Visible | ss::Icon, 2 * kCellW, yOfRow(2, 3), 5 * kCellW,
-                               3 * kCellH, box, HWND_TOP, kMsgIconId, nullptr, nullptr);
+        Window ic = CreateWindow(box, classname::Static, "", style::Visible | staticstyle::Icon, 2 * kCellW, yOfRow(2, 3), 5 * kCellW,
+                               3 * kCellH, box, kTop, kMsgIconId, nullptr, nullptr);
         std::lock_guard lk(S().mu);
-        if (Window* iw = FindL(ic)) iw->iconRows = icon;
+        if (WindowRec* iw = FindL(ic)) iw->iconRows = icon;
     }
-    CreateWindow(box, wc::Static, body.c_str(), ws::Visible | ss::Text | dt::WordBreak, (2 + iconW) * kCellW,
-                 yOfRow(2, textH), textW * kCellW, textH * kCellH, box, HWND_TOP, kMsgTextId, nullptr, nullptr);
+    CreateWindow(box, classname::Static, body.c_str(), style::Visible | staticstyle::Text | textstyle::WordBreak, (2 + iconW) * kCellW,
+                 yOfRow(2, textH), textW * kCellW, textH * kCellH, box, kTop, kMsgTextId, nullptr, nullptr);
     int bx = (cols - btnW) / 2;
-    int defIndex = (style & mb::DefButton2) && buttons.size() > 1 ? 1 : 0;
+    int defIndex = (style & msgbox::SecondDefault) && buttons.size() > 1 ? 1 : 0;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        std::uint32_t st = ws::Visible | ws::TabStop | bs::PushButton | (i == 0 ? ws::Group : 0) |
-                           (static_cast<int>(i) == defIndex ? bs::Default : 0);
-        CreateWindow(box, wc::Button, buttons[i].label, st, bx * kCellW, yOfRow(rows - 3, 1), widths[i] * kCellW, kCellH,
-                     box, HWND_TOP, buttons[i].id, nullptr, nullptr);
+        std::uint32_t st = style::Visible | style::TabStop | buttonstyle::PushButton | (i == 0 ? style::Group : 0) |
+                           (static_cast<int>(i) == defIndex ? buttonstyle::Default : 0);
+        CreateWindow(box, classname::Button, buttons[i].label, st, bx * kCellW, yOfRow(rows - 3, 1), widths[i] * kCellW, kCellH,
+                     box, kTop, buttons[i].id, nullptr, nullptr);
         bx += widths[i] + 2;
     }
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(box);
-        if (!w) return mbid::Error;
+        WindowRec* w = FindL(box);
+        if (!w) return answer::Error;
         LayoutFrameL(w);
-        HWND def = WindowFromIDL(box, buttons[defIndex].id);
+        Window def = WindowFromIDL(box, buttons[defIndex].id);
         w->frame->lastFocus = def;
     }
-    std::uint32_t r = ProcessDlg(box);
+    std::uint32_t r = RunDialog(box);
     DestroyWindow(box);
-    return r == did::Error ? mbid::Error : r;
+    return r == dialogid::Error ? answer::Error : r;
 }
 
 }  // namespace gx

@@ -11,17 +11,17 @@ namespace {
 
 std::uint8_t ColourOf(std::int32_t c, bool background) {
     switch (c) {
-    case clr::WindowBackground:
-    case clr::DialogBackground: return col::White;
-    case clr::WindowText: return col::Black;
+    case colour::WindowBackground:
+    case colour::DialogBackground: return col::White;
+    case colour::WindowText: return col::Black;
     default: break;
     }
     if (c >= 0 && c <= 15) return static_cast<std::uint8_t>(c);
     return background ? col::White : col::Black;
 }
 
-Window* SurfaceL(HPS hps) {
-    Window* w = FindL(static_cast<HWND>(hps));
+WindowRec* SurfaceL(Canvas canvas) {
+    WindowRec* w = FindL(Window{canvas.value});
     if (!w || !w->cls || w->cls->kind != Kind::User) return nullptr;
     return w;
 }
@@ -40,9 +40,9 @@ int RoundDiv(int a, int b) {   // nearest, halves up, for any sign
 
 using namespace detail;
 
-bool InvalidateRect(HWND hwnd, const RECT*, bool includeChildren) {
+bool Invalidate(Window hwnd, const Rect*, bool includeChildren) {
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     if (!w) return false;
     w->invalid = true;
     if (includeChildren)
@@ -53,55 +53,55 @@ bool InvalidateRect(HWND hwnd, const RECT*, bool includeChildren) {
     return true;
 }
 
-bool UpdateWindow(HWND hwnd) {
+bool UpdateWindow(Window hwnd) {
     bool due;
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(hwnd);
+        WindowRec* w = FindL(hwnd);
         if (!w) return false;
         due = w->invalid && w->cls && w->cls->kind == Kind::User;
         if (due) w->invalid = false;
     }
-    if (due) SendMsg(hwnd, msg::Paint, 0, 0);
+    if (due) Send(hwnd, msg::Paint, 0, 0);
     return true;
 }
 
-HPS BeginPaint(HWND hwnd, HPS, RECT* prcl) {
+Canvas BeginPaint(Window hwnd, Canvas, Rect* prcl) {
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
-    if (!w) return 0;
+    WindowRec* w = FindL(hwnd);
+    if (!w) return {};
     w->invalid = false;
-    if (prcl) *prcl = RECT{0, 0, w->cx, w->cy};
-    return static_cast<HPS>(hwnd);
+    if (prcl) *prcl = Rect{0, 0, w->width, w->height};
+    return Canvas{hwnd.value};
 }
 
-bool EndPaint(HPS hps) {
+bool EndPaint(Canvas canvas) {
     std::lock_guard lk(S().mu);
-    if (!FindL(static_cast<HWND>(hps))) return false;
+    if (!FindL(Window{canvas.value})) return false;
     ChangedL();
     return true;
 }
 
-HPS GetPS(HWND hwnd) {
+Canvas GetCanvas(Window hwnd) {
     std::lock_guard lk(S().mu);
-    return FindL(hwnd) ? static_cast<HPS>(hwnd) : 0;
+    return FindL(hwnd) ? Canvas{hwnd.value} : Canvas{};
 }
 
-bool ReleasePS(HPS hps) {
+bool ReleaseCanvas(Canvas canvas) {
     std::lock_guard lk(S().mu);
-    if (!FindL(static_cast<HWND>(hps))) return false;
+    if (!FindL(Window{canvas.value})) return false;
     ChangedL();
     return true;
 }
 
-bool FillRect(HPS hps, const RECT* r, std::int32_t colour) {
+bool FillRect(Canvas canvas, const Rect* r, std::int32_t colour) {
     std::lock_guard lk(S().mu);
-    Window* w = SurfaceL(hps);
-    if (!w) return FindL(static_cast<HWND>(hps)) != nullptr;
-    RECT all{0, 0, w->cx, w->cy};
+    WindowRec* w = SurfaceL(canvas);
+    if (!w) return FindL(Window{canvas.value}) != nullptr;
+    Rect all{0, 0, w->width, w->height};
     if (!r) r = &all;
-    int c0 = std::max(0, RoundDiv(r->xLeft, kCellW)), c1 = std::min(w->scols, RoundDiv(r->xRight, kCellW));
-    int r0 = std::max(0, RoundDiv(w->cy - r->yTop, kCellH)), r1 = std::min(w->srows, RoundDiv(w->cy - r->yBottom, kCellH));
+    int c0 = std::max(0, RoundDiv(r->left, kCellW)), c1 = std::min(w->scols, RoundDiv(r->right, kCellW));
+    int r0 = std::max(0, RoundDiv(w->height - r->top, kCellH)), r1 = std::min(w->srows, RoundDiv(w->height - r->bottom, kCellH));
     Cell cell{U' ', col::Black, ColourOf(colour, true), 0};
     for (int y = r0; y < r1; ++y)
         for (int x = c0; x < c1; ++x) w->surface[static_cast<std::size_t>(y) * w->scols + x] = cell;
@@ -109,12 +109,12 @@ bool FillRect(HPS hps, const RECT* r, std::int32_t colour) {
     return true;
 }
 
-bool DrawString(HPS hps, std::int32_t x, std::int32_t y, const char* text, std::int32_t fg, std::int32_t bg) {
+bool DrawText(Canvas canvas, std::int32_t x, std::int32_t y, const char* text, std::int32_t fg, std::int32_t bg) {
     if (!text) return false;
     std::lock_guard lk(S().mu);
-    Window* w = SurfaceL(hps);
+    WindowRec* w = SurfaceL(canvas);
     if (!w) return false;
-    int row = RoundDiv(w->cy - y - kCellH, kCellH);
+    int row = RoundDiv(w->height - y - kCellH, kCellH);
     int c = RoundDiv(x, kCellW);
     if (row < 0 || row >= w->srows) return true;
     for (char32_t ch : FromUtf8(text)) {
@@ -126,93 +126,93 @@ bool DrawString(HPS hps, std::int32_t x, std::int32_t y, const char* text, std::
     return true;
 }
 
-bool QueryFontMetrics(HPS hps, std::int32_t size, FONTMETRICS* m) {
-    if (!m || size < static_cast<std::int32_t>(sizeof(FONTMETRICS))) {
+bool GetFontMetrics(Canvas canvas, std::int32_t size, FontMetrics* m) {
+    if (!m || size < static_cast<std::int32_t>(sizeof(FontMetrics))) {
         if (!m) return false;
     }
     {
         std::lock_guard lk(S().mu);
-        if (hps && !FindL(static_cast<HWND>(hps))) return false;
+        if (canvas && !FindL(Window{canvas.value})) return false;
     }
-    FONTMETRICS f{};
-    std::strncpy(f.szFacename, "System Cell", sizeof f.szFacename - 1);
-    f.lMaxBaselineExt = kCellH;
-    f.lAveCharWidth = kCellW;
-    f.lMaxCharInc = kCellW;
-    f.lInternalLeading = 0;
-    f.lExternalLeading = 0;
-    f.lMaxAscender = 12;
-    f.lMaxDescender = 4;
-    f.lEmHeight = kCellH;
+    FontMetrics f{};
+    std::strncpy(f.face, "System Cell", sizeof f.face - 1);
+    f.maxBaselineExtent = kCellH;
+    f.averageCharWidth = kCellW;
+    f.maxCharIncrement = kCellW;
+    f.internalLeading = 0;
+    f.externalLeading = 0;
+    f.maxAscender = 12;
+    f.maxDescender = 4;
+    f.emHeight = kCellH;
     std::size_t n = std::min<std::size_t>(sizeof f, size > 0 ? static_cast<std::size_t>(size) : 0);
     std::memcpy(m, &f, n);
     return n == sizeof f;
 }
 
-std::int32_t QuerySysValue(HWND, std::int32_t index) {
+std::int32_t SystemValue(std::int32_t index) {
     std::lock_guard lk(S().mu);
     switch (index) {
-    case sv::CxScreen: return S().screenW;
-    case sv::CyScreen: return S().screenH;
-    case sv::CxBorder:
-    case sv::CxDlgFrame:
-    case sv::CxSizeBorder: return kCellW;
-    case sv::CyBorder:
-    case sv::CyDlgFrame:
-    case sv::CySizeBorder:
-    case sv::CyTitleBar:
-    case sv::CyMenu: return kCellH;
-    case sv::CxIcon: return 4 * kCellW;
-    case sv::CyIcon: return 2 * kCellH;
-    case sv::CxChar: return kCellW;
-    case sv::CyChar: return kCellH;
+    case sysvalue::ScreenWidth: return S().screenW;
+    case sysvalue::ScreenHeight: return S().screenH;
+    case sysvalue::BorderWidth:
+    case sysvalue::DialogFrameWidth:
+    case sysvalue::SizeBorderWidth: return kCellW;
+    case sysvalue::BorderHeight:
+    case sysvalue::DialogFrameHeight:
+    case sysvalue::SizeBorderHeight:
+    case sysvalue::TitleBarHeight:
+    case sysvalue::MenuHeight: return kCellH;
+    case sysvalue::IconWidth: return 4 * kCellW;
+    case sysvalue::IconHeight: return 2 * kCellH;
+    case sysvalue::CharWidth: return kCellW;
+    case sysvalue::CharHeight: return kCellH;
     default: return 0;
     }
 }
 
-HBITMAP GetSysBitmap(HWND, std::uint32_t id) {
+Bitmap StockBitmap(std::uint32_t id) {
     switch (id) {
-    case sbmp::SysMenu:
-    case sbmp::Minimize:
-    case sbmp::Maximize:
-    case sbmp::Restore:
-    case sbmp::CheckMark:
-    case sbmp::ChildSysMenu: return 0x10000 + id;
-    default: return 0;
+    case stockbitmap::SystemMenu:
+    case stockbitmap::Minimize:
+    case stockbitmap::Maximize:
+    case stockbitmap::Restore:
+    case stockbitmap::CheckMark:
+    case stockbitmap::ChildSystemMenu: return Bitmap{0x10000 + id};
+    default: return {};
     }
 }
 
-bool Alarm(HWND, std::uint32_t style) {
-    if (style > wa::Error) return false;
+bool Alarm(std::uint32_t style) {
+    if (style > alarm::Error) return false;
     std::lock_guard lk(S().mu);
     S().alarms.push_back(style);
     if (S().display) S().display->Bell();
     return true;
 }
 
-std::uint32_t QueryAlarmCount() {
+std::uint32_t AlarmCount() {
     std::lock_guard lk(S().mu);
     return static_cast<std::uint32_t>(S().alarms.size());
 }
 
-std::uint32_t QueryAlarm(std::uint32_t index) {
+std::uint32_t AlarmAt(std::uint32_t index) {
     std::lock_guard lk(S().mu);
-    return index < S().alarms.size() ? S().alarms[index] : 0xFFFFFFFFu;
+    return index < S().alarms.size() ? S().alarms[index] : 0u;
 }
 
-HSWITCH AddSwitchEntry(const SWCNTRL* entry) {
-    if (!entry) return 0;
+TaskEntry AddTask(const TaskInfo* entry) {
+    if (!entry) return {};
     std::lock_guard lk(S().mu);
-    if (entry->hwnd && !FindL(entry->hwnd)) return 0;
+    if (entry->window && !FindL(entry->window)) return {};
     SwitchEntry e;
-    e.h = S().nextSwitch++;
+    e.h = TaskEntry{S().nextTask++};
     e.c = *entry;
-    e.c.szSwtitle[sizeof e.c.szSwtitle - 1] = 0;
+    e.c.title[sizeof e.c.title - 1] = 0;
     S().switches.push_back(e);
     return e.h;
 }
 
-bool RemoveSwitchEntry(HSWITCH entry) {
+bool RemoveTask(TaskEntry entry) {
     std::lock_guard lk(S().mu);
     auto& v = S().switches;
     auto it = std::find_if(v.begin(), v.end(), [&](const SwitchEntry& e) { return e.h == entry; });
@@ -221,7 +221,7 @@ bool RemoveSwitchEntry(HSWITCH entry) {
     return true;
 }
 
-bool QuerySwitchEntry(HSWITCH entry, SWCNTRL* out) {
+bool GetTask(TaskEntry entry, TaskInfo* out) {
     if (!out) return false;
     std::lock_guard lk(S().mu);
     for (auto& e : S().switches)
@@ -232,14 +232,14 @@ bool QuerySwitchEntry(HSWITCH entry, SWCNTRL* out) {
     return false;
 }
 
-HSWITCH QuerySwitchHandle(HWND hwnd) {
+TaskEntry TaskOf(Window hwnd) {
     std::lock_guard lk(S().mu);
     for (auto& e : S().switches)
-        if (e.c.hwnd == hwnd) return e.h;
-    return 0;
+        if (e.c.window == hwnd) return e.h;
+    return {};
 }
 
-std::uint32_t QuerySwitchList(SWCNTRL* out, std::uint32_t max) {
+std::uint32_t TaskList(TaskInfo* out, std::uint32_t max) {
     std::lock_guard lk(S().mu);
     std::uint32_t n = 0;
     for (auto& e : S().switches) {

@@ -26,7 +26,7 @@ struct StmtCloser {
 using Db = std::unique_ptr<sqlite3, DbCloser>;
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtCloser>;
 
-bool ValidHini(HINI h) { return h == HINI_USERPROFILE || h == HINI_PROFILE; }
+bool ValidProfile(Profile h) { return h == Profile::User || h == Profile::System; }
 
 bool ValidName(const char* s) { return s && *s && std::strlen(s) < kMaxName; }
 
@@ -72,8 +72,8 @@ bool Entry(sqlite3* db, const char* app, const char* key, std::string& out) {
     return true;
 }
 
-bool Lookup(HINI hini, const char* app, const char* key, std::string& out) {
-    if (!ValidHini(hini)) return false;
+bool Lookup(Profile profile, const char* app, const char* key, std::string& out) {
+    if (!ValidProfile(profile)) return false;
     if (app && !ValidName(app)) return false;
     if (key && !ValidName(key)) return false;
     if (!app && key) return false;
@@ -121,8 +121,8 @@ sqlite3* OpenUserDatabase(std::string& error) {
     return db.release();
 }
 
-bool WriteProfileData(HINI hini, const char* app, const char* key, const void* data, std::uint32_t size) {
-    if (!ValidHini(hini) || !ValidName(app) || (key && !ValidName(key))) return false;
+bool WriteProfileEntry(Profile profile, const char* app, const char* key, const void* data, std::uint32_t size) {
+    if (!ValidProfile(profile) || !ValidName(app) || (key && !ValidName(key))) return false;
     if (data && size > kMaxData) return false;
     Db db = Open();
     if (!db) return false;
@@ -147,36 +147,36 @@ bool WriteProfileData(HINI hini, const char* app, const char* key, const void* d
     return sqlite3_step(st.get()) == SQLITE_DONE;
 }
 
-bool WriteProfileString(HINI hini, const char* app, const char* key, const char* text) {
-    if (!text) return WriteProfileData(hini, app, key, nullptr, 0);
+bool WriteProfileText(Profile profile, const char* app, const char* key, const char* text) {
+    if (!text) return WriteProfileEntry(profile, app, key, nullptr, 0);
     std::size_t n = std::strlen(text);
     if (n >= kMaxData) return false;
-    return WriteProfileData(hini, app, key, text, static_cast<std::uint32_t>(n + 1));
+    return WriteProfileEntry(profile, app, key, text, static_cast<std::uint32_t>(n + 1));
 }
 
-bool QueryProfileSize(HINI hini, const char* app, const char* key, std::uint32_t* size) {
+bool ProfileEntrySize(Profile profile, const char* app, const char* key, std::uint32_t* size) {
     if (!size) return false;
     std::string data;
-    if (!Lookup(hini, app, key, data)) return false;
+    if (!Lookup(profile, app, key, data)) return false;
     *size = static_cast<std::uint32_t>(data.size());
     return true;
 }
 
-bool QueryProfileData(HINI hini, const char* app, const char* key, void* buffer, std::uint32_t* size) {
+bool ReadProfileEntry(Profile profile, const char* app, const char* key, void* buffer, std::uint32_t* size) {
     if (!size || (!buffer && *size)) return false;
     std::string data;
-    if (!Lookup(hini, app, key, data)) return false;
+    if (!Lookup(profile, app, key, data)) return false;
     std::uint32_t n = std::min<std::uint32_t>(*size, static_cast<std::uint32_t>(data.size()));
     if (n) std::memcpy(buffer, data.data(), n);
     *size = n;
     return true;
 }
 
-std::uint32_t QueryProfileString(HINI hini, const char* app, const char* key, const char* def, char* buffer,
+std::uint32_t ReadProfileText(Profile profile, const char* app, const char* key, const char* def, char* buffer,
                                  std::uint32_t size) {
     if (!buffer || size == 0) return 0;
     std::string data;
-    if (!app || !key || !Lookup(hini, app, key, data)) data = def ? def : "";
+    if (!app || !key || !Lookup(profile, app, key, data)) data = def ? def : "";
     auto nul = data.find('\0');
     if (nul != std::string::npos) data.resize(nul);
     std::uint32_t n = std::min<std::uint32_t>(size - 1, static_cast<std::uint32_t>(data.size()));

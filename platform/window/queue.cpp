@@ -18,7 +18,7 @@ State& S() {
     return *s;
 }
 
-Window* FindL(HWND h) {
+WindowRec* FindL(Window h) {
     if (!h) return nullptr;
     auto& w = S().windows;
     auto it = w.find(h);
@@ -26,9 +26,9 @@ Window* FindL(HWND h) {
     return it->second.get();
 }
 
-Window* DesktopL() { return FindL(HWND_DESKTOP); }
+WindowRec* DesktopL() { return FindL(kDesktop); }
 
-Queue* CurrentQueueL() {
+QueueRec* CurrentQueueL() {
     auto& m = S().byThread;
     auto it = m.find(std::this_thread::get_id());
     return it == m.end() ? nullptr : it->second;
@@ -41,32 +41,32 @@ void ChangedL() {
     if (s.display) s.display->Changed();
 }
 
-HWND TopLevelL(HWND h) {
-    Window* w = FindL(h);
-    while (w && w->parent != HWND_DESKTOP) w = FindL(w->parent);
-    return w ? w->h : 0;
+Window TopLevelL(Window h) {
+    WindowRec* w = FindL(h);
+    while (w && w->parent != kDesktop) w = FindL(w->parent);
+    return w ? w->h : Window{};
 }
 
-bool VisibleL(const Window* w) {
-    while (w && w->h != HWND_DESKTOP) {
-        if (!(w->style & ws::Visible)) return false;
+bool VisibleL(const WindowRec* w) {
+    while (w && w->h != kDesktop) {
+        if (!(w->style & style::Visible)) return false;
         w = FindL(w->parent);
     }
     return w != nullptr;
 }
 
-bool EnabledL(const Window* w) {
-    while (w && w->h != HWND_DESKTOP) {
-        if (w->style & ws::Disabled) return false;
+bool EnabledL(const WindowRec* w) {
+    while (w && w->h != kDesktop) {
+        if (w->style & style::Disabled) return false;
         w = FindL(w->parent);
     }
     return w != nullptr;
 }
 
-bool IsDescendantL(HWND h, HWND ancestor) {
-    for (Window* w = FindL(h); w; w = FindL(w->parent)) {
+bool IsDescendantL(Window h, Window ancestor) {
+    for (WindowRec* w = FindL(h); w; w = FindL(w->parent)) {
         if (w->h == ancestor) return true;
-        if (w->h == HWND_DESKTOP) break;
+        if (w->h == kDesktop) break;
     }
     return false;
 }
@@ -79,14 +79,14 @@ std::uint32_t NowMs() {
 
 namespace {
 
-thread_local HAB tlsHab = 0;
+thread_local Anchor tlsHab{};
 
 // Destroys the thread's queue when the thread ends, so that senders never wait for a thread
 // that is gone.
 struct QueueGuard {
-    HMQ h = 0;
+    Queue h{};
     ~QueueGuard() {
-        if (h) DestroyMsgQueue(h);
+        if (h) DestroyQueue(h);
     }
 };
 thread_local QueueGuard tlsQueueGuard;
@@ -142,20 +142,20 @@ void StartDisplayOnce() {
     krn::AddExitRoutine(DisplayExitRoutine);
 }
 
-bool Matches(const QMSG& q, HWND filter, MSGID first, MSGID last) {
-    if (filter && q.hwnd != filter && !IsDescendantL(q.hwnd, filter)) return false;
+bool Matches(const Message& q, Window filter, MessageId first, MessageId last) {
+    if (filter && q.window != filter && !IsDescendantL(q.window, filter)) return false;
     if (first == 0 && last == 0) return true;
-    return q.msg >= first && q.msg <= last;
+    return q.id >= first && q.id <= last;
 }
 
 // Handles one message sent from another thread, if any; the lock is released meanwhile.
-bool HandleOneSent(std::unique_lock<std::mutex>& lk, Queue* q) {
+bool HandleOneSent(std::unique_lock<std::mutex>& lk, QueueRec* q) {
     if (q->sent.empty()) return false;
     SentMsg* s = q->sent.front();
     q->sent.pop_front();
     ++q->inSend;
     lk.unlock();
-    MRESULT r = s->call ? s->call() : CallProc(s->hwnd, s->msg, s->mp1, s->mp2);
+    Reply r = s->call ? s->call() : CallProc(s->window, s->id, s->param1, s->param2);
     lk.lock();
     --q->inSend;
     s->result = r;
@@ -165,7 +165,7 @@ bool HandleOneSent(std::unique_lock<std::mutex>& lk, Queue* q) {
 }
 
 // Completes every message waiting in a queue that goes away.
-void AbandonSentL(Queue* q) {
+void AbandonSentL(QueueRec* q) {
     for (SentMsg* s : q->sent) {
         s->result = 0;
         s->done = true;
@@ -174,34 +174,34 @@ void AbandonSentL(Queue* q) {
     q->sent.clear();
 }
 
-HWND FindInvalidL(Queue* q, HWND filter) {
+Window FindInvalidL(QueueRec* q, Window filter) {
     for (auto& [h, w] : S().windows) {
         if (w->queue == q && w->invalid && !w->destroying && (!filter || IsDescendantL(h, filter)) &&
             VisibleL(w.get()))
             return h;
     }
-    return 0;
+    return {};
 }
 
-bool RunHooks(Queue* q, QMSG* m) {
-    std::vector<INPUTHOOKPROC> hooks;
+bool RunHooks(QueueRec* q, Message* m) {
+    std::vector<InputHook> hooks;
     {
         std::lock_guard lk(S().mu);
         if (S().queues.find(q->h) == S().queues.end()) return false;
         hooks = q->hooks;
     }
-    HAB hab = tlsHab ? tlsHab : 1;
+    Anchor anchor = tlsHab;
     for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
-        if ((*it)(hab, m, 0) == 1) return true;
+        if ((*it)(anchor, m, 0) == 1) return true;
     return false;
 }
 
-// The common body of GetMsg and PeekMsg.
-bool TakeMessage(QMSG* out, HWND filter, MSGID first, MSGID last, bool wait, bool remove) {
+// The common body of NextMessage and PollMessage.
+bool TakeMessage(Message* out, Window filter, MessageId first, MessageId last, bool wait, bool remove) {
     std::unique_lock lk(S().mu);
-    Queue* q = CurrentQueueL();
+    QueueRec* q = CurrentQueueL();
     if (!q) {
-        if (out) *out = QMSG{};
+        if (out) *out = Message{};
         return false;
     }
     for (;;) {
@@ -213,13 +213,13 @@ bool TakeMessage(QMSG* out, HWND filter, MSGID first, MSGID last, bool wait, boo
             if (p.keyInput) {
                 // Keys find their window when they are taken, so that type-ahead follows the
                 // focus as earlier keys move it.
-                HWND t = KeyTargetL();
-                Window* tw = FindL(t);
+                Window t = KeyTargetL();
+                WindowRec* tw = FindL(t);
                 if (!tw || tw->queue != q) {
                     q->posted.erase(it);
                     continue;
                 }
-                p.q.hwnd = t;
+                p.q.window = t;
                 if (!remove) {
                     *out = p.q;
                     return true;
@@ -242,19 +242,19 @@ bool TakeMessage(QMSG* out, HWND filter, MSGID first, MSGID last, bool wait, boo
             return true;
         }
         // Paint comes when nothing is posted: windows that need it are marked, not queued.
-        if (HWND pw = FindInvalidL(q, filter); pw && ((first == 0 && last == 0) || (msg::Paint >= first && msg::Paint <= last))) {
-            *out = QMSG{pw, msg::Paint, 0, 0, NowMs(), {}};
+        if (Window pw = FindInvalidL(q, filter); pw && ((first == 0 && last == 0) || (msg::Paint >= first && msg::Paint <= last))) {
+            *out = Message{pw, msg::Paint, 0, 0, NowMs(), {}};
             if (remove) FindL(pw)->invalid = false;
             return true;
         }
         auto now = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point next = std::chrono::steady_clock::time_point::max();
         for (Timer& t : S().timers) {
-            Window* w = FindL(t.hwnd);
+            WindowRec* w = FindL(t.window);
             if (!w || w->queue != q) continue;
-            if (filter && !IsDescendantL(t.hwnd, filter)) continue;
+            if (filter && !IsDescendantL(t.window, filter)) continue;
             if (t.due <= now) {
-                *out = QMSG{t.hwnd, msg::Timer, t.id, 0, NowMs(), {}};
+                *out = Message{t.window, msg::Timer, t.id, 0, NowMs(), {}};
                 if (remove) t.due = now + std::chrono::milliseconds(t.ms);
                 return true;
             }
@@ -275,29 +275,29 @@ bool TakeMessage(QMSG* out, HWND filter, MSGID first, MSGID last, bool wait, boo
 
 }  // namespace
 
-MRESULT CallProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
-    WNDPROC proc = nullptr;
+Reply CallProc(Window h, MessageId m, Param param1, Param param2) {
+    WindowProc proc = nullptr;
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (!w) return 0;
         proc = w->proc;
     }
-    return proc ? proc(h, m, mp1, mp2) : 0;
+    return proc ? proc(h, m, param1, param2) : 0;
 }
 
-MRESULT RunOnOwner(HWND h, std::function<MRESULT()> fn) {
+Reply RunOnOwner(Window h, std::function<Reply()> fn) {
     std::unique_lock lk(S().mu);
-    Window* w = FindL(h);
+    WindowRec* w = FindL(h);
     if (!w) return 0;
-    Queue* target = w->queue;
-    Queue* me = CurrentQueueL();
+    QueueRec* target = w->queue;
+    QueueRec* me = CurrentQueueL();
     if (!target || target == me || target->tid == std::this_thread::get_id()) {
         lk.unlock();
         return fn();
     }
     SentMsg s;
-    s.hwnd = h;
+    s.window = h;
     s.call = std::move(fn);
     std::condition_variable local;
     s.wake = me ? &me->cv : &local;
@@ -318,9 +318,9 @@ MRESULT RunOnOwner(HWND h, std::function<MRESULT()> fn) {
     return s.result;
 }
 
-HWND KeyTargetL() {
+Window KeyTargetL() {
     State& s = S();
-    HWND target = 0;
+    Window target{};
     if (FindL(s.menuTrack))
         target = s.menuTrack;
     else if (FindL(s.capture))
@@ -329,16 +329,16 @@ HWND KeyTargetL() {
         target = s.focus;
     else if (FindL(s.active))
         target = s.active;
-    Window* top = FindL(TopLevelL(target));
-    if (top && (top->style & ws::Disabled)) return 0;
+    WindowRec* top = FindL(TopLevelL(target));
+    if (top && (top->style & style::Disabled)) return {};
     return target;
 }
 
-bool PostInputL(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
-    Window* w = FindL(h);
+bool PostInputL(Window h, MessageId m, Param param1, Param param2) {
+    WindowRec* w = FindL(h);
     if (!w || !w->queue) return false;
     Posted p;
-    p.q = QMSG{h, m, mp1, mp2, NowMs(), {}};
+    p.q = Message{h, m, param1, param2, NowMs(), {}};
     w->queue->posted.push_back(p);
     w->queue->cv.notify_all();
     return true;
@@ -348,129 +348,129 @@ bool PostInputL(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
 
 using namespace detail;
 
-HAB Initialize(std::uint32_t) {
+Anchor Initialize(std::uint32_t) {
     StartDisplayOnce();
     std::lock_guard lk(S().mu);
-    if (!tlsHab) tlsHab = S().nextHab++;
+    if (!tlsHab) tlsHab = Anchor{S().nextAnchor++};
     if (!DesktopL()) RegisterBuiltinClassesL();
     return tlsHab;
 }
 
-bool Terminate(HAB hab) {
-    if (!hab || hab != tlsHab) return false;
-    tlsHab = 0;
+bool Terminate(Anchor anchor) {
+    if (!anchor || anchor != tlsHab) return false;
+    tlsHab = {};
     return true;
 }
 
-HAB QueryAnchorBlock(HWND hwnd) {
+Anchor AnchorOf(Window hwnd) {
     std::lock_guard lk(S().mu);
-    return FindL(hwnd) ? 1 : 0;
+    return FindL(hwnd) ? tlsHab : Anchor{};
 }
 
-HMQ CreateMsgQueue(HAB hab, std::int32_t) {
-    if (!hab) return 0;
+Queue CreateQueue(Anchor anchor, std::int32_t) {
+    if (!anchor) return {};
     std::lock_guard lk(S().mu);
     if (!DesktopL()) RegisterBuiltinClassesL();
-    if (Queue* q = CurrentQueueL()) return q->h;
-    auto q = std::make_unique<Queue>();
-    q->h = S().nextHmq++;
+    if (QueueRec* q = CurrentQueueL()) return q->h;
+    auto q = std::make_unique<QueueRec>();
+    q->h = Queue{S().nextQueue++};
     q->tid = std::this_thread::get_id();
-    Queue* raw = q.get();
+    QueueRec* raw = q.get();
     S().queues[q->h] = std::move(q);
     S().byThread[raw->tid] = raw;
     tlsQueueGuard.h = raw->h;
     return raw->h;
 }
 
-bool DestroyMsgQueue(HMQ hmq) {
-    std::vector<HWND> mine;
+bool DestroyQueue(Queue hmq) {
+    std::vector<Window> mine;
     {
         std::lock_guard lk(S().mu);
         auto it = S().queues.find(hmq);
         if (it == S().queues.end()) return false;
         if (it->second->tid != std::this_thread::get_id()) return false;
         for (auto& [h, w] : S().windows)
-            if (w->queue == it->second.get() && w->parent == HWND_DESKTOP) mine.push_back(h);
+            if (w->queue == it->second.get() && w->parent == kDesktop) mine.push_back(h);
     }
-    for (HWND h : mine) DestroyWindow(h);
+    for (Window h : mine) DestroyWindow(h);
     std::lock_guard lk(S().mu);
     auto it = S().queues.find(hmq);
     if (it == S().queues.end()) return false;
-    Queue* q = it->second.get();
+    QueueRec* q = it->second.get();
     // Windows still left (children whose parents are not ours) lose their queue.
     for (auto& [h, w] : S().windows)
         if (w->queue == q) w->queue = nullptr;
     AbandonSentL(q);
     S().byThread.erase(q->tid);
     S().queues.erase(it);
-    if (tlsQueueGuard.h == hmq) tlsQueueGuard.h = 0;
+    if (tlsQueueGuard.h == hmq) tlsQueueGuard.h = {};
     S().idle.notify_all();
     return true;
 }
 
-HMQ QueryQueue() {
+Queue CurrentQueue() {
     std::lock_guard lk(S().mu);
-    Queue* q = CurrentQueueL();
-    return q ? q->h : 0;
+    QueueRec* q = CurrentQueueL();
+    return q ? q->h : Queue{};
 }
 
-bool GetMsg(HAB, QMSG* pqmsg, HWND hwndFilter, MSGID first, MSGID last) {
+bool NextMessage(Anchor, Message* pqmsg, Window hwndFilter, MessageId first, MessageId last) {
     if (!pqmsg) return false;
     if (!TakeMessage(pqmsg, hwndFilter, first, last, true, true)) {
-        *pqmsg = QMSG{0, msg::Quit, 0, 0, NowMs(), {}};
+        *pqmsg = Message{{}, msg::Quit, 0, 0, NowMs(), {}};
         return false;
     }
-    return pqmsg->msg != msg::Quit;
+    return pqmsg->id != msg::Quit;
 }
 
-bool PeekMsg(HAB, QMSG* pqmsg, HWND hwndFilter, MSGID first, MSGID last, bool remove) {
+bool PollMessage(Anchor, Message* pqmsg, Window hwndFilter, MessageId first, MessageId last, bool remove) {
     if (!pqmsg) return false;
     return TakeMessage(pqmsg, hwndFilter, first, last, false, remove);
 }
 
-MRESULT DispatchMsg(HAB, QMSG* q) {
-    if (!q || !q->hwnd) return 0;
-    return CallProc(q->hwnd, q->msg, q->mp1, q->mp2);
+Reply Dispatch(Anchor, Message* q) {
+    if (!q || !q->window) return 0;
+    return CallProc(q->window, q->id, q->param1, q->param2);
 }
 
-bool PostMsg(HWND hwnd, MSGID m, MPARAM mp1, MPARAM mp2) {
+bool Post(Window hwnd, MessageId m, Param param1, Param param2) {
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     if (!w || !w->queue) return false;
     Posted p;
-    p.q = QMSG{hwnd, m, mp1, mp2, NowMs(), {}};
+    p.q = Message{hwnd, m, param1, param2, NowMs(), {}};
     w->queue->posted.push_back(p);
     w->queue->cv.notify_all();
     return true;
 }
 
-bool PostQueueMsg(HMQ hmq, MSGID m, MPARAM mp1, MPARAM mp2) {
+bool PostToQueue(Queue hmq, MessageId m, Param param1, Param param2) {
     std::lock_guard lk(S().mu);
     auto it = S().queues.find(hmq);
     if (it == S().queues.end()) return false;
     Posted p;
-    p.q = QMSG{0, m, mp1, mp2, NowMs(), {}};
+    p.q = Message{{}, m, param1, param2, NowMs(), {}};
     it->second->posted.push_back(p);
     it->second->cv.notify_all();
     return true;
 }
 
-MRESULT SendMsg(HWND hwnd, MSGID m, MPARAM mp1, MPARAM mp2) {
+Reply Send(Window hwnd, MessageId m, Param param1, Param param2) {
     std::unique_lock lk(S().mu);
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     if (!w) return 0;
-    Queue* target = w->queue;
-    Queue* me = CurrentQueueL();
+    QueueRec* target = w->queue;
+    QueueRec* me = CurrentQueueL();
     if (!target || target == me) {
-        WNDPROC proc = w->proc;
+        WindowProc proc = w->proc;
         lk.unlock();
-        return proc ? proc(hwnd, m, mp1, mp2) : 0;
+        return proc ? proc(hwnd, m, param1, param2) : 0;
     }
     SentMsg s;
-    s.hwnd = hwnd;
-    s.msg = m;
-    s.mp1 = mp1;
-    s.mp2 = mp2;
+    s.window = hwnd;
+    s.id = m;
+    s.param1 = param1;
+    s.param2 = param2;
     std::condition_variable local;
     s.wake = me ? &me->cv : &local;
     target->sent.push_back(&s);
@@ -490,32 +490,32 @@ MRESULT SendMsg(HWND hwnd, MSGID m, MPARAM mp1, MPARAM mp2) {
     return s.result;
 }
 
-bool InSendMsg(HAB) {
+bool HandlingSent(Anchor) {
     std::lock_guard lk(S().mu);
-    Queue* q = CurrentQueueL();
+    QueueRec* q = CurrentQueueL();
     return q && q->inSend > 0;
 }
 
 // The queue `hmq`, or the calling thread's own for 0; nullptr when there is none.
-static Queue* QueueOrCurrentL(HMQ hmq) {
+static QueueRec* QueueOrCurrentL(Queue hmq) {
     if (!hmq) return CurrentQueueL();
     auto it = S().queues.find(hmq);
     return it == S().queues.end() ? nullptr : it->second.get();
 }
 
-bool SetHook(HAB, HMQ hmq, std::uint32_t type, INPUTHOOKPROC hook) {
-    if (type != hk::Input || !hook) return false;
+bool AddHook(Anchor, Queue hmq, std::uint32_t type, InputHook hook) {
+    if (type != hook::Input || !hook) return false;
     std::lock_guard lk(S().mu);
-    Queue* q = QueueOrCurrentL(hmq);
+    QueueRec* q = QueueOrCurrentL(hmq);
     if (!q) return false;
     q->hooks.push_back(hook);
     return true;
 }
 
-bool ReleaseHook(HAB, HMQ hmq, std::uint32_t type, INPUTHOOKPROC hook) {
-    if (type != hk::Input) return false;
+bool RemoveHook(Anchor, Queue hmq, std::uint32_t type, InputHook hook) {
+    if (type != hook::Input) return false;
     std::lock_guard lk(S().mu);
-    Queue* q = QueueOrCurrentL(hmq);
+    QueueRec* q = QueueOrCurrentL(hmq);
     if (!q) return false;
     auto it = std::find(q->hooks.begin(), q->hooks.end(), hook);
     if (it == q->hooks.end()) return false;
@@ -523,19 +523,19 @@ bool ReleaseHook(HAB, HMQ hmq, std::uint32_t type, INPUTHOOKPROC hook) {
     return true;
 }
 
-void SetHelpHook(HAB, HELPHOOKPROC hook) {
+void SetHelpHook(Anchor, HelpHook hook) {
     std::lock_guard lk(S().mu);
     S().helpHook = hook;
 }
 
-bool StartTimer(HAB, HWND hwnd, std::uint32_t id, std::uint32_t ms) {
+bool StartTimer(Anchor, Window hwnd, std::uint32_t id, std::uint32_t ms) {
     if (ms == 0) ms = 1;
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     if (!w || !w->queue) return false;
     auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (Timer& t : S().timers)
-        if (t.hwnd == hwnd && t.id == id) {
+        if (t.window == hwnd && t.id == id) {
             t.ms = ms;
             t.due = due;
             w->queue->cv.notify_all();
@@ -546,10 +546,10 @@ bool StartTimer(HAB, HWND hwnd, std::uint32_t id, std::uint32_t ms) {
     return true;
 }
 
-bool StopTimer(HAB, HWND hwnd, std::uint32_t id) {
+bool StopTimer(Anchor, Window hwnd, std::uint32_t id) {
     std::lock_guard lk(S().mu);
     auto& t = S().timers;
-    auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == hwnd && x.id == id; });
+    auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.window == hwnd && x.id == id; });
     if (it == t.end()) return false;
     t.erase(it);
     return true;
@@ -568,15 +568,15 @@ void ResetForTests() {
     s.classes.clear();
     s.queues.clear();
     s.byThread.clear();
-    s.focus = s.active = s.capture = s.menuTrack = s.comboOpen = 0;
+    s.focus = s.active = s.capture = s.menuTrack = s.comboOpen = {};
     s.timers.clear();
     s.accels.clear();
     s.switches.clear();
     s.alarms.clear();
     s.helpHook = nullptr;
     s.cascade = 0;
-    s.nextHwnd = 0x100;
-    tlsQueueGuard.h = 0;
+    s.nextWindow = 0x100;
+    tlsQueueGuard.h = {};
     RegisterBuiltinClassesL();
     ChangedL();
 }

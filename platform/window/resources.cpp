@@ -16,7 +16,7 @@ std::atomic<const ResourceModule*>& ProgramSlot() {
 }  // namespace
 
 const ResourceModule* ProgramModule() { return ProgramSlot().load(); }
-const ResourceModule* ModuleOrProgram(HMODULE m) { return m ? m : ProgramModule(); }
+const ResourceModule* ModuleOrProgram(Module m) { return m ? m : ProgramModule(); }
 
 std::string StripMnemonic(std::string_view text) {
     std::string out;
@@ -105,7 +105,7 @@ using namespace detail;
 
 void RegisterResources(const ResourceModule& module) { ProgramSlot().store(&module); }
 
-std::int32_t LoadString(HAB, HMODULE module, std::uint32_t id, std::int32_t size, char* buffer) {
+std::int32_t LoadString(Anchor, Module module, std::uint32_t id, std::int32_t size, char* buffer) {
     if (!buffer || size <= 0) return 0;
     buffer[0] = 0;
     const ResourceModule* m = ModuleOrProgram(module);
@@ -120,55 +120,55 @@ std::int32_t LoadString(HAB, HMODULE module, std::uint32_t id, std::int32_t size
     return 0;
 }
 
-HACCEL LoadAccelTable(HAB, HMODULE module, std::uint32_t id) {
+KeyTable LoadKeyTable(Anchor, Module module, std::uint32_t id) {
     const ResourceModule* m = ModuleOrProgram(module);
-    if (!m) return 0;
-    for (const AccelTableDef& t : m->accelTables) {
+    if (!m) return {};
+    for (const KeyTableDef& t : m->keyTables) {
         if (t.id != id) continue;
         std::lock_guard lk(S().mu);
-        HACCEL h = S().nextAccel++;
-        S().accels[h] = std::vector<AccelDef>(t.keys.begin(), t.keys.end());
+        KeyTable h{S().nextKeyTable++};
+        S().accels[h] = std::vector<KeyDef>(t.keys.begin(), t.keys.end());
         return h;
     }
-    return 0;
+    return {};
 }
 
-bool DestroyAccelTable(HACCEL haccel) {
+bool DestroyKeyTable(KeyTable haccel) {
     std::lock_guard lk(S().mu);
     if (!S().accels.erase(haccel)) return false;
     for (auto& [h, w] : S().windows)
-        if (w->frame && w->frame->accel == haccel) w->frame->accel = 0;
+        if (w->frame && w->frame->accel == haccel) w->frame->accel = {};
     for (auto& [h, q] : S().queues)
-        if (q->accel == haccel) q->accel = 0;
+        if (q->accel == haccel) q->accel = {};
     return true;
 }
 
-bool SetAccelTable(HAB, HACCEL haccel, HWND frame) {
+bool SetKeyTable(Anchor, KeyTable haccel, Window frame) {
     std::lock_guard lk(S().mu);
     if (haccel && !S().accels.count(haccel)) return false;
     if (!frame) {
-        Queue* q = CurrentQueueL();
+        QueueRec* q = CurrentQueueL();
         if (!q) return false;
         q->accel = haccel;
         return true;
     }
-    Window* w = FindL(frame);
+    WindowRec* w = FindL(frame);
     if (!w || !w->frame) return false;
     w->frame->accel = haccel;
     return true;
 }
 
-HACCEL QueryAccelTable(HAB, HWND frame) {
+KeyTable GetKeyTable(Anchor, Window frame) {
     std::lock_guard lk(S().mu);
     if (!frame) {
-        Queue* q = CurrentQueueL();
-        return q ? q->accel : 0;
+        QueueRec* q = CurrentQueueL();
+        return q ? q->accel : KeyTable{};
     }
-    Window* w = FindL(frame);
-    return w && w->frame ? w->frame->accel : 0;
+    WindowRec* w = FindL(frame);
+    return w && w->frame ? w->frame->accel : KeyTable{};
 }
 
-const HelpTableDef* FindHelpTable(HMODULE module, std::uint32_t id) {
+const HelpTableDef* FindHelpTable(Module module, std::uint32_t id) {
     const ResourceModule* m = ModuleOrProgram(module);
     if (!m) return nullptr;
     for (const HelpTableDef& t : m->helpTables)
@@ -176,7 +176,7 @@ const HelpTableDef* FindHelpTable(HMODULE module, std::uint32_t id) {
     return nullptr;
 }
 
-const HelpSubTableDef* FindHelpSubTable(HMODULE module, std::uint32_t id) {
+const HelpSubTableDef* FindHelpSubTable(Module module, std::uint32_t id) {
     const ResourceModule* m = ModuleOrProgram(module);
     if (!m) return nullptr;
     for (const HelpSubTableDef& t : m->helpSubTables)
@@ -187,40 +187,40 @@ const HelpSubTableDef* FindHelpSubTable(HMODULE module, std::uint32_t id) {
 namespace detail {
 
 // Accelerator translation: the frame's table, then the queue's, then the system's keys.
-void TranslateAccel(QMSG* q) {
-    if (!q || q->msg != msg::Char) return;
-    std::uint16_t fl = Short1(q->mp1);
-    if (fl & kc::KeyUp) return;
-    std::uint16_t ch = Short1(q->mp2), key = Short2(q->mp2);
+void TranslateAccel(Message* q) {
+    if (!q || q->id != msg::Char) return;
+    std::uint16_t fl = Low16(q->param1);
+    if (fl & keyflag::Release) return;
+    std::uint16_t ch = Low16(q->param2), key = High16(q->param2);
     std::lock_guard lk(S().mu);
     State& s = S();
     if (s.menuTrack || s.capture) return;   // an open menu or a move takes every key
-    if (s.comboOpen && s.comboOpen == q->hwnd) return;
-    HWND frame = TopLevelL(q->hwnd);
-    Window* f = FindL(frame);
+    if (s.comboOpen && s.comboOpen == q->window) return;
+    Window frame = TopLevelL(q->window);
+    WindowRec* f = FindL(frame);
     if (!f || !f->frame) return;
-    std::uint16_t mods = fl & (kc::Shift | kc::Ctrl | kc::Alt);
-    auto matches = [&](const AccelDef& a) {
-        std::uint16_t am = a.flags & (af::Shift | af::Ctrl | af::Alt);
-        if ((a.flags & af::VirtualKey) && (fl & kc::VirtualKey)) return a.key == key && am == mods;
-        if ((a.flags & af::Char) && (fl & kc::Char)) {
+    std::uint16_t mods = fl & (keyflag::Shift | keyflag::Ctrl | keyflag::Alt);
+    auto matches = [&](const KeyDef& a) {
+        std::uint16_t am = a.flags & (keydef::Shift | keydef::Ctrl | keydef::Alt);
+        if ((a.flags & keydef::VirtualKey) && (fl & keyflag::VirtualKey)) return a.key == key && am == mods;
+        if ((a.flags & keydef::Char) && (fl & keyflag::Char)) {
             int x = std::tolower(ch), y = std::tolower(a.key);
-            return x == y && (am & ~af::Shift) == (mods & ~kc::Shift);
+            return x == y && (am & ~keydef::Shift) == (mods & ~keyflag::Shift);
         }
         return false;
     };
     auto deliver = [&](std::uint16_t flags, std::uint16_t cmd) {
-        MSGID m = (flags & af::SysCommand) ? msg::SysCommand : (flags & af::Help) ? msg::Help : msg::Command;
-        *q = QMSG{frame, m, MpFromShort(cmd), MpFrom2Short(cmdsrc::Accelerator, 0), q->time, q->ptl};
+        MessageId m = (flags & keydef::SystemCommand) ? msg::SystemCommand : (flags & keydef::Help) ? msg::Help : msg::Command;
+        *q = Message{frame, m, NumberParam(cmd), MakeParam(source::Key, 0), q->time, q->pointer};
     };
-    for (HACCEL table : {f->frame->accel, CurrentQueueL() ? CurrentQueueL()->accel : HACCEL(0)}) {
+    for (KeyTable table : {f->frame->accel, CurrentQueueL() ? CurrentQueueL()->accel : KeyTable(0)}) {
         auto it = s.accels.find(table);
         if (!table || it == s.accels.end()) continue;
-        for (const AccelDef& a : it->second) {
+        for (const KeyDef& a : it->second) {
             if (!matches(a)) continue;
             // A command whose menu item is disabled is not delivered.
-            if (!(a.flags & (af::SysCommand | af::Help)) && MenuItemDisabledL(frame, a.cmd)) {
-                *q = QMSG{0, msg::Null, 0, 0, q->time, q->ptl};
+            if (!(a.flags & (keydef::SystemCommand | keydef::Help)) && MenuItemDisabledL(frame, a.cmd)) {
+                *q = Message{{}, msg::Null, 0, 0, q->time, q->pointer};
                 return;
             }
             deliver(a.flags, a.cmd);
@@ -229,31 +229,31 @@ void TranslateAccel(QMSG* q) {
     }
     // Alt with a letter of the menu bar opens that submenu wherever the focus is: the frame
     // gets the key, so a client that keeps every character to itself does not lose its menu.
-    if ((fl & kc::Char) && (mods & ~kc::Shift) == kc::Alt && ch > 0x20 && ch < 0x80) {
-        Window* m = FindL(WindowFromIDL(frame, fid::Menu));
+    if ((fl & keyflag::Char) && (mods & ~keyflag::Shift) == keyflag::Alt && ch > 0x20 && ch < 0x80) {
+        WindowRec* m = FindL(WindowFromIDL(frame, frameid::Menu));
         char letter = static_cast<char>(std::tolower(ch));
-        if (m && m->menu && (m->style & ws::Visible))
-            for (const MenuItem& item : m->menu->items)
+        if (m && m->menu && (m->style & style::Visible))
+            for (const MenuEntry& item : m->menu->items)
                 if (MnemonicOf(item.text) == letter) {
-                    *q = QMSG{frame, msg::Char, q->mp1, q->mp2, q->time, q->ptl};
+                    *q = Message{frame, msg::Char, q->param1, q->param2, q->time, q->pointer};
                     return;
                 }
     }
-    if (!(fl & kc::VirtualKey)) return;
-    bool hasMenu = WindowFromIDL(frame, fid::Menu) != 0;
-    bool hasSys = WindowFromIDL(frame, fid::SysMenu) != 0;
-    if (key == vk::F1 && mods == 0) return deliver(af::Help, 0);
-    if (key == vk::F10 && mods == 0 && hasMenu) return deliver(af::SysCommand, sc::AppMenu);
-    if (key == vk::F4 && mods == kc::Alt) return deliver(af::SysCommand, sc::Close);
-    if (hasSys && ((key == vk::Space && mods == kc::Alt) || (key == vk::Esc && mods == kc::Shift)))
-        return deliver(af::SysCommand, sc::SysMenu);
-    if (hasSys && !f->frame->dialog && mods == kc::Alt) {
+    if (!(fl & keyflag::VirtualKey)) return;
+    bool hasMenu = WindowFromIDL(frame, frameid::Menu) != gx::Window{};
+    bool hasSys = WindowFromIDL(frame, frameid::SystemMenu) != gx::Window{};
+    if (key == key::F1 && mods == 0) return deliver(keydef::Help, 0);
+    if (key == key::F10 && mods == 0 && hasMenu) return deliver(keydef::SystemCommand, syscmd::OpenMenuBar);
+    if (key == key::F4 && mods == keyflag::Alt) return deliver(keydef::SystemCommand, syscmd::Close);
+    if (hasSys && ((key == key::Space && mods == keyflag::Alt) || (key == key::Esc && mods == keyflag::Shift)))
+        return deliver(keydef::SystemCommand, syscmd::OpenSystemMenu);
+    if (hasSys && !f->frame->dialog && mods == keyflag::Alt) {
         // Standard frames move and size with the keys their system menu shows.
-        if (key == vk::F7) return deliver(af::SysCommand, sc::Move);
-        if (key == vk::F8) return deliver(af::SysCommand, sc::Size);
+        if (key == key::F7) return deliver(keydef::SystemCommand, syscmd::Move);
+        if (key == key::F8) return deliver(keydef::SystemCommand, syscmd::Size);
     }
     // A movable message box moves with the key its system menu shows.
-    if (hasSys && f->frame->msgbox && mods == kc::Alt && key == vk::F7) return deliver(af::SysCommand, sc::Move);
+    if (hasSys && f->frame->msgbox && mods == keyflag::Alt && key == key::F7) return deliver(keydef::SystemCommand, syscmd::Move);
 }
 
 }  // namespace detail

@@ -10,7 +10,7 @@ namespace detail {
 
 namespace {
 
-void AddClassL(const char* name, WNDPROC proc, Kind kind, std::uint32_t style = 0) {
+void AddClassL(const char* name, WindowProc proc, Kind kind, std::uint32_t style = 0) {
     auto c = std::make_unique<Class>();
     c->name = name;
     c->proc = proc;
@@ -19,24 +19,24 @@ void AddClassL(const char* name, WNDPROC proc, Kind kind, std::uint32_t style = 
     S().classes[name] = std::move(c);
 }
 
-Window* NewWindowL(Class* cls, HWND parent) {
-    auto w = std::make_unique<Window>();
-    w->h = S().nextHwnd++;
+WindowRec* NewWindowL(Class* cls, Window parent) {
+    auto w = std::make_unique<WindowRec>();
+    w->h = Window{S().nextWindow++};
     w->cls = cls;
     w->proc = cls ? cls->proc : nullptr;
     w->parent = parent;
-    Window* raw = w.get();
+    WindowRec* raw = w.get();
     S().windows[raw->h] = std::move(w);
-    if (Window* p = FindL(parent)) p->children.push_back(raw->h);
+    if (WindowRec* p = FindL(parent)) p->children.push_back(raw->h);
     return raw;
 }
 
 }  // namespace
 
-void ResizeSurfaceL(Window* w) {
+void ResizeSurfaceL(WindowRec* w) {
     if (!w->cls || w->cls->kind != Kind::User) return;
-    int cols = std::max(0, (w->cx + kCellW / 2) / kCellW);
-    int rows = std::max(0, (w->cy + kCellH / 2) / kCellH);
+    int cols = std::max(0, (w->width + kCellW / 2) / kCellW);
+    int rows = std::max(0, (w->height + kCellH / 2) / kCellH);
     if (cols == w->scols && rows == w->srows) return;
     std::vector<Cell> fresh(static_cast<std::size_t>(cols) * rows, Cell{U' ', col::Black, col::White, 0});
     for (int r = 0; r < std::min(rows, w->srows); ++r)
@@ -50,18 +50,18 @@ void ResizeSurfaceL(Window* w) {
 namespace {
 
 // The windows owned by h that are top-level (dialogs, message boxes).
-std::vector<HWND> OwnedTopLevelsL(HWND h) {
-    std::vector<HWND> out;
-    if (Window* d = DesktopL())
-        for (HWND c : d->children)
-            if (Window* w = FindL(c); w && w->owner == h) out.push_back(c);
+std::vector<Window> OwnedTopLevelsL(Window h) {
+    std::vector<Window> out;
+    if (WindowRec* d = DesktopL())
+        for (Window c : d->children)
+            if (WindowRec* w = FindL(c); w && w->owner == h) out.push_back(c);
     return out;
 }
 
-void BringToTopL(HWND h, int depth = 0) {
-    Window* w = FindL(h);
+void BringToTopL(Window h, int depth = 0) {
+    WindowRec* w = FindL(h);
     if (!w || depth > 16) return;
-    Window* p = FindL(w->parent);
+    WindowRec* p = FindL(w->parent);
     if (!p) return;
     auto& v = p->children;
     auto it = std::find(v.begin(), v.end(), h);
@@ -70,91 +70,91 @@ void BringToTopL(HWND h, int depth = 0) {
         v.push_back(h);
     }
     // Owned windows stay above their owner.
-    if (w->parent == HWND_DESKTOP)
-        for (HWND o : OwnedTopLevelsL(h)) BringToTopL(o, depth + 1);
+    if (w->parent == kDesktop)
+        for (Window o : OwnedTopLevelsL(h)) BringToTopL(o, depth + 1);
 }
 
 }  // namespace
 
 void RegisterBuiltinClassesL() {
-    if (!S().classes.count(wc::Frame)) {
-        AddClassL(wc::Frame, FrameProc, Kind::Frame);
-        AddClassL(wc::Button, ButtonProc, Kind::Button);
-        AddClassL(wc::Static, StaticProc, Kind::Static);
-        AddClassL(wc::ComboBox, ComboProc, Kind::ComboBox);
-        AddClassL(wc::Menu, MenuProc, Kind::Menu);
+    if (!S().classes.count(classname::Frame)) {
+        AddClassL(classname::Frame, FrameProc, Kind::Frame);
+        AddClassL(classname::Button, ButtonProc, Kind::Button);
+        AddClassL(classname::Static, StaticProc, Kind::Static);
+        AddClassL(classname::ComboBox, ComboProc, Kind::ComboBox);
+        AddClassL(classname::Menu, MenuProc, Kind::Menu);
         AddClassL("#desktop", nullptr, Kind::Desktop);
     }
-    if (!FindL(HWND_DESKTOP)) {
-        auto w = std::make_unique<Window>();
-        w->h = HWND_DESKTOP;
+    if (!FindL(kDesktop)) {
+        auto w = std::make_unique<WindowRec>();
+        w->h = kDesktop;
         w->cls = S().classes["#desktop"].get();
-        w->style = ws::Visible;
-        w->cx = S().screenW;
-        w->cy = S().screenH;
-        S().windows[HWND_DESKTOP] = std::move(w);
+        w->style = style::Visible;
+        w->width = S().screenW;
+        w->height = S().screenH;
+        S().windows[kDesktop] = std::move(w);
     }
 }
 
-HWND FocusTargetL(Window* f) {
-    if (!f) return 0;
+Window FocusTargetL(WindowRec* f) {
+    if (!f) return {};
     if (f->frame) {
-        HWND last = f->frame->lastFocus;
-        Window* lw = FindL(last);
+        Window last = f->frame->lastFocus;
+        WindowRec* lw = FindL(last);
         if (lw && IsDescendantL(last, f->h) && VisibleL(lw) && EnabledL(lw)) return last;
         if (f->frame->dialog) {
-            if (HWND t = FirstTabStopL(f)) return t;
+            if (Window t = FirstTabStopL(f)) return t;
         }
-        if (Window* c = FindL(WindowFromIDL(f->h, fid::Client))) return c->h;
+        if (WindowRec* c = FindL(WindowFromIDL(f->h, frameid::Client))) return c->h;
     }
     return f->h;
 }
 
-HWND WindowFromIDL(HWND parent, std::uint32_t id) {
-    Window* p = FindL(parent);
-    if (!p) return 0;
-    for (HWND c : p->children)
-        if (Window* w = FindL(c); w && w->id == id) return c;
-    return 0;
+Window WindowFromIDL(Window parent, std::uint32_t id) {
+    WindowRec* p = FindL(parent);
+    if (!p) return {};
+    for (Window c : p->children)
+        if (WindowRec* w = FindL(c); w && w->id == id) return c;
+    return {};
 }
 
-void SetFocusImpl(HWND h) {
-    HWND old = 0, oldActive = 0, newActive = 0;
+void SetFocusImpl(Window h) {
+    Window old = {}, oldActive = {}, newActive = {};
     {
         std::lock_guard lk(S().mu);
         State& s = S();
-        Window* w = FindL(h);
+        WindowRec* w = FindL(h);
         if (h && !w) return;
-        old = FindL(s.focus) ? s.focus : 0;
-        HWND top = h ? TopLevelL(h) : 0;
+        old = FindL(s.focus) ? s.focus : Window{};
+        Window top = h ? TopLevelL(h) : Window{};
         if (top && top != s.active) {
-            oldActive = FindL(s.active) ? s.active : 0;
+            oldActive = FindL(s.active) ? s.active : Window{};
             s.active = top;
             newActive = top;
             BringToTopL(top);
         }
         if (old == h && !newActive) return;
         s.focus = h;
-        if (Window* t = FindL(top); t && t->frame && h != top) t->frame->lastFocus = h;
+        if (WindowRec* t = FindL(top); t && t->frame && h != top) t->frame->lastFocus = h;
         ChangedL();
     }
     if (newActive) {
-        if (oldActive) SendMsg(oldActive, msg::Activate, 0, newActive);
-        SendMsg(newActive, msg::Activate, 1, oldActive);
+        if (oldActive) Send(oldActive, msg::Activate, 0, HandleParam(newActive));
+        Send(newActive, msg::Activate, 1, HandleParam(oldActive));
     }
     if (old != h) {
-        if (old) SendMsg(old, msg::SetFocus, h, 0);
-        if (h) SendMsg(h, msg::SetFocus, old, 1);
+        if (old) Send(old, msg::FocusChanged, HandleParam(h), 0);
+        if (h) Send(h, msg::FocusChanged, HandleParam(old), 1);
     }
 }
 
-bool ActivateFrame(HWND frame) {
-    HWND target = 0;
+bool ActivateFrame(Window frame) {
+    Window target{};
     {
         std::lock_guard lk(S().mu);
-        Window* f = FindL(frame);
-        if (!f || f->parent != HWND_DESKTOP) return false;
-        if (!(f->style & ws::Visible)) return false;
+        WindowRec* f = FindL(frame);
+        if (!f || f->parent != kDesktop) return false;
+        if (!(f->style & style::Visible)) return false;
         BringToTopL(frame);
         ChangedL();
         if (S().active == frame && S().focus && IsDescendantL(S().focus, frame)) return true;
@@ -165,13 +165,13 @@ bool ActivateFrame(HWND frame) {
 }
 
 // Activates the topmost visible, enabled top-level window other than `except`.
-void ActivateNextL(HWND except, HWND& pick) {
-    pick = 0;
-    Window* d = DesktopL();
+void ActivateNextL(Window except, Window& pick) {
+    pick = {};
+    WindowRec* d = DesktopL();
     if (!d) return;
     for (auto it = d->children.rbegin(); it != d->children.rend(); ++it) {
-        Window* w = FindL(*it);
-        if (!w || *it == except || !(w->style & ws::Visible) || (w->style & ws::Disabled)) continue;
+        WindowRec* w = FindL(*it);
+        if (!w || *it == except || !(w->style & style::Visible) || (w->style & style::Disabled)) continue;
         pick = *it;
         return;
     }
@@ -181,7 +181,7 @@ void ActivateNextL(HWND except, HWND& pick) {
 
 using namespace detail;
 
-bool RegisterClass(HAB, const char* className, WNDPROC proc, std::uint32_t classStyle, std::uint32_t) {
+bool RegisterWindowClass(Anchor, const char* className, WindowProc proc, std::uint32_t classStyle, std::uint32_t) {
     if (!className || !*className || !proc || className[0] == '#') return false;
     std::lock_guard lk(S().mu);
     if (!DesktopL()) RegisterBuiltinClassesL();
@@ -194,38 +194,38 @@ bool RegisterClass(HAB, const char* className, WNDPROC proc, std::uint32_t class
     return true;
 }
 
-HWND CreateWindow(HWND parent, const char* className, const char* text, std::uint32_t style,
-                  std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, HWND owner,
-                  HWND insertBehind, std::uint32_t id, void* ctlData, void* presParams) {
-    HWND h = 0;
-    CREATESTRUCT cs{};
+Window CreateWindow(Window parent, const char* className, const char* text, std::uint32_t style,
+                  std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, Window owner,
+                  Window insertBehind, std::uint32_t id, void* ctlData, void* presParams) {
+    Window h{};
+    CreateInfo cs{};
     Kind kind = Kind::User;
     {
         std::lock_guard lk(S().mu);
-        Queue* q = CurrentQueueL();
-        if (!q || !className) return 0;
-        if (!parent) parent = HWND_DESKTOP;
-        if (!FindL(parent)) return 0;
+        QueueRec* q = CurrentQueueL();
+        if (!q || !className) return {};
+        if (!parent) parent = kDesktop;
+        if (!FindL(parent)) return {};
         auto it = S().classes.find(className);
-        if (it == S().classes.end() || it->second->kind == Kind::Desktop) return 0;
-        Window* w = NewWindowL(it->second.get(), parent);
+        if (it == S().classes.end() || it->second->kind == Kind::Desktop) return {};
+        WindowRec* w = NewWindowL(it->second.get(), parent);
         kind = it->second->kind;
         w->queue = q;
-        w->owner = FindL(owner) ? owner : 0;
+        w->owner = FindL(owner) ? owner : Window{};
         w->id = id;
         w->style = style;
         w->text = text ? text : "";
         w->x = x;
         w->y = y;
-        w->cx = std::max(0, cx);
-        w->cy = std::max(0, cy);
+        w->width = std::max(0, cx);
+        w->height = std::max(0, cy);
         if (kind == Kind::Menu) w->menu = std::make_unique<MenuState>();
         if (kind == Kind::ComboBox) w->combo = std::make_unique<ComboState>();
         if (kind == Kind::Frame) w->frame = std::make_unique<FrameState>();
-        if (kind == Kind::Button && (style & 0xF) == bs::PushButton) {
+        if (kind == Kind::Button && (style & 0xF) == buttonstyle::PushButton) {
             // nothing extra
         }
-        if (insertBehind == HWND_BOTTOM) {
+        if (insertBehind == kBottom) {
             auto& v = FindL(parent)->children;
             v.erase(std::find(v.begin(), v.end(), w->h));
             v.insert(v.begin(), w->h);
@@ -233,74 +233,74 @@ HWND CreateWindow(HWND parent, const char* className, const char* text, std::uin
         ResizeSurfaceL(w);
         w->invalid = true;
         h = w->h;
-        cs = CREATESTRUCT{presParams, ctlData, id, insertBehind, w->owner, w->cy, w->cx, w->y, w->x,
-                          style, nullptr, nullptr, parent};
-        cs.pszText = text;
-        cs.pszClass = className;
+        cs = CreateInfo{parent, w->owner, insertBehind, nullptr, nullptr, style, id, w->x, w->y, w->width,
+                        w->height, ctlData, presParams};
+        cs.text = text;
+        cs.className = className;
     }
-    if (SendMsg(h, msg::Create, MpFromPtr(ctlData), MpFromPtr(&cs)) != 0) {
+    if (Send(h, msg::Create, PointerParam(ctlData), PointerParam(&cs)) != 0) {
         DestroyWindow(h);
-        return 0;
+        return {};
     }
-    if (kind == Kind::User) SendMsg(h, msg::Size, 0, MpFrom2Short(static_cast<std::uint16_t>(cx), static_cast<std::uint16_t>(cy)));
+    if (kind == Kind::User) Send(h, msg::Size, 0, MakeParam(static_cast<std::uint16_t>(cx), static_cast<std::uint16_t>(cy)));
     std::lock_guard lk(S().mu);
-    if (!FindL(h)) return 0;
+    if (!FindL(h)) return {};
     ChangedL();
     return h;
 }
 
-bool DestroyWindow(HWND hwnd) {
-    if (hwnd == HWND_DESKTOP) return false;
+bool DestroyWindow(Window hwnd) {
+    if (hwnd == kDesktop) return false;
     {
         std::unique_lock lk(S().mu);
-        Window* w = FindL(hwnd);
+        WindowRec* w = FindL(hwnd);
         if (!w) return false;
         if (w->queue && w->queue != CurrentQueueL()) {
             lk.unlock();
-            return RunOnOwner(hwnd, [hwnd] { return static_cast<MRESULT>(DestroyWindow(hwnd)); }) != 0;
+            return RunOnOwner(hwnd, [hwnd] { return static_cast<Reply>(DestroyWindow(hwnd)); }) != 0;
         }
     }
-    std::vector<HWND> owned, children;
+    std::vector<Window> owned, children;
     {
         std::lock_guard lk(S().mu);
         owned = OwnedTopLevelsL(hwnd);
     }
-    for (HWND o : owned) DestroyWindow(o);
-    SendMsg(hwnd, msg::Destroy, 0, 0);
+    for (Window o : owned) DestroyWindow(o);
+    Send(hwnd, msg::Destroy, 0, 0);
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(hwnd);
+        WindowRec* w = FindL(hwnd);
         if (!w) return true;
         children = w->children;
     }
-    for (HWND c : children) DestroyWindow(c);
-    HWND pick = 0;
+    for (Window c : children) DestroyWindow(c);
+    Window pick{};
     bool wasActive = false;
     {
         std::lock_guard lk(S().mu);
         State& s = S();
-        Window* w = FindL(hwnd);
+        WindowRec* w = FindL(hwnd);
         if (!w) return true;
         w->destroying = true;
-        if (Window* p = FindL(w->parent)) {
+        if (WindowRec* p = FindL(w->parent)) {
             auto& v = p->children;
             v.erase(std::remove(v.begin(), v.end(), hwnd), v.end());
         }
-        if (s.focus == hwnd || (s.focus && !FindL(s.focus))) s.focus = 0;
+        if (s.focus == hwnd || (s.focus && !FindL(s.focus))) s.focus = {};
         if (s.active == hwnd) {
-            s.active = 0;
+            s.active = {};
             wasActive = true;
         }
-        if (s.capture == hwnd) s.capture = 0;
-        if (s.menuTrack == hwnd) s.menuTrack = 0;
-        if (s.comboOpen == hwnd) s.comboOpen = 0;
-        s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+        if (s.capture == hwnd) s.capture = {};
+        if (s.menuTrack == hwnd) s.menuTrack = {};
+        if (s.comboOpen == hwnd) s.comboOpen = {};
+        s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.window == hwnd; }),
                        s.timers.end());
         s.switches.erase(std::remove_if(s.switches.begin(), s.switches.end(),
-                                        [&](const SwitchEntry& e) { return e.c.hwnd == hwnd; }),
+                                        [&](const SwitchEntry& e) { return e.c.window == hwnd; }),
                          s.switches.end());
         for (auto& [h, o] : s.windows)
-            if (o->owner == hwnd) o->owner = 0;
+            if (o->owner == hwnd) o->owner = {};
         s.windows.erase(hwnd);
         if (wasActive) {
             ActivateNextL(hwnd, pick);
@@ -311,139 +311,139 @@ bool DestroyWindow(HWND hwnd) {
     return true;
 }
 
-bool IsWindow(HAB, HWND hwnd) {
+bool IsWindow(Anchor, Window hwnd) {
     std::lock_guard lk(S().mu);
     return FindL(hwnd) != nullptr;
 }
 
-bool ShowWindow(HWND hwnd, bool show) {
-    HWND pick = 0;
+bool ShowWindow(Window hwnd, bool show) {
+    Window pick{};
     bool changed = false;
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(hwnd);
-        if (!w || hwnd == HWND_DESKTOP) return false;
-        bool was = (w->style & ws::Visible) != 0;
+        WindowRec* w = FindL(hwnd);
+        if (!w || hwnd == kDesktop) return false;
+        bool was = (w->style & style::Visible) != 0;
         if (was == show) return true;
         changed = true;
         if (show) {
-            w->style |= ws::Visible;
+            w->style |= style::Visible;
             w->invalid = true;
             for (auto& [h, o] : S().windows)
                 if (IsDescendantL(h, hwnd)) o->invalid = true;
         } else {
-            w->style &= ~ws::Visible;
+            w->style &= ~style::Visible;
             if (S().focus && IsDescendantL(S().focus, hwnd)) {
-                if (w->parent == HWND_DESKTOP)
-                    S().focus = 0;
-                else if (Window* top = FindL(TopLevelL(hwnd)))
+                if (w->parent == kDesktop)
+                    S().focus = {};
+                else if (WindowRec* top = FindL(TopLevelL(hwnd)))
                     S().focus = top->h;
             }
             if (S().comboOpen && IsDescendantL(S().comboOpen, hwnd)) CloseComboL();
             if (S().menuTrack && IsDescendantL(S().menuTrack, hwnd)) CloseMenuL();
             if (S().active == hwnd) {
-                S().active = 0;
+                S().active = {};
                 ActivateNextL(hwnd, pick);
             }
         }
         if (w->queue) w->queue->cv.notify_all();
         ChangedL();
     }
-    if (changed) SendMsg(hwnd, msg::Show, show ? 1 : 0, 0);
+    if (changed) Send(hwnd, msg::Show, show ? 1 : 0, 0);
     if (pick) ActivateFrame(pick);
     return true;
 }
 
-bool IsWindowVisible(HWND hwnd) {
+bool IsWindowVisible(Window hwnd) {
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     return w && VisibleL(w);
 }
 
-bool EnableWindow(HWND hwnd, bool enable) {
+bool EnableWindow(Window hwnd, bool enable) {
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(hwnd);
-        if (!w || hwnd == HWND_DESKTOP) return false;
-        bool was = !(w->style & ws::Disabled);
+        WindowRec* w = FindL(hwnd);
+        if (!w || hwnd == kDesktop) return false;
+        bool was = !(w->style & style::Disabled);
         if (was == enable) return true;
         if (enable)
-            w->style &= ~ws::Disabled;
+            w->style &= ~style::Disabled;
         else
-            w->style |= ws::Disabled;
+            w->style |= style::Disabled;
         ChangedL();
     }
-    SendMsg(hwnd, msg::Enable, enable ? 1 : 0, 0);
+    Send(hwnd, msg::Enable, enable ? 1 : 0, 0);
     return true;
 }
 
-bool IsWindowEnabled(HWND hwnd) {
+bool IsWindowEnabled(Window hwnd) {
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
-    return w && !(w->style & ws::Disabled);
+    WindowRec* w = FindL(hwnd);
+    return w && !(w->style & style::Disabled);
 }
 
-bool SetWindowPos(HWND hwnd, HWND insertBehind, std::int32_t x, std::int32_t y, std::int32_t cx,
+bool PlaceWindow(Window hwnd, Window insertBehind, std::int32_t x, std::int32_t y, std::int32_t cx,
                   std::int32_t cy, std::uint32_t fl) {
     std::int32_t oldCx = 0, oldCy = 0;
     bool sized = false, isFrame = false;
     {
         std::lock_guard lk(S().mu);
-        Window* w = FindL(hwnd);
-        if (!w || hwnd == HWND_DESKTOP) return false;
-        oldCx = w->cx;
-        oldCy = w->cy;
-        if (w->frame && (fl & (swp::Maximize | swp::Restore | swp::Minimize))) {
+        WindowRec* w = FindL(hwnd);
+        if (!w || hwnd == kDesktop) return false;
+        oldCx = w->width;
+        oldCy = w->height;
+        if (w->frame && (fl & (place::Maximize | place::Restore | place::Minimize))) {
             FrameState& f = *w->frame;
-            if (fl & swp::Maximize) {
-                if (!f.maximized) f.restore = SWP{0, w->cy, w->cx, w->y, w->x, 0, hwnd};
+            if (fl & place::Maximize) {
+                if (!f.maximized) f.restore = Placement{hwnd, w->x, w->y, w->width, w->height, {}, 0};
                 f.maximized = true;
                 f.minimized = false;
                 w->x = 0;
                 w->y = 0;
-                w->cx = S().screenW;
-                w->cy = S().screenH;
-            } else if (fl & swp::Restore) {
+                w->width = S().screenW;
+                w->height = S().screenH;
+            } else if (fl & place::Restore) {
                 if (f.maximized) {
                     w->x = f.restore.x;
                     w->y = f.restore.y;
-                    w->cx = f.restore.cx;
-                    w->cy = f.restore.cy;
+                    w->width = f.restore.width;
+                    w->height = f.restore.height;
                 }
                 f.maximized = false;
                 f.minimized = false;
-                w->style |= ws::Visible;
-            } else if (fl & swp::Minimize) {
+                w->style |= style::Visible;
+            } else if (fl & place::Minimize) {
                 f.minimized = true;
-                w->style &= ~ws::Visible;
-                if (S().active == hwnd) S().active = 0;
-                if (S().focus && IsDescendantL(S().focus, hwnd)) S().focus = 0;
+                w->style &= ~style::Visible;
+                if (S().active == hwnd) S().active = {};
+                if (S().focus && IsDescendantL(S().focus, hwnd)) S().focus = {};
             }
         }
-        if (fl & swp::Move) {
+        if (fl & place::Move) {
             w->x = x;
             w->y = y;
         }
-        if (fl & swp::Size) {
-            w->cx = std::max(0, cx);
-            w->cy = std::max(0, cy);
+        if (fl & place::Size) {
+            w->width = std::max(0, cx);
+            w->height = std::max(0, cy);
         }
-        sized = w->cx != oldCx || w->cy != oldCy;
+        sized = w->width != oldCx || w->height != oldCy;
         isFrame = w->frame != nullptr;
         if (sized) {
             ResizeSurfaceL(w);
-            if (w->cls && (w->cls->style & cs::SizeRedraw)) w->invalid = true;
+            if (w->cls && (w->cls->style & classstyle::SizeRedraw)) w->invalid = true;
             w->invalid = true;
             if (isFrame) LayoutFrameL(w);
         }
-        if (fl & swp::ZOrder) {
-            Window* p = FindL(w->parent);
+        if (fl & place::ZOrder) {
+            WindowRec* p = FindL(w->parent);
             if (p) {
                 auto& v = p->children;
                 v.erase(std::find(v.begin(), v.end(), hwnd));
-                if (insertBehind == HWND_BOTTOM)
+                if (insertBehind == kBottom)
                     v.insert(v.begin(), hwnd);
-                else if (insertBehind == HWND_TOP || !FindL(insertBehind))
+                else if (insertBehind == kTop || !FindL(insertBehind))
                     v.push_back(hwnd);
                 else {
                     auto it = std::find(v.begin(), v.end(), insertBehind);
@@ -454,65 +454,65 @@ bool SetWindowPos(HWND hwnd, HWND insertBehind, std::int32_t x, std::int32_t y, 
         ChangedL();
     }
     if (sized) {
-        SendMsg(hwnd, msg::Size, MpFrom2Short(static_cast<std::uint16_t>(oldCx), static_cast<std::uint16_t>(oldCy)),
-                MpFrom2Short(static_cast<std::uint16_t>(cx), static_cast<std::uint16_t>(cy)));
+        Send(hwnd, msg::Size, MakeParam(static_cast<std::uint16_t>(oldCx), static_cast<std::uint16_t>(oldCy)),
+                MakeParam(static_cast<std::uint16_t>(cx), static_cast<std::uint16_t>(cy)));
     }
-    if (fl & swp::Hide) ShowWindow(hwnd, false);
-    if (fl & (swp::Show | swp::Restore)) ShowWindow(hwnd, true);
-    if (fl & (swp::Activate | swp::Restore)) {
-        HWND top;
+    if (fl & place::Hide) ShowWindow(hwnd, false);
+    if (fl & (place::Show | place::Restore)) ShowWindow(hwnd, true);
+    if (fl & (place::Activate | place::Restore)) {
+        Window top;
         {
             std::lock_guard lk(S().mu);
             top = TopLevelL(hwnd);
         }
         ActivateFrame(top);
     }
-    if (fl & swp::Deactivate) {
+    if (fl & place::Deactivate) {
         std::lock_guard lk(S().mu);
         if (S().active == hwnd) {
-            S().active = 0;
+            S().active = {};
             ChangedL();
         }
     }
     return true;
 }
 
-bool QueryWindowPos(HWND hwnd, SWP* p) {
+bool GetPlacement(Window hwnd, Placement* p) {
     if (!p) return false;
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     if (!w) return false;
     std::uint32_t fl = 0;
-    if (w->frame && w->frame->maximized) fl |= swp::Maximize;
-    if (w->frame && w->frame->minimized) fl |= swp::Minimize;
-    *p = SWP{fl, w->cy, w->cx, w->y, w->x, 0, hwnd};
+    if (w->frame && w->frame->maximized) fl |= place::Maximize;
+    if (w->frame && w->frame->minimized) fl |= place::Minimize;
+    *p = Placement{hwnd, w->x, w->y, w->width, w->height, {}, fl};
     return true;
 }
 
-bool QueryWindowRect(HWND hwnd, RECT* r) {
+bool GetBounds(Window hwnd, Rect* r) {
     if (!r) return false;
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     if (!w) return false;
-    *r = RECT{0, 0, w->cx, w->cy};
+    *r = Rect{0, 0, w->width, w->height};
     return true;
 }
 
-bool MapWindowPoints(HWND from, HWND to, POINT* pts, std::int32_t count) {
+bool MapPoints(Window from, Window to, Point* pts, std::int32_t count) {
     if (!pts || count < 0) return false;
     std::lock_guard lk(S().mu);
-    auto origin = [](HWND h, bool& ok) {
-        POINT o{0, 0};
+    auto origin = [](Window h, bool& ok) {
+        Point o{0, 0};
         ok = true;
-        for (Window* w = FindL(h); w && w->h != HWND_DESKTOP; w = FindL(w->parent)) {
+        for (WindowRec* w = FindL(h); w && w->h != kDesktop; w = FindL(w->parent)) {
             o.x += w->x;
             o.y += w->y;
         }
-        if (h != HWND_DESKTOP && !FindL(h)) ok = false;
+        if (h != kDesktop && !FindL(h)) ok = false;
         return o;
     };
     bool ok1, ok2;
-    POINT a = origin(from, ok1), b = origin(to, ok2);
+    Point a = origin(from, ok1), b = origin(to, ok2);
     if (!ok1 || !ok2) return false;
     for (int i = 0; i < count; ++i) {
         pts[i].x += a.x - b.x;
@@ -521,20 +521,20 @@ bool MapWindowPoints(HWND from, HWND to, POINT* pts, std::int32_t count) {
     return true;
 }
 
-bool SetWindowText(HWND hwnd, const char* text) {
+bool SetText(Window hwnd, const char* text) {
     std::string t = text ? text : "";
-    WNDPARAMS wp{wpm::Text, static_cast<std::uint32_t>(t.size()), t.data()};
+    TextRequest wp{textrequest::Text, static_cast<std::uint32_t>(t.size()), t.data()};
     {
         std::lock_guard lk(S().mu);
         if (!FindL(hwnd)) return false;
     }
-    return SendMsg(hwnd, msg::SetWindowParams, MpFromPtr(&wp), 0) != 0;
+    return Send(hwnd, msg::ChangeText, PointerParam(&wp), 0) != 0;
 }
 
-std::int32_t QueryWindowText(HWND hwnd, std::int32_t size, char* buffer) {
+std::int32_t GetText(Window hwnd, std::int32_t size, char* buffer) {
     std::lock_guard lk(S().mu);
     if (buffer && size > 0) buffer[0] = 0;
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     if (!w || !buffer || size <= 0) return 0;
     std::string t = w->text;
     if (w->combo && w->combo->sel >= 0 && w->combo->sel < static_cast<int>(w->combo->items.size()))
@@ -545,60 +545,60 @@ std::int32_t QueryWindowText(HWND hwnd, std::int32_t size, char* buffer) {
     return static_cast<std::int32_t>(n);
 }
 
-std::int32_t QueryWindowTextLength(HWND hwnd) {
+std::int32_t GetTextLength(Window hwnd) {
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     if (!w) return 0;
     if (w->combo && w->combo->sel >= 0 && w->combo->sel < static_cast<int>(w->combo->items.size()))
         return static_cast<std::int32_t>(w->combo->items[w->combo->sel].size());
     return static_cast<std::int32_t>(w->text.size());
 }
 
-HWND WindowFromID(HWND parent, std::uint32_t id) {
+Window ChildById(Window parent, std::uint32_t id) {
     std::lock_guard lk(S().mu);
     return WindowFromIDL(parent, id);
 }
 
-std::uint32_t QueryWindowId(HWND hwnd) {
+std::uint32_t GetId(Window hwnd) {
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     return w ? w->id : 0;
 }
 
-HWND QueryWindow(HWND hwnd, std::uint32_t cmd) {
+Window RelatedWindow(Window hwnd, std::uint32_t cmd) {
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
-    if (!w) return 0;
-    Window* p = FindL(w->parent);
+    WindowRec* w = FindL(hwnd);
+    if (!w) return {};
+    WindowRec* p = FindL(w->parent);
     switch (cmd) {
-    case qw::Parent: return w->parent;
-    case qw::Owner: return w->owner;
-    case qw::FrameOwner: {
+    case relation::Parent: return w->parent;
+    case relation::Owner: return w->owner;
+    case relation::FrameOwner: {
         if (w->owner) return w->owner;
-        return p && p->frame ? p->h : 0;
+        return p && p->frame ? p->h : Window{};
     }
-    case qw::Top: return w->children.empty() ? 0 : w->children.back();
-    case qw::Bottom: return w->children.empty() ? 0 : w->children.front();
-    case qw::Next:
-    case qw::Prev: {
-        if (!p) return 0;
+    case relation::Top: return w->children.empty() ? Window{} : w->children.back();
+    case relation::Bottom: return w->children.empty() ? Window{} : w->children.front();
+    case relation::Next:
+    case relation::Previous: {
+        if (!p) return {};
         auto& v = p->children;
         auto it = std::find(v.begin(), v.end(), hwnd);
-        if (it == v.end()) return 0;
-        if (cmd == qw::Next) return it == v.begin() ? 0 : *(it - 1);
-        return it + 1 == v.end() ? 0 : *(it + 1);
+        if (it == v.end()) return {};
+        if (cmd == relation::Next) return it == v.begin() ? Window{} : *(it - 1);
+        return it + 1 == v.end() ? Window{} : *(it + 1);
     }
-    default: return 0;
+    default: return {};
     }
 }
 
-bool SetParent(HWND hwnd, HWND parent, bool) {
+bool SetParent(Window hwnd, Window parent, bool) {
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
-    if (!parent) parent = HWND_DESKTOP;
-    Window* np = FindL(parent);
-    if (!w || !np || hwnd == HWND_DESKTOP || IsDescendantL(parent, hwnd)) return false;
-    if (Window* op = FindL(w->parent)) {
+    WindowRec* w = FindL(hwnd);
+    if (!parent) parent = kDesktop;
+    WindowRec* np = FindL(parent);
+    if (!w || !np || hwnd == kDesktop || IsDescendantL(parent, hwnd)) return false;
+    if (WindowRec* op = FindL(w->parent)) {
         auto& v = op->children;
         v.erase(std::remove(v.begin(), v.end(), hwnd), v.end());
     }
@@ -609,41 +609,41 @@ bool SetParent(HWND hwnd, HWND parent, bool) {
     return true;
 }
 
-bool SetOwner(HWND hwnd, HWND owner) {
+bool SetOwner(Window hwnd, Window owner) {
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     if (!w || (owner && !FindL(owner))) return false;
     w->owner = owner;
     return true;
 }
 
-bool IsChild(HWND hwnd, HWND parent) {
+bool IsChild(Window hwnd, Window parent) {
     std::lock_guard lk(S().mu);
     return IsDescendantL(hwnd, parent);
 }
 
-std::uintptr_t QueryWindowULong(HWND hwnd, std::int32_t index) {
+std::uintptr_t GetWord(Window hwnd, std::int32_t index) {
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     if (!w) return 0;
     switch (index) {
-    case qwl::User: return w->user;
-    case qwl::Style: return w->style;
-    case qwl::Id: return w->id;
+    case word::User: return w->user;
+    case word::Style: return w->style;
+    case word::Id: return w->id;
     default: return 0;
     }
 }
 
-bool SetWindowULong(HWND hwnd, std::int32_t index, std::uintptr_t value) {
+bool SetWord(Window hwnd, std::int32_t index, std::uintptr_t value) {
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     if (!w) return false;
     switch (index) {
-    case qwl::User: w->user = value; return true;
-    case qwl::Style: w->style = static_cast<std::uint32_t>(value); ChangedL(); return true;
-    case qwl::Id: {
+    case word::User: w->user = value; return true;
+    case word::Style: w->style = static_cast<std::uint32_t>(value); ChangedL(); return true;
+    case word::Id: {
         w->id = static_cast<std::uint32_t>(value);
-        if (Window* p = FindL(w->parent); p && p->frame) LayoutFrameL(p);
+        if (WindowRec* p = FindL(w->parent); p && p->frame) LayoutFrameL(p);
         ChangedL();
         return true;
     }
@@ -651,20 +651,20 @@ bool SetWindowULong(HWND hwnd, std::int32_t index, std::uintptr_t value) {
     }
 }
 
-bool SetWindowBits(HWND hwnd, std::int32_t index, std::uint32_t bits, std::uint32_t mask) {
-    if (index != qwl::Style) return false;
+bool SetBits(Window hwnd, std::int32_t index, std::uint32_t bits, std::uint32_t mask) {
+    if (index != word::Style) return false;
     std::lock_guard lk(S().mu);
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     if (!w) return false;
     w->style = (w->style & ~mask) | (bits & mask);
     ChangedL();
     return true;
 }
 
-std::int32_t QueryClassName(HWND hwnd, std::int32_t size, char* buffer) {
+std::int32_t ClassNameOf(Window hwnd, std::int32_t size, char* buffer) {
     std::lock_guard lk(S().mu);
     if (buffer && size > 0) buffer[0] = 0;
-    Window* w = FindL(hwnd);
+    WindowRec* w = FindL(hwnd);
     if (!w || !w->cls || !buffer || size <= 0) return 0;
     std::size_t n = std::min<std::size_t>(w->cls->name.size(), static_cast<std::size_t>(size - 1));
     std::memcpy(buffer, w->cls->name.data(), n);
@@ -672,23 +672,23 @@ std::int32_t QueryClassName(HWND hwnd, std::int32_t size, char* buffer) {
     return static_cast<std::int32_t>(n);
 }
 
-bool SetFocus(HWND, HWND hwnd) {
+bool SetFocus(Window hwnd) {
     {
         std::lock_guard lk(S().mu);
-        if (hwnd == HWND_DESKTOP) hwnd = 0;
+        if (hwnd == kDesktop) hwnd = {};
         if (hwnd && !FindL(hwnd)) return false;
     }
     SetFocusImpl(hwnd);
     return true;
 }
 
-HWND QueryFocus(HWND) {
+Window GetFocus() {
     std::lock_guard lk(S().mu);
-    return FindL(S().focus) ? S().focus : 0;
+    return FindL(S().focus) ? S().focus : Window{};
 }
 
-bool SetActiveWindow(HWND, HWND frame) {
-    HWND top;
+bool SetActiveWindow(Window frame) {
+    Window top;
     {
         std::lock_guard lk(S().mu);
         top = TopLevelL(frame);
@@ -696,74 +696,74 @@ bool SetActiveWindow(HWND, HWND frame) {
     return ActivateFrame(top);
 }
 
-HWND QueryActiveWindow(HWND) {
+Window GetActiveWindow() {
     std::lock_guard lk(S().mu);
-    return FindL(S().active) ? S().active : 0;
+    return FindL(S().active) ? S().active : Window{};
 }
 
-MRESULT DefWindowProc(HWND hwnd, MSGID m, MPARAM mp1, MPARAM mp2) {
+Reply DefaultWindowProc(Window hwnd, MessageId m, Param param1, Param param2) {
     switch (m) {
-    case msg::SetWindowParams: {
-        auto* wp = PtrFromMp<WNDPARAMS>(mp1);
-        if (!wp || !(wp->fsStatus & wpm::Text)) return 0;
+    case msg::ChangeText: {
+        auto* wp = PointerFromParam<TextRequest>(param1);
+        if (!wp || !(wp->what & textrequest::Text)) return 0;
         std::lock_guard lk(S().mu);
-        Window* w = FindL(hwnd);
+        WindowRec* w = FindL(hwnd);
         if (!w) return 0;
-        w->text.assign(wp->pszText ? wp->pszText : "", wp->pszText ? wp->cchText : 0);
+        w->text.assign(wp->text ? wp->text : "", wp->text ? wp->length : 0);
         w->invalid = true;
         ChangedL();
         return 1;
     }
-    case msg::QueryWindowParams: {
-        auto* wp = PtrFromMp<WNDPARAMS>(mp1);
+    case msg::ReadText: {
+        auto* wp = PointerFromParam<TextRequest>(param1);
         if (!wp) return 0;
         std::lock_guard lk(S().mu);
-        Window* w = FindL(hwnd);
+        WindowRec* w = FindL(hwnd);
         if (!w) return 0;
-        if (wp->fsStatus & wpm::CchText) wp->cchText = static_cast<std::uint32_t>(w->text.size());
-        if ((wp->fsStatus & wpm::Text) && wp->pszText && wp->cchText > 0) {
-            std::size_t n = std::min<std::size_t>(w->text.size(), wp->cchText - 1);
-            std::memcpy(wp->pszText, w->text.data(), n);
-            wp->pszText[n] = 0;
-            wp->cchText = static_cast<std::uint32_t>(n);
+        if (wp->what & textrequest::Length) wp->length = static_cast<std::uint32_t>(w->text.size());
+        if ((wp->what & textrequest::Text) && wp->text && wp->length > 0) {
+            std::size_t n = std::min<std::size_t>(w->text.size(), wp->length - 1);
+            std::memcpy(wp->text, w->text.data(), n);
+            wp->text[n] = 0;
+            wp->length = static_cast<std::uint32_t>(n);
         }
         return 1;
     }
     case msg::Char: {
-        HWND owner;
+        Window owner;
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindL(hwnd);
+            WindowRec* w = FindL(hwnd);
             if (!w) return 0;
             owner = w->owner;
-            if (!owner && w->parent != HWND_DESKTOP) {
+            if (!owner && w->parent != kDesktop) {
                 // A client passes keys to its frame.
-                if (Window* p = FindL(w->parent); p && p->frame) owner = p->h;
+                if (WindowRec* p = FindL(w->parent); p && p->frame) owner = p->h;
             }
         }
-        return owner ? SendMsg(owner, msg::Char, mp1, mp2) : 0;
+        return owner ? Send(owner, msg::Char, param1, param2) : 0;
     }
     case msg::Help: {
-        HWND owner;
+        Window owner;
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindL(hwnd);
+            WindowRec* w = FindL(hwnd);
             if (!w) return 0;
-            owner = w->owner ? w->owner : (w->parent != HWND_DESKTOP ? w->parent : 0);
+            owner = w->owner ? w->owner : (w->parent != kDesktop ? w->parent : Window{});
         }
-        return owner ? SendMsg(owner, msg::Help, mp1, mp2) : 0;
+        return owner ? Send(owner, msg::Help, param1, param2) : 0;
     }
     case msg::Command:
-    case msg::Control: {
+    case msg::Notify: {
         // Commands and notifications not handled by a child go up to its owner's handling
         // only when sent there explicitly; by default they end here.
         return 0;
     }
-    case msg::Button1Down: {
-        HWND top = 0, focus = 0;
+    case msg::ButtonDown: {
+        Window top = {}, focus = {};
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindL(hwnd);
+            WindowRec* w = FindL(hwnd);
             if (!w) return 0;
             top = TopLevelL(hwnd);
             if (w->cls && (w->cls->kind == Kind::User || w->cls->kind == Kind::Button ||
@@ -777,11 +777,11 @@ MRESULT DefWindowProc(HWND hwnd, MSGID m, MPARAM mp1, MPARAM mp2) {
         return 1;
     }
     case msg::Close:
-        PostMsg(hwnd, msg::Quit, 0, 0);
+        Post(hwnd, msg::Quit, 0, 0);
         return 0;
     case msg::Paint: {
-        RECT r;
-        HPS ps = BeginPaint(hwnd, 0, &r);
+        Rect r;
+        Canvas ps = BeginPaint(hwnd, {}, &r);
         EndPaint(ps);
         return 0;
     }

@@ -20,12 +20,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
         std::string id = std::string("<") + argv[2] + std::to_string(i) + ">";
         std::string setup = "EXENAME=C:\\P.EXE;OBJECTID=" + id;
-        if (!qz::CreateObject("QZProgram", id.c_str(), setup.c_str(), "<SHARED>", qz::co::FailIfExists)) ++failures;
+        if (!qz::CreateObject("QZProgram", id.c_str(), setup.c_str(), "<SHARED>", qz::ifexists::Fail)) ++failures;
         std::string both = std::string("OBJECTID=<BOTH>;BY=") + argv[2];
-        if (!qz::CreateObject("QZShadow", "Both", both.c_str(), "<QZ_DESKTOP>", qz::co::ReplaceIfExists)) ++failures;
-        qz::HOBJECT tmp = qz::CreateObject("QZProgram", "Temporary", "", "<SHARED>", qz::co::FailIfExists);
+        if (!qz::CreateObject("QZShadow", "Both", both.c_str(), "<QZ_DESKTOP>", qz::ifexists::Replace)) ++failures;
+        qz::Object tmp = qz::CreateObject("QZProgram", "Temporary", "", "<SHARED>", qz::ifexists::Fail);
         if (!tmp || !qz::DestroyObject(tmp)) ++failures;
     }
-    if (failures) std::fprintf(stderr, "%d calls failed (last reason %u)\n", failures, qz::QueryLastError());
+    if (failures) std::fprintf(stderr, "%d calls failed (last reason %u)\n", failures, qz::LastError());
     return failures ? 1 : 0;
 }

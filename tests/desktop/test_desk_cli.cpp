@@ -106,7 +106,7 @@ TEST_F(DeskCli, CreatesAndDestroysByHand) {
     EXPECT_EQ(r.out, "0x00010001 \n");
     EXPECT_EQ(Desk({"destroy", "0x00010001"}).code, 0);
     EXPECT_EQ(Desk({"destroy", "<OLD>"}).code, 0);
-    EXPECT_EQ(qz::QueryObject("<OLD>"), 0u);
+    EXPECT_FALSE(qz::FindObject("<OLD>"));
 
     r = Desk({"destroy", "<OLD>"});
     EXPECT_EQ(r.code, 1);
@@ -140,17 +140,30 @@ TEST_F(DeskCli, BadUsageAndBadMachines) {
     m.Open();   // back to the test's machine
 }
 
+// --help prints the usage on standard output, with the classes `create` takes without a
+// registration.
+TEST_F(DeskCli, HelpListsTheCommandsAndTheClassesEveryDesktopKnows) {
+    std::string help = "--help";
+    char* argv[] = {help.data(), nullptr};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(qz::DeskCommand(1, argv), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("usage: vyr desk DIR"), std::string::npos) << out;
+    for (const char* cls : {qz::kFolderClass, qz::kProgramClass, qz::kShadowClass})
+        EXPECT_NE(out.find(cls), std::string::npos) << cls;
+}
+
 TEST_F(DeskCli, OpensAProgramObjectWithItsParametersInItsStartupDirectory) {
     m.Dir("D:\\BRENVK21\\VYRBIN");
     std::filesystem::copy_file(brv::test::BuildProgram("desktop_showargs_helper"), m.Host("D:\\BRENVK21\\VYRBIN\\SHOWARGS.EXE"));
-    ASSERT_NE(qz::CreateObject("QZProgram", "Show",
-                               "PROGTYPE=GX;STARTUPDIR=D:\\BRENVK21\\VYRBIN;EXENAME=D:\\BRENVK21\\VYRBIN\\SHOWARGS.EXE;"
-                               "PARAMETERS=one \"two words\";OBJECTID=<SHOW>",
-                               "<QZ_DESKTOP>", 0), 0u);
-    ASSERT_NE(qz::CreateObject("QZShadow", "Show shadow", "SHADOWID=<SHOW>", "<QZ_DESKTOP>", 0), 0u);
-    ASSERT_NE(qz::CreateObject("QZShadow", "File shadow", "SHADOWID=D:\\READ.ME;OBJECTID=<FILESHADOW>", "<QZ_DESKTOP>", 0), 0u);
-    ASSERT_NE(qz::CreateObject("QZProgram", "No exe", "OBJECTID=<NOEXE>", "<QZ_DESKTOP>", 0), 0u);
-    ASSERT_NE(qz::CreateObject("QZProgram", "Missing", "EXENAME=D:\\GONE.EXE;OBJECTID=<GONE>", "<QZ_DESKTOP>", 0), 0u);
+    ASSERT_TRUE(qz::CreateObject("QZProgram", "Show",
+                                 "PROGTYPE=GX;STARTUPDIR=D:\\BRENVK21\\VYRBIN;EXENAME=D:\\BRENVK21\\VYRBIN\\SHOWARGS.EXE;"
+                                 "PARAMETERS=one \"two words\";OBJECTID=<SHOW>",
+                                 "<QZ_DESKTOP>", 0));
+    ASSERT_TRUE(qz::CreateObject("QZShadow", "Show shadow", "SHADOWID=<SHOW>", "<QZ_DESKTOP>", 0));
+    ASSERT_TRUE(qz::CreateObject("QZShadow", "File shadow", "SHADOWID=D:\\READ.ME;OBJECTID=<FILESHADOW>", "<QZ_DESKTOP>", 0));
+    ASSERT_TRUE(qz::CreateObject("QZProgram", "No exe", "OBJECTID=<NOEXE>", "<QZ_DESKTOP>", 0));
+    ASSERT_TRUE(qz::CreateObject("QZProgram", "Missing", "EXENAME=D:\\GONE.EXE;OBJECTID=<GONE>", "<QZ_DESKTOP>", 0));
 
     DeskRun r = Desk({"open", "<SHOW>"});
     EXPECT_EQ(r.code, 2) << r.err;   // the helper exits with its argument count

@@ -49,20 +49,20 @@ std::string KitLibrary() {
 std::vector<std::uint32_t> g_errors;
 std::uint32_t g_keysPanel = 7000;
 int g_keysQueries = 0;
-gx::HWND g_instance = 0;
+gx::Window g_instance{};
 bool g_destroyOnNoMemory = false;
 
-gx::MRESULT AppProc(gx::HWND h, gx::MSGID m, gx::MPARAM mp1, gx::MPARAM mp2) {
+gx::Reply AppProc(gx::Window h, gx::MessageId m, gx::Param param1, gx::Param param2) {
     switch (m) {
-    case help::hm::Error:
-        g_errors.push_back(gx::Long(mp1));
-        if (g_destroyOnNoMemory && gx::Long(mp1) == help::hmerr::NoMemory) {
-            help::DestroyHelpInstance(g_instance);
-            g_instance = 0;
+    case help::msg::Error:
+        g_errors.push_back(gx::Low32(param1));
+        if (g_destroyOnNoMemory && gx::Low32(param1) == help::error::NoMemory) {
+            help::DestroyInstance(g_instance);
+            g_instance = {};
         }
         return 0;
-    case help::hm::QueryKeysHelp: ++g_keysQueries; return g_keysPanel;
-    default: return gx::DefWindowProc(h, m, mp1, mp2);
+    case help::msg::AskKeysHelp: ++g_keysQueries; return g_keysPanel;
+    default: return gx::DefaultWindowProc(h, m, param1, param2);
     }
 }
 
@@ -73,64 +73,63 @@ protected:
         g_errors.clear();
         g_keysPanel = 7000;
         g_keysQueries = 0;
-        g_instance = 0;
+        g_instance = {};
         g_destroyOnNoMemory = false;
         help::SetMemoryLimit(16u << 20);
         m.File(kLibraryPath, KitLibrary()).Open();
-        hab = gx::Initialize();
-        hmq = gx::CreateMsgQueue(hab);
-        ASSERT_TRUE(gx::RegisterClass(hab, "HelpTestApp", AppProc, 0, 0));
-        std::uint32_t flags = gx::fcf::TitleBar | gx::fcf::SysMenu | gx::fcf::SizeBorder;
-        frame = gx::CreateStdWindow(gx::HWND_DESKTOP, gx::ws::Visible, &flags, "HelpTestApp", "Brenvik Installation", 0,
+        anchor = gx::Initialize();
+        hmq = gx::CreateQueue(anchor);
+        ASSERT_TRUE(gx::RegisterWindowClass(anchor, "HelpTestApp", AppProc, 0, 0));
+        std::uint32_t flags = gx::frameflag::TitleBar | gx::frameflag::SystemMenu | gx::frameflag::SizeBorder;
+        frame = gx::CreateFrame(gx::kDesktop, gx::style::Visible, &flags, "HelpTestApp", "Brenvik Installation", 0,
                                     &kModule, 1, &client);
-        ASSERT_NE(frame, 0u);
-        gx::SetActiveWindow(gx::HWND_DESKTOP, frame);
+        ASSERT_TRUE(frame);
+        gx::SetActiveWindow(frame);
     }
     void TearDown() override {
-        if (g_instance) help::DestroyHelpInstance(g_instance);
-        g_instance = 0;
+        if (g_instance) help::DestroyInstance(g_instance);
+        g_instance = {};
         gx::DestroyWindow(frame);
-        gx::DestroyMsgQueue(hmq);
-        gx::Terminate(hab);
+        gx::DestroyQueue(hmq);
+        gx::Terminate(anchor);
         gx::ResetForTests();
         help::SetMemoryLimit(16u << 20);
     }
 
-    help::HELPINIT Init(const char* library = kLibraryPath, std::uint32_t table = 1000) {
-        help::HELPINIT init{};
-        init.cb = sizeof init;
-        init.idHelpTable = table;
-        init.hmodHelpTableModule = &kModule;
-        init.pszHelpWindowTitle = "Brenvik Installation Help";
-        init.pszHelpLibraryName = library;
+    help::InstanceInit Init(const char* library = kLibraryPath, std::uint32_t table = 1000) {
+        help::InstanceInit init{};
+        init.helpTable = table;
+        init.helpTableModule = &kModule;
+        init.title = "Brenvik Installation Help";
+        init.library = library;
         return init;
     }
     // A working instance, associated with the frame.
-    gx::HWND Make() {
-        help::HELPINIT init = Init();
-        g_instance = help::CreateHelpInstance(hab, &init);
-        EXPECT_NE(g_instance, 0u);
-        EXPECT_EQ(init.ulReturnCode, 0u);
-        EXPECT_TRUE(help::AssociateHelpInstance(g_instance, frame));
+    gx::Window Make() {
+        help::InstanceInit init = Init();
+        g_instance = help::CreateInstance(anchor, &init);
+        EXPECT_TRUE(g_instance);
+        EXPECT_EQ(init.result, 0u);
+        EXPECT_TRUE(help::AssociateInstance(g_instance, frame));
         return g_instance;
     }
-    std::uint32_t Ask(gx::MSGID request, gx::MPARAM mp1 = 0) {
-        return static_cast<std::uint32_t>(gx::SendMsg(g_instance, request, mp1, 0));
+    std::uint32_t Ask(gx::MessageId request, gx::Param param1 = 0) {
+        return static_cast<std::uint32_t>(gx::Send(g_instance, request, param1, 0));
     }
     void Pump() {
-        gx::QMSG q;
-        while (gx::PeekMsg(hab, &q, 0, 0, 0, true)) gx::DispatchMsg(hab, &q);
+        gx::Message q;
+        while (gx::PollMessage(anchor, &q, {}, 0, 0, true)) gx::Dispatch(anchor, &q);
     }
     void Press(std::uint16_t vkey) {
-        gx::detail::InjectKey(vkey, 0, gx::kc::VirtualKey);
+        gx::detail::InjectKey(vkey, 0, gx::keyflag::VirtualKey);
         Pump();
     }
-    std::uint32_t Shown() { return help::QueryShownPanel(g_instance); }
+    std::uint32_t Shown() { return help::ShownPanel(g_instance); }
 
     brv::test::TestMachine m;
-    gx::HAB hab = 0;
-    gx::HMQ hmq = 0;
-    gx::HWND frame = 0, client = 0;
+    gx::Anchor anchor{};
+    gx::Queue hmq{};
+    gx::Window frame = {}, client = {};
 };
 
 // --- Creation ---------------------------------------------------------------------------------
@@ -141,77 +140,76 @@ TEST_F(HelpInstance, CreationFailuresAnswerTheirCode) {
     m.Dir("C:\\VYR\\HELP\\ADIR.HLP");
     struct Case {
         const char* name;
-        std::function<void(help::HELPINIT&)> change;
+        std::function<void(help::InstanceInit&)> change;
         std::uint32_t code;
     };
     const Case cases[] = {
-        {"missing library", [](help::HELPINIT& i) { i.pszHelpLibraryName = "C:\\VYR\\HELP\\NONE.HLP"; }, help::hmerr::LibraryNotFound},
-        {"missing drive", [](help::HELPINIT& i) { i.pszHelpLibraryName = "Q:\\BKINSTAL.HLP"; }, help::hmerr::LibraryNotFound},
-        {"directory", [](help::HELPINIT& i) { i.pszHelpLibraryName = "C:\\VYR\\HELP\\ADIR.HLP"; }, help::hmerr::LibraryNotFound},
-        {"not a library", [](help::HELPINIT& i) { i.pszHelpLibraryName = "C:\\VYR\\HELP\\JUNK.HLP"; }, help::hmerr::LibraryUnreadable},
-        {"cut short", [](help::HELPINIT& i) { i.pszHelpLibraryName = "C:\\VYR\\HELP\\CUT.HLP"; }, help::hmerr::LibraryUnreadable},
-        {"no help table", [](help::HELPINIT& i) { i.idHelpTable = 999; }, help::hmerr::HelpTableNotFound},
-        {"no library name", [](help::HELPINIT& i) { i.pszHelpLibraryName = nullptr; }, help::hmerr::InvalidInit},
-        {"short record", [](help::HELPINIT& i) { i.cb = 8; }, help::hmerr::InvalidInit},
+        {"missing library", [](help::InstanceInit& i) { i.library = "C:\\VYR\\HELP\\NONE.HLP"; }, help::error::LibraryNotFound},
+        {"missing drive", [](help::InstanceInit& i) { i.library = "Q:\\BKINSTAL.HLP"; }, help::error::LibraryNotFound},
+        {"directory", [](help::InstanceInit& i) { i.library = "C:\\VYR\\HELP\\ADIR.HLP"; }, help::error::LibraryNotFound},
+        {"not a library", [](help::InstanceInit& i) { i.library = "C:\\VYR\\HELP\\JUNK.HLP"; }, help::error::LibraryUnreadable},
+        {"cut short", [](help::InstanceInit& i) { i.library = "C:\\VYR\\HELP\\CUT.HLP"; }, help::error::LibraryUnreadable},
+        {"no help table", [](help::InstanceInit& i) { i.helpTable = 999; }, help::error::HelpTableNotFound},
+        {"no library name", [](help::InstanceInit& i) { i.library = nullptr; }, help::error::InvalidInit},
     };
     for (const Case& c : cases) {
-        help::HELPINIT init = Init();
-        init.ulReturnCode = 12345;
+        help::InstanceInit init = Init();
+        init.result = 12345;
         c.change(init);
-        EXPECT_EQ(help::CreateHelpInstance(hab, &init), 0u) << c.name;
-        EXPECT_EQ(init.ulReturnCode, c.code) << c.name;
+        EXPECT_FALSE(help::CreateInstance(anchor, &init)) << c.name;
+        EXPECT_EQ(init.result, c.code) << c.name;
     }
-    EXPECT_EQ(help::CreateHelpInstance(hab, nullptr), 0u);
+    EXPECT_FALSE(help::CreateInstance(anchor, nullptr));
 
     // A library larger than the help manager may hold: out of memory.
     help::SetMemoryLimit(1000);
-    help::HELPINIT init = Init();
-    EXPECT_EQ(help::CreateHelpInstance(hab, &init), 0u);
-    EXPECT_EQ(init.ulReturnCode, help::hmerr::NoMemory);
+    help::InstanceInit init = Init();
+    EXPECT_FALSE(help::CreateInstance(anchor, &init));
+    EXPECT_EQ(init.result, help::error::NoMemory);
     help::SetMemoryLimit(16u << 20);
 
     // A thread without a message queue gets no instance.
     std::uint32_t code = 0;
     std::thread([&] {
-        help::HELPINIT i = Init();
-        EXPECT_EQ(help::CreateHelpInstance(1, &i), 0u);
-        code = i.ulReturnCode;
+        help::InstanceInit i = Init();
+        EXPECT_FALSE(help::CreateInstance({}, &i));
+        code = i.result;
     }).join();
-    EXPECT_EQ(code, help::hmerr::NoQueue);
+    EXPECT_EQ(code, help::error::NoQueue);
 
     init = Init();
-    g_instance = help::CreateHelpInstance(hab, &init);
-    EXPECT_NE(g_instance, 0u);
-    EXPECT_EQ(init.ulReturnCode, 0u);
+    g_instance = help::CreateInstance(anchor, &init);
+    EXPECT_TRUE(g_instance);
+    EXPECT_EQ(init.result, 0u);
     EXPECT_TRUE(g_errors.empty());
 }
 
 TEST_F(HelpInstance, AssociationFollowsOwnersAndParents) {
-    help::HELPINIT init = Init();
-    g_instance = help::CreateHelpInstance(hab, &init);
-    ASSERT_NE(g_instance, 0u);
+    help::InstanceInit init = Init();
+    g_instance = help::CreateInstance(anchor, &init);
+    ASSERT_TRUE(g_instance);
     // Before the association the requests that need the application have nobody to ask.
-    EXPECT_EQ(Ask(help::hm::ExtHelp), help::hmerr::NotAssociated);
-    EXPECT_EQ(Ask(help::hm::KeysHelp), help::hmerr::NotAssociated);
+    EXPECT_EQ(Ask(help::msg::ShowGeneralHelp), help::error::NotAssociated);
+    EXPECT_EQ(Ask(help::msg::ShowKeysHelp), help::error::NotAssociated);
     EXPECT_EQ(g_keysQueries, 0);
 
-    EXPECT_FALSE(help::AssociateHelpInstance(g_instance, client));   // not a frame
-    EXPECT_FALSE(help::AssociateHelpInstance(g_instance, 0xDEAD));
-    EXPECT_FALSE(help::AssociateHelpInstance(0xBEEF, frame));
-    ASSERT_TRUE(help::AssociateHelpInstance(g_instance, frame));
-    EXPECT_EQ(help::QueryHelpInstance(frame), g_instance);
-    EXPECT_EQ(help::QueryHelpInstance(client), g_instance);
-    gx::HWND owned = gx::CreateWindow(gx::HWND_DESKTOP, gx::wc::Static, "x", 0, 0, 0, 8, 16, frame, gx::HWND_TOP, 5,
+    EXPECT_FALSE(help::AssociateInstance(g_instance, client));   // not a frame
+    EXPECT_FALSE(help::AssociateInstance(g_instance, gx::Window{0xDEAD}));
+    EXPECT_FALSE(help::AssociateInstance(gx::Window{0xBEEF}, frame));
+    ASSERT_TRUE(help::AssociateInstance(g_instance, frame));
+    EXPECT_EQ(help::InstanceOf(frame), g_instance);
+    EXPECT_EQ(help::InstanceOf(client), g_instance);
+    gx::Window owned = gx::CreateWindow(gx::kDesktop, gx::classname::Static, "x", 0, 0, 0, 8, 16, frame, gx::kTop, 5,
                                       nullptr, nullptr);
-    EXPECT_EQ(help::QueryHelpInstance(owned), g_instance);
+    EXPECT_EQ(help::InstanceOf(owned), g_instance);
     gx::DestroyWindow(owned);
-    ASSERT_TRUE(help::AssociateHelpInstance(g_instance, 0));
-    EXPECT_EQ(help::QueryHelpInstance(client), 0u);
+    ASSERT_TRUE(help::AssociateInstance(g_instance, {}));
+    EXPECT_FALSE(help::InstanceOf(client));
 
-    EXPECT_TRUE(help::DestroyHelpInstance(g_instance));
-    EXPECT_FALSE(help::DestroyHelpInstance(g_instance));
-    EXPECT_EQ(help::QueryHelpInstance(frame), 0u);
-    g_instance = 0;
+    EXPECT_TRUE(help::DestroyInstance(g_instance));
+    EXPECT_FALSE(help::DestroyInstance(g_instance));
+    EXPECT_FALSE(help::InstanceOf(frame));
+    g_instance = {};
 }
 
 // --- Requests ---------------------------------------------------------------------------------
@@ -222,52 +220,52 @@ TEST_F(HelpInstance, ExtendedHelpByWindowNumber) {
         std::uint32_t window, panel;
     };
     for (Case c : {Case{610, 6100}, Case{630, 2100}, Case{100, 4100}, Case{103, 5100}, Case{101, 3100}, Case{1, 2100}}) {
-        EXPECT_EQ(Ask(help::hm::WindowHelp, c.window), 0u) << c.window;
+        EXPECT_EQ(Ask(help::msg::ShowWindowHelp, c.window), 0u) << c.window;
         EXPECT_EQ(Shown(), c.panel) << c.window;
     }
     // The general help of the active window: the main frame is window 1.
-    Ask(help::hm::HideHelp);
-    EXPECT_EQ(help::QueryHelpWindow(g_instance), 0u);
-    gx::SetActiveWindow(gx::HWND_DESKTOP, frame);
-    EXPECT_EQ(Ask(help::hm::ExtHelp), 0u);
+    Ask(help::msg::Hide);
+    EXPECT_FALSE(help::HelpWindowOf(g_instance));
+    gx::SetActiveWindow(frame);
+    EXPECT_EQ(Ask(help::msg::ShowGeneralHelp), 0u);
     EXPECT_EQ(Shown(), 2100u);
     EXPECT_TRUE(g_errors.empty());
 
     // A window number without an entry, and a panel the library lacks: errors for the application.
-    EXPECT_EQ(Ask(help::hm::WindowHelp, 999), help::hmerr::WindowNotInTable);
-    EXPECT_EQ(Ask(help::hm::DisplayHelp, 1234), help::hmerr::PanelNotFound);
-    EXPECT_EQ(g_errors, (std::vector<std::uint32_t>{help::hmerr::WindowNotInTable, help::hmerr::PanelNotFound}));
+    EXPECT_EQ(Ask(help::msg::ShowWindowHelp, 999), help::error::WindowNotInTable);
+    EXPECT_EQ(Ask(help::msg::ShowPanel, 1234), help::error::PanelNotFound);
+    EXPECT_EQ(g_errors, (std::vector<std::uint32_t>{help::error::WindowNotInTable, help::error::PanelNotFound}));
     EXPECT_EQ(Shown(), 2100u);   // what was shown stays
 }
 
 TEST_F(HelpInstance, KeysHelpAsksTheApplicationWindow) {
     Make();
-    EXPECT_EQ(Ask(help::hm::KeysHelp), 0u);
+    EXPECT_EQ(Ask(help::msg::ShowKeysHelp), 0u);
     EXPECT_EQ(g_keysQueries, 1);
     EXPECT_EQ(Shown(), 7000u);
-    Ask(help::hm::HideHelp);
+    Ask(help::msg::Hide);
 
     g_keysPanel = 0;   // the application names no panel
-    EXPECT_EQ(Ask(help::hm::KeysHelp), help::hmerr::NoKeysHelp);
+    EXPECT_EQ(Ask(help::msg::ShowKeysHelp), help::error::NoKeysHelp);
     EXPECT_EQ(g_keysQueries, 2);
-    EXPECT_EQ(help::QueryHelpWindow(g_instance), 0u);
-    EXPECT_EQ(g_errors, (std::vector<std::uint32_t>{help::hmerr::NoKeysHelp}));
+    EXPECT_FALSE(help::HelpWindowOf(g_instance));
+    EXPECT_EQ(g_errors, (std::vector<std::uint32_t>{help::error::NoKeysHelp}));
 
     g_keysPanel = 5100;
-    EXPECT_EQ(Ask(help::hm::KeysHelp), 0u);
+    EXPECT_EQ(Ask(help::msg::ShowKeysHelp), 0u);
     EXPECT_EQ(Shown(), 5100u);
 }
 
 TEST_F(HelpInstance, UsingHelpAndTheIndex) {
     Make();
-    EXPECT_EQ(Ask(help::hm::UsingHelp), 0u);
+    EXPECT_EQ(Ask(help::msg::ShowUsingHelp), 0u);
     EXPECT_EQ(Shown(), help::panel::UsingHelp);
     Pump();
     EXPECT_NE(gx::Snapshot().find("Using help"), std::string::npos);
-    EXPECT_EQ(Ask(help::hm::DisplayHelp, 0), 0u);
+    EXPECT_EQ(Ask(help::msg::ShowPanel, 0), 0u);
     EXPECT_EQ(Shown(), help::panel::UsingHelp);
 
-    EXPECT_EQ(Ask(help::hm::HelpIndex), 0u);
+    EXPECT_EQ(Ask(help::msg::ShowIndex), 0u);
     EXPECT_EQ(Shown(), help::panel::Index);
     Pump();
     std::string shot = gx::Snapshot();
@@ -279,27 +277,27 @@ TEST_F(HelpInstance, UsingHelpAndTheIndex) {
     EXPECT_LT(drive, exitAt);
     EXPECT_LT(exitAt, shot.find("  General help"));
 
-    Press(gx::vk::Down);
-    Press(gx::vk::Down);
-    Press(gx::vk::Down);   // "Exit"
-    Press(gx::vk::Newline);
+    Press(gx::key::Down);
+    Press(gx::key::Down);
+    Press(gx::key::Down);   // "Exit"
+    Press(gx::key::Enter);
     EXPECT_EQ(Shown(), 2140u);
     EXPECT_NE(gx::Snapshot().find("Esc=Back"), std::string::npos);
-    Press(gx::vk::Esc);    // back to the index, still on "Exit"
+    Press(gx::key::Esc);    // back to the index, still on "Exit"
     EXPECT_EQ(Shown(), help::panel::Index);
     EXPECT_NE(gx::Snapshot().find("> Exit"), std::string::npos);
-    Press(gx::vk::Esc);
-    EXPECT_EQ(help::QueryHelpWindow(g_instance), 0u);
+    Press(gx::key::Esc);
+    EXPECT_FALSE(help::HelpWindowOf(g_instance));
 }
 
 TEST_F(HelpInstance, TheHelpWindowOnTheScreen) {
     Make();
-    gx::HWND focusBefore = gx::QueryFocus(gx::HWND_DESKTOP);
-    ASSERT_EQ(Ask(help::hm::WindowHelp, 1), 0u);
+    gx::Window focusBefore = gx::GetFocus();
+    ASSERT_EQ(Ask(help::msg::ShowWindowHelp, 1), 0u);
     Pump();
-    gx::HWND hw = help::QueryHelpWindow(g_instance);
-    ASSERT_NE(hw, 0u);
-    EXPECT_EQ(gx::QueryActiveWindow(gx::HWND_DESKTOP), hw);
+    gx::Window hw = help::HelpWindowOf(g_instance);
+    ASSERT_TRUE(hw);
+    EXPECT_EQ(gx::GetActiveWindow(), hw);
     std::string shot = gx::Snapshot();
     EXPECT_NE(shot.find("Brenvik Installation Help"), std::string::npos) << shot;
     EXPECT_NE(shot.find("\u2502 Brenvik Installation    "), std::string::npos) << shot;   // the panel's title
@@ -308,24 +306,24 @@ TEST_F(HelpInstance, TheHelpWindowOnTheScreen) {
     EXPECT_NE(shot.find("Lines 1-"), std::string::npos) << shot;
     EXPECT_EQ(shot.find("Restart the system"), std::string::npos) << "the end of the text is below the window";
 
-    Press(gx::vk::End);
+    Press(gx::key::End);
     shot = gx::Snapshot();
     EXPECT_NE(shot.find("Restart the system"), std::string::npos) << shot;
     EXPECT_EQ(shot.find("This program copies the Brenvik kit"), std::string::npos) << shot;
-    Press(gx::vk::Home);
+    Press(gx::key::Home);
     EXPECT_NE(gx::Snapshot().find("This program copies the Brenvik kit"), std::string::npos);
-    Press(gx::vk::PageDown);
+    Press(gx::key::PageDown);
     EXPECT_EQ(gx::Snapshot().find("This program copies the Brenvik kit"), std::string::npos);
-    Press(gx::vk::PageUp);
-    Press(gx::vk::Up);   // at the top already: stays
+    Press(gx::key::PageUp);
+    Press(gx::key::Up);   // at the top already: stays
     EXPECT_NE(gx::Snapshot().find("Lines 1-"), std::string::npos);
 
-    Press(gx::vk::Esc);
-    EXPECT_EQ(help::QueryHelpWindow(g_instance), 0u);
-    EXPECT_FALSE(gx::IsWindow(hab, hw));
+    Press(gx::key::Esc);
+    EXPECT_FALSE(help::HelpWindowOf(g_instance));
+    EXPECT_FALSE(gx::IsWindow(anchor, hw));
     shot = gx::Snapshot();
     EXPECT_EQ(shot.find("Brenvik Installation Help"), std::string::npos) << shot;
-    EXPECT_EQ(gx::QueryFocus(gx::HWND_DESKTOP), focusBefore);
+    EXPECT_EQ(gx::GetFocus(), focusBefore);
 }
 
 TEST_F(HelpInstance, EveryKitPanelShowsItsLinesWholeOnTheDefaultScreen) {
@@ -337,11 +335,11 @@ TEST_F(HelpInstance, EveryKitPanelShowsItsLinesWholeOnTheDefaultScreen) {
     ASSERT_TRUE(help::ReadLibrary(KitLibrary(), lib, error)) << error;
     ASSERT_FALSE(lib.panels.empty());
     for (const help::Panel& p : lib.panels) {
-        ASSERT_EQ(Ask(help::hm::DisplayHelp, p.number), 0u) << p.number;
+        ASSERT_EQ(Ask(help::msg::ShowPanel, p.number), 0u) << p.number;
         Pump();
         std::string seen = gx::Snapshot();
         for (int page = 0; page < 10; ++page) {
-            Press(gx::vk::PageDown);
+            Press(gx::key::PageDown);
             seen += gx::Snapshot();
         }
         std::size_t start = 0;
@@ -355,37 +353,37 @@ TEST_F(HelpInstance, EveryKitPanelShowsItsLinesWholeOnTheDefaultScreen) {
             while (!want.empty() && want.back() == ' ') want.pop_back();
             EXPECT_NE(seen.find(want), std::string::npos) << "panel " << p.number << ": \"" << want << "\" is cut";
         }
-        Ask(help::hm::HideHelp);
+        Ask(help::msg::Hide);
     }
     EXPECT_TRUE(g_errors.empty());
 }
 
 TEST_F(HelpInstance, PanelNumbersInTheTitleWhenAskedFor) {
-    help::HELPINIT init = Init();
-    init.fShowPanelId = 1;
-    g_instance = help::CreateHelpInstance(hab, &init);
-    ASSERT_NE(g_instance, 0u);
-    help::AssociateHelpInstance(g_instance, frame);
-    Ask(help::hm::DisplayHelp, 4100);
+    help::InstanceInit init = Init();
+    init.showPanelNumbers = 1;
+    g_instance = help::CreateInstance(anchor, &init);
+    ASSERT_TRUE(g_instance);
+    help::AssociateInstance(g_instance, frame);
+    Ask(help::msg::ShowPanel, 4100);
     Pump();
     EXPECT_NE(gx::Snapshot().find("Brenvik Installation Help - Panel 4100"), std::string::npos) << gx::Snapshot();
 }
 
 TEST_F(HelpInstance, F1GivesItemHelpThroughTheSubTable) {
     Make();
-    gx::HWND item = gx::CreateWindow(client, gx::wc::Button, "~Install", gx::ws::Visible | gx::bs::PushButton, 8, 16, 80,
-                                     16, client, gx::HWND_TOP, 220, nullptr, nullptr);
-    ASSERT_NE(item, 0u);
-    gx::SetFocus(gx::HWND_DESKTOP, item);
-    gx::SendMsg(frame, gx::msg::Help, 0, 0);
+    gx::Window item = gx::CreateWindow(client, gx::classname::Button, "~Install", gx::style::Visible | gx::buttonstyle::PushButton, 8, 16, 80,
+                                     16, client, gx::kTop, 220, nullptr, nullptr);
+    ASSERT_TRUE(item);
+    gx::SetFocus(item);
+    gx::Send(frame, gx::msg::Help, 0, 0);
     EXPECT_EQ(Shown(), 2130u);
-    Ask(help::hm::HideHelp);
+    Ask(help::msg::Hide);
     // A focus window without an entry of its own: the frame's extended help.
-    gx::SetFocus(gx::HWND_DESKTOP, client);
-    gx::SendMsg(frame, gx::msg::Help, 0, 0);
+    gx::SetFocus(client);
+    gx::Send(frame, gx::msg::Help, 0, 0);
     EXPECT_EQ(Shown(), 2100u);
     // F1 in the help window: how to use it.
-    Press(gx::vk::F1);
+    Press(gx::key::F1);
     EXPECT_EQ(Shown(), help::panel::UsingHelp);
     EXPECT_TRUE(g_errors.empty()) << g_errors.size();
 }
@@ -402,46 +400,46 @@ TEST_F(HelpInstance, TheHelpButtonOfAMessageBoxShowsItsWindowsHelp) {
             return cond();
         };
         if (!waitFor([] { return gx::Snapshot().find("Do you wish to continue?") != std::string::npos; })) return;
-        gx::HWND box = gx::QueryActiveWindow(gx::HWND_DESKTOP);
-        gx::HWND helpButton = gx::WindowFromID(box, gx::mbid::Help);
-        gx::PostMsg(helpButton, gx::bm::Click, 0, 0);
-        sawHelp = waitFor([&] { return help::QueryHelpWindow(g_instance) != 0; });
-        panelShown = help::QueryShownPanel(g_instance);
+        gx::Window box = gx::GetActiveWindow();
+        gx::Window helpButton = gx::ChildById(box, gx::answer::Help);
+        gx::Post(helpButton, gx::buttonmsg::Click, 0, 0);
+        sawHelp = waitFor([&] { return help::HelpWindowOf(g_instance) != gx::Window{}; });
+        panelShown = help::ShownPanel(g_instance);
         sawBoxUnderHelp = gx::IsWindowVisible(box) &&
                           gx::Snapshot().find("Not enough disk space") != std::string::npos;
-        gx::detail::InjectKey(gx::vk::Esc, 0, gx::kc::VirtualKey);   // closes the help window
-        waitFor([&] { return help::QueryHelpWindow(g_instance) == 0; });
-        waitFor([&] { return gx::QueryActiveWindow(gx::HWND_DESKTOP) == box; });
-        gx::PostMsg(box, gx::msg::Command, gx::mbid::No, gx::cmdsrc::PushButton);
+        gx::detail::InjectKey(gx::key::Esc, 0, gx::keyflag::VirtualKey);   // closes the help window
+        waitFor([&] { return help::HelpWindowOf(g_instance) == gx::Window{}; });
+        waitFor([&] { return gx::GetActiveWindow() == box; });
+        gx::Post(box, gx::msg::Command, gx::answer::No, gx::source::Button);
     });
-    std::uint32_t answer = gx::MessageBox(gx::HWND_DESKTOP, frame,
+    std::uint32_t answer = gx::MessageBox(gx::kDesktop, frame,
                                           "There is not enough space to install the components you have selected "
                                           "on the D: drive.  Do you wish to continue?",
                                           "Brenvik Installation", 610,
-                                          gx::mb::YesNo | gx::mb::Help | gx::mb::IconWarning | gx::mb::Moveable);
+                                          gx::msgbox::YesNo | gx::msgbox::Help | gx::msgbox::IconWarning | gx::msgbox::Movable);
     user.join();
     EXPECT_TRUE(sawHelp);
     EXPECT_EQ(panelShown, 6100u);
     EXPECT_TRUE(sawBoxUnderHelp);
-    EXPECT_EQ(answer, gx::mbid::No);
-    EXPECT_EQ(help::QueryHelpWindow(g_instance), 0u);
+    EXPECT_EQ(answer, gx::answer::No);
+    EXPECT_FALSE(help::HelpWindowOf(g_instance));
     EXPECT_TRUE(g_errors.empty());
 }
 
 TEST_F(HelpInstance, OutOfMemoryIsNotifiedAndTheApplicationMayEndHelpThere) {
     Make();
     help::SetMemoryLimit(1);   // nothing more fits
-    EXPECT_EQ(Ask(help::hm::WindowHelp, 1), help::hmerr::NoMemory);
-    EXPECT_EQ(help::QueryHelpWindow(g_instance), 0u);
+    EXPECT_EQ(Ask(help::msg::ShowWindowHelp, 1), help::error::NoMemory);
+    EXPECT_FALSE(help::HelpWindowOf(g_instance));
     EXPECT_EQ(g_errors, (std::vector<std::uint32_t>{0x2007u}));
 
     // The installer destroys the instance when told it ran out of memory.
     g_destroyOnNoMemory = true;
-    gx::HWND instance = g_instance;
-    EXPECT_EQ(gx::SendMsg(instance, help::hm::HelpIndex, 0, 0), help::hmerr::NoMemory);
-    EXPECT_EQ(g_instance, 0u);
-    EXPECT_FALSE(help::DestroyHelpInstance(instance));
-    EXPECT_FALSE(gx::IsWindow(hab, instance));
+    gx::Window instance = g_instance;
+    EXPECT_EQ(gx::Send(instance, help::msg::ShowIndex, 0, 0), help::error::NoMemory);
+    EXPECT_FALSE(g_instance);
+    EXPECT_FALSE(help::DestroyInstance(instance));
+    EXPECT_FALSE(gx::IsWindow(anchor, instance));
     EXPECT_EQ(g_errors.size(), 2u);
 }
 

@@ -34,7 +34,7 @@ void ResetRun() {
     fDisketteSource = TRUE;
     sz_SourceDirectory[0] = '\0';
     b_VerboseOutput = FALSE;
-    for (ULONG i = 0; i < ul_NMenuEntries; ++i) MasterMenu[i].ulStatus = KELM_NONE;
+    for (std::uint32_t i = 0; i < ul_NMenuEntries; ++i) MasterMenu[i].ulStatus = KELM_NONE;
 }
 
 void StartCapture() {

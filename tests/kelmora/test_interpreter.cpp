@@ -34,16 +34,16 @@ protected:
     void TearDown() override { kelmtest::ResetRun(); }
 
     // Runs a script with `keys` on standard input; answers its result and fills `lines`.
-    ULONG Run(const EXECDATA* script, ULONG rows, const std::string& keys, Lines& lines, char drive = 'C') {
+    std::uint32_t Run(const EXECDATA* script, std::uint32_t rows, const std::string& keys, Lines& lines, char drive = 'C') {
         KeyFeed feed(keys);
         kelmtest::StartCapture();
-        ULONG result = InterpretExecData(drive, script, rows);
+        std::uint32_t result = InterpretExecData(drive, script, rows);
         lines = kelmtest::Lines(kelmtest::EndCapture());
         return result;
     }
     template <std::size_t N>
-    ULONG Run(const EXECDATA (&script)[N], const std::string& keys, Lines& lines, char drive = 'C') {
-        return Run(script, static_cast<ULONG>(N), keys, lines, drive);
+    std::uint32_t Run(const EXECDATA (&script)[N], const std::string& keys, Lines& lines, char drive = 'C') {
+        return Run(script, static_cast<std::uint32_t>(N), keys, lines, drive);
     }
 
     TestMachine m;
@@ -151,7 +151,7 @@ TEST_F(KelmoraMachine, PromptAndAnyKey) {
     };
     struct Case {
         const char* keys;
-        ULONG result;
+        std::uint32_t result;
         int prompts;
     } cases[] = {
         {"xc", KELM_COMPLETE, 1},   // the any-key takes the x

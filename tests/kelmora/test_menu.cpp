@@ -48,7 +48,7 @@ protected:
         m.File("DEBUG2:\\KELMORA.DOC", "notes");
     }
 
-    ULONG Run(std::vector<std::string> args, const std::string& keys) {
+    std::uint32_t Run(std::vector<std::string> args, const std::string& keys) {
         args.insert(args.begin(), "kelmora");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -56,7 +56,7 @@ protected:
         char* envp[] = {nullptr};
         kelmtest::KeyFeed feed(keys);
         kelmtest::StartCapture();
-        ULONG result = InstallDebugVersion(static_cast<int>(args.size()), argv.data(), envp);
+        std::uint32_t result = InstallDebugVersion(static_cast<int>(args.size()), argv.data(), envp);
         output = kelmtest::EndCapture();
         lines = kelmtest::Lines(output);
         return result;
@@ -151,12 +151,12 @@ TEST_F(KelmoraRun, MenuRowsStatusWordsAndBothDividers) {
     // The shipped table has only the solid divider; the dash divider is drawn for an entry
     // that asks for it. A status outside the table of words shows blank.
     struct Saved {
-        ULONG divider = MasterMenu[0].ulDividerFollows;
+        std::uint32_t divider = MasterMenu[0].ulDividerFollows;
         ~Saved() { MasterMenu[0].ulDividerFollows = divider; }
     } saved;
     MasterMenu[0].ulDividerFollows = 1;
-    const ULONG statuses[] = {KELM_COMPLETE, KELM_FAILED, KELM_ABORTED, KELM_NONE, 7};
-    for (ULONG i = 0; i < ul_NMenuEntries; ++i) MasterMenu[i].ulStatus = statuses[i];
+    const std::uint32_t statuses[] = {KELM_COMPLETE, KELM_FAILED, KELM_ABORTED, KELM_NONE, 7};
+    for (std::uint32_t i = 0; i < ul_NMenuEntries; ++i) MasterMenu[i].ulStatus = statuses[i];
     kelmtest::StartCapture();
     DisplayMenu('d');
     lines = kelmtest::Lines(kelmtest::EndCapture());
@@ -286,8 +286,8 @@ TEST_F(KelmoraRun, LogThatCannotBeCreated) {
 
 TEST(KelmoraSummary, ResultFromStatuses) {
     struct Case {
-        std::vector<ULONG> statuses;
-        ULONG result;
+        std::vector<std::uint32_t> statuses;
+        std::uint32_t result;
     } cases[] = {
         {{0, 0, 0, 0, 0}, 1},
         {{3, 0, 0, 0, 0}, 1},
@@ -298,7 +298,7 @@ TEST(KelmoraSummary, ResultFromStatuses) {
         {{0, 3, 2, 3, 0}, 2},
     };
     for (const auto& c : cases) {
-        for (ULONG i = 0; i < ul_NMenuEntries; ++i) MasterMenu[i].ulStatus = c.statuses[i];
+        for (std::uint32_t i = 0; i < ul_NMenuEntries; ++i) MasterMenu[i].ulStatus = c.statuses[i];
         EXPECT_EQ(SummaryResult(), c.result);
     }
     kelmtest::ResetRun();

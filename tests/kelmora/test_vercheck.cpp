@@ -28,7 +28,7 @@ ExeLayout Linear(std::string description) {
 struct SignatureCase {
     const char* description;
     BOOL ok;
-    ULONG major, minor;
+    std::uint32_t major, minor;
     const char* vendor;
 };
 
@@ -52,7 +52,7 @@ TEST(KelmoraSignature, ParsesVendorMajorAndMinor) {
         SCOPED_TRACE(c.description);
         char text[256];
         std::snprintf(text, sizeof text, "%s", c.description);
-        ULONG major = 99, minor = 99;
+        std::uint32_t major = 99, minor = 99;
         char* vendor = text;
         EXPECT_EQ(GetVerFromDescr(text, &major, &minor, &vendor), c.ok);
         EXPECT_EQ(major, c.major);
@@ -124,7 +124,7 @@ TEST_F(KelmoraFiles, DescriptionOfUnsuitableFiles) {
         .File("C:\\HDRGONE", pastEnd)
         .File("C:\\TBLGONE", tableGone);
 
-    const std::pair<const char*, ULONG> cases[] = {
+    const std::pair<const char*, std::uint32_t> cases[] = {
         {"C:\\TEXT.TXT", 0},   // no "MZ": an empty description, no error
         {"C:\\EMPTY", 0},
         {"C:\\NOTABLE", 1},
@@ -250,7 +250,7 @@ TEST_F(KelmoraFiles, VersionTextsAndTheirMessages) {
         SCOPED_TRACE(c.file);
         char version[KELM_VERSIONSIZE] = "stale";
         kelmtest::StartCapture();
-        ULONG rc = GetVersion(c.file, version);
+        std::uint32_t rc = GetVersion(c.file, version);
         std::vector<std::string> lines = kelmtest::Lines(kelmtest::EndCapture());
         EXPECT_EQ(rc == 0, c.ok);
         EXPECT_STREQ(version, c.version);

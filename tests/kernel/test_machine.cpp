@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
 #include "platform/kernel/machine.h"
 
 namespace {
@@ -24,6 +31,10 @@ TEST(MachineIni, ParsesAndRefuses) {
         {"[machine]\nboot = C\n[drive C]\ndir = c\n[drive A]\nremovable = yes\nmedia = NOPE\n", "unknown medium NOPE"},
         {"[machine]\nboot = C\ncodepage = 850\n[drive C]\ndir = c\n", "m.ini:3: codepage"},
         {"[floppy]\n", "m.ini:1: unknown section"},
+        // Comments after a value, a section header or a key start at ';' or '#' after a blank.
+        {"[machine]\nboot = C   ; boot drive\n[drive C]  # fixed\ndir = c\ncap = 1000\t; cap\n", nullptr},
+        {"[machine]\nboot = C\n[drive C]\ndir = c\ncap = 1000; cap\n", "m.ini:5: cap must be a number"},
+        {"[machine]\nboot = C ;\n[drive C]\ndir = c #\nlabel = #\n", nullptr},
     };
     for (const auto& c : cases) {
         krn::MachineConfig m;
@@ -62,6 +73,84 @@ TEST(MachineIni, FormatRoundTrips) {
     ASSERT_NE(b.Medium("one"), nullptr);
     EXPECT_EQ(b.Medium("ONE")->hostDir, "/abs/one");
     EXPECT_EQ(b.Medium("TWO")->hostDir, "/m/media/two");
+}
+
+TEST(MachineIni, CommentsAfterAValueAreDropped) {
+    krn::MachineConfig m;
+    std::string error;
+    ASSERT_TRUE(krn::ParseMachineIni("[machine]\nboot = C\npath = C:\\VYR;C:\\   ; the PATH\n[drive C]\n"
+                                     "dir = c\nlabel = MY DISK\t# the label\ncap = 1000 ; bytes\n",
+                                     "/m", "m.ini", m, error))
+        << error;
+    EXPECT_EQ(m.path, "C:\\VYR;C:\\");   // a ';' without a blank before it is part of the value
+    EXPECT_EQ(m.Drive('C')->label, "MY DISK");
+    EXPECT_EQ(m.Drive('C')->cap, 1000u);
+}
+
+std::string SourceFile(const std::string& relative) {
+    std::ifstream in(std::string(BRENVIK_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The ```ini blocks of a Markdown file.
+std::vector<std::string> MarkdownExamples(const std::string& text) {
+    std::vector<std::string> examples;
+    std::string* current = nullptr;
+    for (const std::string& line : Lines(text)) {
+        if (current == nullptr && line == "```ini") {
+            current = &examples.emplace_back();
+        } else if (current != nullptr && line.rfind("```", 0) == 0) {
+            current = nullptr;
+        } else if (current != nullptr) {
+            *current += line + "\n";
+        }
+    }
+    return examples;
+}
+
+// The example of a header's comment: the run of indented comment lines ("//   ...") that
+// starts with the first section header.
+std::string HeaderExample(const std::string& text) {
+    std::string example;
+    bool in = false;
+    for (const std::string& line : Lines(text)) {
+        const bool indented = line.rfind("//   ", 0) == 0;
+        if (!in && indented && line.size() > 5 && line[5] == '[') in = true;
+        if (!in) continue;
+        if (indented) example += line.substr(5) + "\n";
+        else if (line == "//") example += "\n";
+        else break;
+    }
+    return example;
+}
+
+// Every machine.ini example that a person reads (README.md and the machine header) loads as
+// written, as a machine directory of its own.
+TEST(MachineIni, TheExamplesOfTheReadmeAndTheHeaderLoad) {
+    std::vector<std::pair<std::string, std::string>> examples;
+    for (const std::string& e : MarkdownExamples(SourceFile("README.md"))) examples.emplace_back("README.md", e);
+    examples.emplace_back("platform/kernel/machine.h", HeaderExample(SourceFile("platform/kernel/machine.h")));
+    ASSERT_GE(examples.size(), 2u);
+    for (const auto& [where, text] : examples) {
+        SCOPED_TRACE(where + ":\n" + text);
+        ASSERT_NE(text.find("[drive"), std::string::npos);
+        char tmpl[] = "/tmp/machine-example-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        const std::string dir = tmpl;
+        std::ofstream(dir + "/machine.ini") << text;
+        std::string error;
+        EXPECT_TRUE(krn::OpenMachineAt(dir, error)) << error;
+        std::filesystem::remove_all(dir);
+    }
 }
 
 TEST(MachineIni, MissingFileIsNamed) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/mkkit/tempdir.h"
+#include "tests/support/testmachine.h"
 
 namespace fs = std::filesystem;
 
@@ -15,10 +16,7 @@ using mkkit::test::Slurp;
 using mkkit::test::Spit;
 using mkkit::test::TempDir;
 
-std::string Program() {
-    const char* bin = std::getenv("BRENVIK_BIN");
-    return std::string(bin ? bin : "bin") + "/mkkit";
-}
+std::string Program() { return brv::test::BuildProgram("mkkit"); }
 
 // Runs mkkit with `args`; answers its exit code and its output (standard output and error).
 int RunMkkit(const std::string& args, std::string& out) {

@@ -53,7 +53,8 @@ TEST_F(Programs, TheCurrentDirectoryGoesToTheProgramAndIsSearchedFirst) {
 
 TEST_F(Programs, PathEntriesAreTakenInOrderAndBadOnesSkipped) {
     Install("C:\\TOOLS\\ARGS.EXE");
-    m.Path(";Q:\\NONE; A:\\ ;C:\\NOWHERE;C:\\TOOLS;C:\\VYR").Open();
+    // machine.ini takes a ';' after a blank for a comment: the entries carry no blank before one.
+    m.Path("Q:\\NONE;; A:\\;C:\\NOWHERE;C:\\TOOLS;C:\\VYR").Open();
     EXPECT_NE(Sh("args").out.find("prog=C:\\TOOLS\\ARGS.EXE\n"), std::string::npos);
     m.Path("").Open();
     EXPECT_EQ(Sh("args").result, 2);

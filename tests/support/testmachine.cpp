@@ -198,13 +198,20 @@ std::string TestMachine::Slurp(const std::string& hostPath) {
 bool TestMachine::Exists(const std::string& hostPath) { return fs::exists(hostPath); }
 
 std::string BuildProgram(std::string_view name) {
-    const char* bin = std::getenv("BRENVIK_BIN");
-    if (bin && *bin) return std::string(bin) + "/" + std::string(name);
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return std::string(name);
-    self[n] = 0;
-    return (fs::path(self).parent_path().parent_path() / "bin" / std::string(name)).string();
+    fs::path build;
+    if (const char* dir = std::getenv("BRENVIK_BUILD"); dir && *dir) {
+        build = dir;
+    } else {
+        // Test programs live in build/tests/, benchmarks in build/bench/.
+        std::error_code ec;
+        build = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
+    }
+    std::error_code ec;
+    for (const char* folder : {"bin", BRENVIK_PROGRAM_FOLDER, BRENVIK_HELPER_FOLDER}) {
+        fs::path p = build / folder / std::string(name);
+        if (fs::exists(p, ec)) return p.string();
+    }
+    return (build / "bin" / std::string(name)).string();
 }
 
 }  // namespace brv::test

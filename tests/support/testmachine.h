@@ -61,7 +61,9 @@ private:
     krn::MachineConfig config_;
 };
 
-// Path of a program of the build (BRENVIK_BIN or the directory of the test program's ../bin).
+// Path of a program of the build: a host tool (bin/), a VYR program (vyr-programs/) or a test
+// helper (tests/helpers/) of the build tree named by BRENVIK_BUILD, or else of the one that
+// holds the running test program.
 std::string BuildProgram(std::string_view name);
 
 }  // namespace brv::test

@@ -14,9 +14,9 @@ std::deque<std::function<void()>>& Actions() {
     static std::deque<std::function<void()>> a;
     return a;
 }
-gx::HWND helper = 0;
+gx::Window helper{};
 
-gx::MRESULT HelperProc(gx::HWND h, gx::MSGID m, gx::MPARAM mp1, gx::MPARAM mp2) {
+gx::Reply HelperProc(gx::Window h, gx::MessageId m, gx::Param param1, gx::Param param2) {
     if (m == gx::msg::User) {
         if (!Actions().empty()) {
             auto a = std::move(Actions().front());
@@ -25,7 +25,7 @@ gx::MRESULT HelperProc(gx::HWND h, gx::MSGID m, gx::MPARAM mp1, gx::MPARAM mp2) 
         }
         return 0;
     }
-    return gx::DefWindowProc(h, m, mp1, mp2);
+    return gx::DefaultWindowProc(h, m, param1, param2);
 }
 
 struct Env : ::testing::Environment {
@@ -35,11 +35,11 @@ struct Env : ::testing::Environment {
 
 }  // namespace
 
-void Click(gx::HWND h, bool dbl) {
+void Click(gx::Window h, bool dbl) {
     int x = 0, y = 0;
     {
         std::lock_guard lk(gx::detail::S().mu);
-        gx::detail::Window* w = gx::detail::FindL(h);
+        gx::detail::WindowRec* w = gx::detail::FindL(h);
         ASSERT_NE(w, nullptr);
         gx::detail::CellRect r = gx::detail::VisibleCellsL(w);
         int row = r.r0 + (r.r1 - r.r0 - 1) / 2;
@@ -60,24 +60,24 @@ std::string Screen() {
 
 void OnNextIdle(std::function<void()> action) {
     Actions().push_back(std::move(action));
-    gx::PostMsg(helper, gx::msg::User, 0, 0);
+    gx::Post(helper, gx::msg::User, 0, 0);
 }
 
 void GxTest::SetUp() {
     gx::ResetForTests();
-    hab = gx::Initialize();
-    ASSERT_NE(hab, 0u);
-    hmq = gx::CreateMsgQueue(hab);
-    ASSERT_NE(hmq, 0u);
+    anchor = gx::Initialize();
+    ASSERT_TRUE(anchor);
+    hmq = gx::CreateQueue(anchor);
+    ASSERT_TRUE(hmq);
     Actions().clear();
-    gx::RegisterClass(hab, "GxTestHelper", HelperProc, 0, 0);
-    helper = gx::CreateWindow(gx::HWND_DESKTOP, "GxTestHelper", "", 0, 0, 0, 0, 0, 0, gx::HWND_BOTTOM, 0xFFF0, nullptr,
+    gx::RegisterWindowClass(anchor, "GxTestHelper", HelperProc, 0, 0);
+    helper = gx::CreateWindow(gx::kDesktop, "GxTestHelper", "", 0, 0, 0, 0, 0, {}, gx::kBottom, 0xFFF0, nullptr,
                               nullptr);
-    ASSERT_NE(helper, 0u);
+    ASSERT_TRUE(helper);
 }
 
 void GxTest::TearDown() {
-    gx::DestroyMsgQueue(hmq);
+    gx::DestroyQueue(hmq);
     gx::ResetForTests();
 }
 

@@ -14,21 +14,21 @@ namespace gxtest {
 
 // Runs every message now in the calling thread's queue (and what they post in turn).
 inline void Pump() {
-    gx::QMSG q;
+    gx::Message q;
     int guard = 0;
-    while (gx::PeekMsg(1, &q, 0, 0, 0, true) && ++guard < 100000) gx::DispatchMsg(1, &q);
+    while (gx::PollMessage({}, &q, {}, 0, 0, true) && ++guard < 100000) gx::Dispatch({}, &q);
 }
 
 inline void Key(std::uint16_t vkey, std::uint16_t mods = 0) {
-    gx::detail::InjectKey(vkey, vkey == gx::vk::Space ? U' ' : 0,
-                          static_cast<std::uint16_t>(gx::kc::VirtualKey | mods | (vkey == gx::vk::Space ? gx::kc::Char : 0)));
+    gx::detail::InjectKey(vkey, vkey == gx::key::Space ? U' ' : 0,
+                          static_cast<std::uint16_t>(gx::keyflag::VirtualKey | mods | (vkey == gx::key::Space ? gx::keyflag::Char : 0)));
 }
 inline void Char(char32_t c, std::uint16_t mods = 0) {
-    gx::detail::InjectKey(0, c, static_cast<std::uint16_t>(gx::kc::Char | mods));
+    gx::detail::InjectKey(0, c, static_cast<std::uint16_t>(gx::keyflag::Char | mods));
 }
 
 // Clicks the middle of a window's first row of cells (what a scenario's click does).
-void Click(gx::HWND h, bool dbl = false);
+void Click(gx::Window h, bool dbl = false);
 
 // The screen as text without the state lines.
 std::string Screen();
@@ -41,8 +41,8 @@ class GxTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    gx::HAB hab = 0;
-    gx::HMQ hmq = 0;
+    gx::Anchor anchor{};
+    gx::Queue hmq{};
 };
 
 }  // namespace gxtest

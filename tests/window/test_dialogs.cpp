@@ -16,45 +16,45 @@ namespace {
 
 // A dialog in the manner of a drive selection: a title, statics, a list, a check box, and
 // two push buttons of which the first is the default.
-const DlgItemDef kItems[] = {
-    {wc::Static, "Choose a drive and the options.", ws::Visible | ss::Text, 5, 80, 150, 8, 0},
-    {wc::Static, "Drive:", ws::Visible | ss::Text, 5, 62, 30, 8, 0},
-    {wc::ComboBox, "", ws::Visible | ws::TabStop | ws::Group | cbs::DropDownList, 45, 30, 30, 40, 210},
-    {wc::Button, "Keep a log", ws::Visible | ws::TabStop | ws::Group | bs::AutoCheckBox, 90, 62, 70, 10, 230},
-    {wc::Button, "~OK", ws::Visible | ws::TabStop | ws::Group | bs::PushButton | bs::Default, 30, 10, 38, 13, 220},
-    {wc::Button, "Cancel", ws::Visible | ws::TabStop | bs::PushButton, 90, 10, 38, 13, 240},
+const DialogItemDef kItems[] = {
+    {classname::Static, "Choose a drive and the options.", style::Visible | staticstyle::Text, 5, 80, 150, 8, 0},
+    {classname::Static, "Drive:", style::Visible | staticstyle::Text, 5, 62, 30, 8, 0},
+    {classname::ComboBox, "", style::Visible | style::TabStop | style::Group | combostyle::DropDownList, 45, 30, 30, 40, 210},
+    {classname::Button, "Keep a log", style::Visible | style::TabStop | style::Group | buttonstyle::AutoCheckBox, 90, 62, 70, 10, 230},
+    {classname::Button, "~OK", style::Visible | style::TabStop | style::Group | buttonstyle::PushButton | buttonstyle::Default, 30, 10, 38, 13, 220},
+    {classname::Button, "Cancel", style::Visible | style::TabStop | buttonstyle::PushButton, 90, 10, 38, 13, 240},
 };
-const DlgItemDef kNested[] = {
-    {wc::Button, "Inner", ws::Visible | ws::TabStop | bs::PushButton | bs::Default, 10, 10, 38, 13, 1},
+const DialogItemDef kNested[] = {
+    {classname::Button, "Inner", style::Visible | style::TabStop | buttonstyle::PushButton | buttonstyle::Default, 10, 10, 38, 13, 1},
 };
-const DlgTemplateDef kDialogs[] = {
-    {100, "Sample Drive Selection", fcf::TitleBar | fcf::DlgBorder, 0, 40, 40, 170, 100, kItems},
-    {101, "Inner", fcf::DlgBorder, 0, 60, 60, 80, 40, kNested},
+const DialogDef kDialogs[] = {
+    {100, "Sample Drive Selection", frameflag::TitleBar | frameflag::DialogBorder, 0, 40, 40, 170, 100, kItems},
+    {101, "Inner", frameflag::DialogBorder, 0, 60, 60, 80, 40, kNested},
 };
 
 const MenuItemDef kMenu1[] = {
     {0, 200, "~Options"},
-    {1, 210, "~Set drives...", 0, mia::Disabled},
-    {1, 0, nullptr, mis::Separator},
-    {1, 220, "~Install", 0, mia::Disabled},
+    {1, 210, "~Set drives...", 0, itemattr::Disabled},
+    {1, 0, nullptr, itemstyle::Separator},
+    {1, 220, "~Install", 0, itemattr::Disabled},
     {1, 225, "~More"},
-    {2, 226, "~Deep item", 0, mia::Disabled},
-    {1, 0, nullptr, mis::Separator},
+    {2, 226, "~Deep item", 0, itemattr::Disabled},
+    {1, 0, nullptr, itemstyle::Separator},
     {1, 230, "E~xit\tF3"},
     {0, 300, "~Help"},
     {1, 340, "~Help index..."},
 };
 const MenuItemDef kMenu400[] = {
-    {0, sc::SysMenu, nullptr, mis::Bitmap | mis::SysCommand},
-    {1, sc::Move, "~Move\tAlt+F7", mis::Text | mis::SysCommand},
-    {1, sc::Size, "~Size\tAlt+F8", mis::Text | mis::SysCommand},
+    {0, syscmd::OpenSystemMenu, nullptr, itemstyle::Bitmap | itemstyle::SystemCommand},
+    {1, syscmd::Move, "~Move\tAlt+F7", itemstyle::Text | itemstyle::SystemCommand},
+    {1, syscmd::Size, "~Size\tAlt+F8", itemstyle::Text | itemstyle::SystemCommand},
 };
 const MenuDef kMenus[] = {{1, kMenu1}, {400, kMenu400}};
-const AccelDef kAccel1[] = {{af::VirtualKey, vk::F3, 230}, {af::VirtualKey, vk::F5, 220}};
-const AccelDef kAccel400[] = {{af::Char | af::Ctrl | af::SysCommand, '-', sc::SysMenu},
-                              {af::VirtualKey | af::Alt | af::SysCommand, vk::F7, sc::Move},
-                              {af::VirtualKey | af::Alt | af::SysCommand, vk::F8, sc::Size}};
-const AccelTableDef kAccels[] = {{1, kAccel1}, {400, kAccel400}};
+const KeyDef kAccel1[] = {{keydef::VirtualKey, key::F3, 230}, {keydef::VirtualKey, key::F5, 220}};
+const KeyDef kAccel400[] = {{keydef::Char | keydef::Ctrl | keydef::SystemCommand, '-', syscmd::OpenSystemMenu},
+                              {keydef::VirtualKey | keydef::Alt | keydef::SystemCommand, key::F7, syscmd::Move},
+                              {keydef::VirtualKey | keydef::Alt | keydef::SystemCommand, key::F8, syscmd::Size}};
+const KeyTableDef kAccels[] = {{1, kAccel1}, {400, kAccel400}};
 const StringDef kStrings[] = {{31, "Sample Installation"}, {33, "A rather long text that needs several lines to be shown."}};
 const HelpItemDef kHelp[] = {{1, 2000, 2100}};
 const HelpTableDef kHelpTables[] = {{1000, kHelp}};
@@ -65,27 +65,27 @@ struct Seen {
     std::vector<std::uint16_t> commands;
     std::vector<std::pair<std::uint16_t, std::uint16_t>> controls;   // id, code
     void* initParam = nullptr;
-    HWND initFocus = 0;
+    Window initFocus{};
     std::uint32_t inner = 0;
 } seen;
 
-MRESULT SampleProc(HWND dlg, MSGID m, MPARAM mp1, MPARAM mp2) {
+Reply SampleProc(Window dlg, MessageId m, Param param1, Param param2) {
     switch (m) {
-    case msg::InitDlg: {
-        seen.initParam = PtrFromMp<void>(mp2);
-        seen.initFocus = static_cast<HWND>(mp1);
-        HWND list = WindowFromID(dlg, 210);
+    case msg::InitDialog: {
+        seen.initParam = PointerFromParam<void>(param2);
+        seen.initFocus = static_cast<Window>(param1);
+        Window list = ChildById(dlg, 210);
         for (const char* d : {"C", "D", "E"}) ListAppend(list, d);
-        SetWindowText(list, "D");
+        SetText(list, "D");
         return 0;
     }
     case msg::Command:
-        seen.commands.push_back(Short1(mp1));
-        if (Short1(mp1) == 220 || Short1(mp1) == did::Cancel || Short1(mp1) == 240) DismissDlg(dlg, Short1(mp1));
-        if (Short1(mp1) == 999) seen.inner = DlgBox(HWND_DESKTOP, dlg, nullptr, &kRes, 101, nullptr);
+        seen.commands.push_back(Low16(param1));
+        if (Low16(param1) == 220 || Low16(param1) == dialogid::Cancel || Low16(param1) == 240) DismissDialog(dlg, Low16(param1));
+        if (Low16(param1) == 999) seen.inner = ShowDialog(kDesktop, dlg, nullptr, &kRes, 101, nullptr);
         return 0;
-    case msg::Control: seen.controls.emplace_back(Short1(mp1), Short2(mp1)); return 0;
-    default: return DefDlgProc(dlg, m, mp1, mp2);
+    case msg::Notify: seen.controls.emplace_back(Low16(param1), High16(param1)); return 0;
+    default: return DefaultDialogProc(dlg, m, param1, param2);
     }
 }
 
@@ -95,39 +95,39 @@ protected:
         GxTest::SetUp();
         seen = Seen{};
     }
-    HWND Focused() { return QueryFocus(HWND_DESKTOP); }
-    std::uint32_t FocusId() { return QueryWindowId(Focused()); }
+    Window Focused() { return GetFocus(); }
+    std::uint32_t FocusId() { return GetId(Focused()); }
 };
 
 TEST_F(DialogTest, TemplatesAreLaidOutInDialogUnits) {
     int param = 5;
-    HWND dlg = LoadDlg(HWND_DESKTOP, 0, SampleProc, &kRes, 100, &param);
-    ASSERT_NE(dlg, 0u);
+    Window dlg = LoadDialog(kDesktop, {}, SampleProc, &kRes, 100, &param);
+    ASSERT_TRUE(dlg);
     EXPECT_EQ(seen.initParam, &param);
-    SWP p;
-    ASSERT_TRUE(QueryWindowPos(dlg, &p));
+    Placement p;
+    ASSERT_TRUE(GetPlacement(dlg, &p));
     // 2 pixels per unit both ways (average character width 8 / 4, height 16 / 8).
     EXPECT_EQ(p.x, 80);
     EXPECT_EQ(p.y, 80);
-    EXPECT_EQ(p.cx, 340);
-    EXPECT_EQ(p.cy, 200);
-    ASSERT_TRUE(QueryWindowPos(WindowFromID(dlg, 220), &p));
+    EXPECT_EQ(p.width, 340);
+    EXPECT_EQ(p.height, 200);
+    ASSERT_TRUE(GetPlacement(ChildById(dlg, 220), &p));
     EXPECT_EQ(p.x, 60);
     EXPECT_EQ(p.y, 20);
-    EXPECT_EQ(p.cx, 76);
-    EXPECT_EQ(p.cy, 26);
-    POINT pts[2] = {{281, 128}, {-3, 7}};
-    ASSERT_TRUE(MapDlgPoints(dlg, pts, 2, true));
+    EXPECT_EQ(p.width, 76);
+    EXPECT_EQ(p.height, 26);
+    Point pts[2] = {{281, 128}, {-3, 7}};
+    ASSERT_TRUE(MapDialogPoints(dlg, pts, 2, true));
     EXPECT_EQ(pts[0].x, 562);
     EXPECT_EQ(pts[0].y, 256);
     EXPECT_EQ(pts[1].x, -6);
-    ASSERT_TRUE(MapDlgPoints(dlg, pts, 1, false));
+    ASSERT_TRUE(MapDialogPoints(dlg, pts, 1, false));
     EXPECT_EQ(pts[0].x, 281);
     EXPECT_EQ(pts[0].y, 128);
     // The first tab stop is offered the focus.
-    EXPECT_EQ(seen.initFocus, WindowFromID(dlg, 210));
-    EXPECT_EQ(LoadDlg(HWND_DESKTOP, 0, SampleProc, &kRes, 555, nullptr), 0u);
-    EXPECT_EQ(DlgBox(HWND_DESKTOP, 0, SampleProc, &kRes, 555, nullptr), did::Error);
+    EXPECT_EQ(seen.initFocus, ChildById(dlg, 210));
+    EXPECT_FALSE(LoadDialog(kDesktop, {}, SampleProc, &kRes, 555, nullptr));
+    EXPECT_EQ(ShowDialog(kDesktop, {}, SampleProc, &kRes, 555, nullptr), dialogid::Error);
     DestroyWindow(dlg);
 }
 
@@ -146,17 +146,17 @@ TEST_P(DialogKeys, EnterEscTabAndArrows) {
     // Run the keys one at a time so that the focus can be seen between them.
     std::uint32_t r = 0;
     {
-        HWND dlg = LoadDlg(HWND_DESKTOP, 0, SampleProc, &kRes, 100, nullptr);
-        ASSERT_NE(dlg, 0u);
+        Window dlg = LoadDialog(kDesktop, {}, SampleProc, &kRes, 100, nullptr);
+        ASSERT_TRUE(dlg);
         ShowWindow(dlg, true);
-        SetActiveWindow(HWND_DESKTOP, dlg);
+        SetActiveWindow(dlg);
         Pump();
         for (std::size_t i = 0; i < c.keys.size(); ++i) {
             if (i + 1 == c.keys.size()) focusTrail.push_back(FocusId());
             Key(c.keys[i].first, c.keys[i].second);
             if (i + 1 < c.keys.size()) Pump();
         }
-        r = ProcessDlg(dlg);
+        r = RunDialog(dlg);
         DestroyWindow(dlg);
     }
     EXPECT_EQ(r, c.result) << c.name;
@@ -168,58 +168,58 @@ INSTANTIATE_TEST_SUITE_P(
     Dialogs, DialogKeys,
     ::testing::Values(
         // Enter anywhere presses the default button; Esc is the cancel command.
-        KeyCase{"Enter on the list", {{vk::Newline, 0}}, 220, 210},
-        KeyCase{"Esc", {{vk::Esc, 0}}, did::Cancel, 210},
+        KeyCase{"Enter on the list", {{key::Enter, 0}}, 220, 210},
+        KeyCase{"Esc", {{key::Esc, 0}}, dialogid::Cancel, 210},
         // Tab goes through the tab stops in order and wraps; Shift+Tab goes back.
-        KeyCase{"Tab to the check box, Enter", {{vk::Tab, 0}, {vk::Newline, 0}}, 220, 230},
-        KeyCase{"Tab three times, Enter on Cancel", {{vk::Tab, 0}, {vk::Tab, 0}, {vk::Tab, 0}, {vk::Newline, 0}}, 240, 240},
-        KeyCase{"Tab wraps to the list", {{vk::Tab, 0}, {vk::Tab, 0}, {vk::Tab, 0}, {vk::Tab, 0}, {vk::Esc, 0}}, did::Cancel, 210},
-        KeyCase{"Backtab from the list to Cancel", {{vk::Backtab, kc::Shift}, {vk::Space, 0}}, 240, 240},
+        KeyCase{"Tab to the check box, Enter", {{key::Tab, 0}, {key::Enter, 0}}, 220, 230},
+        KeyCase{"Tab three times, Enter on Cancel", {{key::Tab, 0}, {key::Tab, 0}, {key::Tab, 0}, {key::Enter, 0}}, 240, 240},
+        KeyCase{"Tab wraps to the list", {{key::Tab, 0}, {key::Tab, 0}, {key::Tab, 0}, {key::Tab, 0}, {key::Esc, 0}}, dialogid::Cancel, 210},
+        KeyCase{"Backtab from the list to Cancel", {{key::Backtab, keyflag::Shift}, {key::Space, 0}}, 240, 240},
         // The arrows move within a group: OK and Cancel form one.
-        KeyCase{"Right from OK to Cancel", {{vk::Tab, 0}, {vk::Tab, 0}, {vk::Right, 0}, {vk::Newline, 0}}, 240, 240},
-        KeyCase{"Right from Cancel wraps to OK", {{vk::Backtab, kc::Shift}, {vk::Right, 0}, {vk::Space, 0}}, 220, 220}),
+        KeyCase{"Right from OK to Cancel", {{key::Tab, 0}, {key::Tab, 0}, {key::Right, 0}, {key::Enter, 0}}, 240, 240},
+        KeyCase{"Right from Cancel wraps to OK", {{key::Backtab, keyflag::Shift}, {key::Right, 0}, {key::Space, 0}}, 220, 220}),
     [](const ::testing::TestParamInfo<KeyCase>& i) { return "case" + std::to_string(i.index); });
 
 TEST_F(DialogTest, CheckBoxSpaceClickAndDoubleClickNotify) {
-    HWND dlg = LoadDlg(HWND_DESKTOP, 0, SampleProc, &kRes, 100, nullptr);
+    Window dlg = LoadDialog(kDesktop, {}, SampleProc, &kRes, 100, nullptr);
     ShowWindow(dlg, true);
-    SetActiveWindow(HWND_DESKTOP, dlg);
-    HWND box = WindowFromID(dlg, 230);
+    SetActiveWindow(dlg);
+    Window box = ChildById(dlg, 230);
     Pump();
-    Key(vk::Tab);
-    Key(vk::Space);   // on the check box: ticks it
+    Key(key::Tab);
+    Key(key::Space);   // on the check box: ticks it
     Pump();
-    EXPECT_TRUE(QueryButtonCheck(box));
+    EXPECT_TRUE(IsChecked(box));
     gxtest::Click(box);   // a click unticks it and gives it the focus
     Pump();
-    EXPECT_FALSE(QueryButtonCheck(box));
+    EXPECT_FALSE(IsChecked(box));
     gxtest::Click(box, true);   // a double click: two toggles, the second reported as code 2
     Pump();
-    EXPECT_FALSE(QueryButtonCheck(box));
+    EXPECT_FALSE(IsChecked(box));
     using P = std::pair<std::uint16_t, std::uint16_t>;
-    EXPECT_EQ(seen.controls, (std::vector<P>{{230, bn::Clicked}, {230, bn::Clicked}, {230, bn::Clicked}, {230, bn::DblClicked}}));
+    EXPECT_EQ(seen.controls, (std::vector<P>{{230, notify::Clicked}, {230, notify::Clicked}, {230, notify::Clicked}, {230, notify::DoubleClicked}}));
     DestroyWindow(dlg);
 }
 
 TEST_F(DialogTest, DropDownListAppendsSetsReadsAndOpens) {
-    HWND dlg = LoadDlg(HWND_DESKTOP, 0, SampleProc, &kRes, 100, nullptr);
+    Window dlg = LoadDialog(kDesktop, {}, SampleProc, &kRes, 100, nullptr);
     ShowWindow(dlg, true);
-    SetActiveWindow(HWND_DESKTOP, dlg);
-    HWND list = WindowFromID(dlg, 210);
+    SetActiveWindow(dlg);
+    Window list = ChildById(dlg, 210);
     Pump();
     char t[8];
-    QueryWindowText(list, sizeof t, t);
+    GetText(list, sizeof t, t);
     EXPECT_STREQ(t, "D");   // set by text at initialization
-    EXPECT_EQ(SendMsg(list, lm::QueryItemCount, 0, 0), 3u);
-    EXPECT_EQ(SendMsg(list, lm::QuerySelection, 0, 0), 1u);
+    EXPECT_EQ(Send(list, listmsg::QueryItemCount, 0, 0), 3u);
+    EXPECT_EQ(Send(list, listmsg::QuerySelection, 0, 0), 1u);
     // Alt+Down opens the list; Down and Enter choose the next entry.
-    Key(vk::Down, kc::Alt);
+    Key(key::Down, keyflag::Alt);
     Pump();
     EXPECT_NE(gxtest::Screen().find(" E "), std::string::npos);
-    Key(vk::Down);
-    Key(vk::Newline);
+    Key(key::Down);
+    Key(key::Enter);
     Pump();
-    QueryWindowText(list, sizeof t, t);
+    GetText(list, sizeof t, t);
     EXPECT_STREQ(t, "E");
     // A click opens it, a click on an entry chooses it.
     gxtest::Click(list);
@@ -234,33 +234,33 @@ TEST_F(DialogTest, DropDownListAppendsSetsReadsAndOpens) {
         gx::detail::InjectClick(x, y, false);
     }
     Pump();
-    QueryWindowText(list, sizeof t, t);
+    GetText(list, sizeof t, t);
     EXPECT_STREQ(t, "C");
     // The dialog's Enter still works after the list closed.
-    Key(vk::Newline);
-    EXPECT_EQ(ProcessDlg(dlg), 220u);
+    Key(key::Enter);
+    EXPECT_EQ(RunDialog(dlg), 220u);
     int selects = 0;
     for (auto& [id, code] : seen.controls)
-        if (id == 210 && code == cbn::Select) ++selects;
+        if (id == 210 && code == notify::Selected) ++selects;
     EXPECT_EQ(selects, 2);
     DestroyWindow(dlg);
 }
 
 TEST_F(DialogTest, ModalLoopsNestAndOwnersAreDisabledMeanwhile) {
-    HWND owner = LoadDlg(HWND_DESKTOP, 0, SampleProc, &kRes, 100, nullptr);
+    Window owner = LoadDialog(kDesktop, {}, SampleProc, &kRes, 100, nullptr);
     ShowWindow(owner, true);
     bool ownerEnabledInside = true;
     OnNextIdle([&] {
-        PostMsg(owner, msg::Command, 999, 0);   // the outer dialog opens the inner one
+        Post(owner, msg::Command, 999, 0);   // the outer dialog opens the inner one
         OnNextIdle([&] {
             ownerEnabledInside = IsWindowEnabled(owner);
-            Key(vk::Newline);   // ends the inner dialog with its default button's id (1)
-            OnNextIdle([] { Key(vk::Esc); });   // then the outer with Esc
+            Key(key::Enter);   // ends the inner dialog with its default button's id (1)
+            OnNextIdle([] { Key(key::Esc); });   // then the outer with Esc
         });
     });
-    std::uint32_t r = ProcessDlg(owner);
+    std::uint32_t r = RunDialog(owner);
     EXPECT_EQ(seen.inner, 1u);
-    EXPECT_EQ(r, did::Cancel);
+    EXPECT_EQ(r, dialogid::Cancel);
     EXPECT_FALSE(ownerEnabledInside);
     EXPECT_TRUE(IsWindowEnabled(owner));
     DestroyWindow(owner);
@@ -278,24 +278,24 @@ TEST_P(MessageBoxAnswers, ByButtonId) {
     OnNextIdle([&] {
         for (auto [k, m] : c.keys) Key(k, m);
     });
-    EXPECT_EQ(MessageBox(HWND_DESKTOP, 0, "Question?", "Title", 600, c.style), c.answer);
+    EXPECT_EQ(MessageBox(kDesktop, {}, "Question?", "Title", 600, c.style), c.answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, MessageBoxAnswers,
-    ::testing::Values(BoxCase{mb::Ok, {{vk::Newline, 0}}, mbid::Ok},
-                      BoxCase{mb::Ok | mb::IconWarning | mb::Moveable, {{vk::Esc, 0}}, mbid::Ok},
-                      BoxCase{mb::YesNo | mb::IconQuestion, {{vk::Newline, 0}}, mbid::Yes},
-                      BoxCase{mb::YesNo, {{vk::Tab, 0}, {vk::Newline, 0}}, mbid::No},
-                      BoxCase{mb::YesNo, {{vk::Esc, 0}, {vk::Right, 0}, {vk::Space, 0}}, mbid::No},   // Esc: no answer
-                      BoxCase{mb::YesNo | mb::DefButton2, {{vk::Newline, 0}}, mbid::No},
-                      BoxCase{mb::Enter, {{vk::Esc, 0}}, mbid::Enter},
-                      BoxCase{mb::OkCancel, {{vk::Esc, 0}}, mbid::Cancel},
-                      BoxCase{mb::YesNo | mb::Help, {{vk::Backtab, kc::Shift}, {vk::Space, 0}, {vk::Tab, 0}, {vk::Newline, 0}}, mbid::Yes}));
+    ::testing::Values(BoxCase{msgbox::Ok, {{key::Enter, 0}}, answer::Ok},
+                      BoxCase{msgbox::Ok | msgbox::IconWarning | msgbox::Movable, {{key::Esc, 0}}, answer::Ok},
+                      BoxCase{msgbox::YesNo | msgbox::IconQuestion, {{key::Enter, 0}}, answer::Yes},
+                      BoxCase{msgbox::YesNo, {{key::Tab, 0}, {key::Enter, 0}}, answer::No},
+                      BoxCase{msgbox::YesNo, {{key::Esc, 0}, {key::Right, 0}, {key::Space, 0}}, answer::No},   // Esc: no answer
+                      BoxCase{msgbox::YesNo | msgbox::SecondDefault, {{key::Enter, 0}}, answer::No},
+                      BoxCase{msgbox::Enter, {{key::Esc, 0}}, answer::Enter},
+                      BoxCase{msgbox::OkCancel, {{key::Esc, 0}}, answer::Cancel},
+                      BoxCase{msgbox::YesNo | msgbox::Help, {{key::Backtab, keyflag::Shift}, {key::Space, 0}, {key::Tab, 0}, {key::Enter, 0}}, answer::Yes}));
 
 int helpCalls = 0;
 std::uint32_t helpMode = 0, helpTopic = 0;
-int HelpHook(HAB, std::uint32_t mode, HWND, std::uint32_t topic, std::uint32_t) {
+int HelpHook(Anchor, std::uint32_t mode, Window, std::uint32_t topic, std::uint32_t) {
     ++helpCalls;
     helpMode = mode;
     helpTopic = topic;
@@ -304,80 +304,80 @@ int HelpHook(HAB, std::uint32_t mode, HWND, std::uint32_t topic, std::uint32_t) 
 
 TEST_F(DialogTest, MessageBoxHelpButtonAsksForHelpWithTheWindowNumberAndStaysOpen) {
     helpCalls = 0;
-    SetHelpHook(hab, HelpHook);
+    SetHelpHook(anchor, HelpHook);
     std::string screen;
     OnNextIdle([&] {
         screen = gxtest::Screen();
-        Key(vk::Backtab, kc::Shift);   // from Yes back to Help
-        Key(vk::Newline);              // Help: asks, the box stays
-        Key(vk::Tab);                  // to Yes
-        Key(vk::Tab);                  // to No
-        Key(vk::Newline);
+        Key(key::Backtab, keyflag::Shift);   // from Yes back to Help
+        Key(key::Enter);              // Help: asks, the box stays
+        Key(key::Tab);                  // to Yes
+        Key(key::Tab);                  // to No
+        Key(key::Enter);
     });
-    std::uint32_t r = MessageBox(HWND_DESKTOP, 0, "There is not enough space.", "Sample Installation", 610,
-                                 mb::YesNo | mb::Help | mb::IconWarning | mb::Moveable);
-    EXPECT_EQ(r, mbid::No);
+    std::uint32_t r = MessageBox(kDesktop, {}, "There is not enough space.", "Sample Installation", 610,
+                                 msgbox::YesNo | msgbox::Help | msgbox::IconWarning | msgbox::Movable);
+    EXPECT_EQ(r, answer::No);
     EXPECT_EQ(helpCalls, 1);
-    EXPECT_EQ(helpMode, hlpm::MessageBox);
+    EXPECT_EQ(helpMode, helpmode::MessageBox);
     EXPECT_EQ(helpTopic, 610u);
     EXPECT_NE(screen.find("Sample Installation"), std::string::npos);
     EXPECT_NE(screen.find("There is not enough space."), std::string::npos);
     EXPECT_NE(screen.find("│ ! │"), std::string::npos);
     EXPECT_NE(screen.find("Help"), std::string::npos);
-    SetHelpHook(hab, nullptr);
+    SetHelpHook(anchor, nullptr);
 }
 
 TEST_F(DialogTest, MovableMessageBoxMovesWithTheKeyItsSystemMenuShows) {
-    SWP before{}, after{};
+    Placement before{}, after{};
     std::string menuText;
     OnNextIdle([&] {
-        HWND box = QueryActiveWindow(HWND_DESKTOP);
-        QueryWindowPos(box, &before);
-        Key(vk::F7, kc::Alt);
-        Key(vk::Left);
-        Key(vk::Up);
-        Key(vk::Newline);   // ends the move; the box stays open
+        Window box = GetActiveWindow();
+        GetPlacement(box, &before);
+        Key(key::F7, keyflag::Alt);
+        Key(key::Left);
+        Key(key::Up);
+        Key(key::Enter);   // ends the move; the box stays open
         OnNextIdle([&, box] {
-            QueryWindowPos(box, &after);
-            Key(vk::Newline);
+            GetPlacement(box, &after);
+            Key(key::Enter);
         });
     });
-    EXPECT_EQ(MessageBox(HWND_DESKTOP, 0, "Do you really want to exit?", "Sample Installation", 600,
-                         mb::YesNo | mb::IconQuestion | mb::Moveable),
-              mbid::Yes);
+    EXPECT_EQ(MessageBox(kDesktop, {}, "Do you really want to exit?", "Sample Installation", 600,
+                         msgbox::YesNo | msgbox::IconQuestion | msgbox::Movable),
+              answer::Yes);
     EXPECT_EQ(after.x, before.x - 8);
     EXPECT_EQ(after.y, before.y + 16);
     // Without a system menu the box stays where it is.
     OnNextIdle([&] {
-        HWND box = QueryActiveWindow(HWND_DESKTOP);
-        QueryWindowPos(box, &before);
-        Key(vk::F7, kc::Alt);
-        Key(vk::Left);
+        Window box = GetActiveWindow();
+        GetPlacement(box, &before);
+        Key(key::F7, keyflag::Alt);
+        Key(key::Left);
         OnNextIdle([&, box] {
-            QueryWindowPos(box, &after);
-            Key(vk::Newline);
+            GetPlacement(box, &after);
+            Key(key::Enter);
         });
     });
-    EXPECT_EQ(MessageBox(HWND_DESKTOP, 0, "Fixed.", "Sample Installation", 1, mb::Ok), mbid::Ok);
+    EXPECT_EQ(MessageBox(kDesktop, {}, "Fixed.", "Sample Installation", 1, msgbox::Ok), answer::Ok);
     EXPECT_EQ(after.x, before.x);
 }
 
 TEST_F(DialogTest, MessageBoxFromAThreadWithoutQueueFails) {
     std::uint32_t r = 0;
-    std::thread t([&] { r = MessageBox(HWND_DESKTOP, 0, "x", "y", 1, mb::Ok); });
+    std::thread t([&] { r = MessageBox(kDesktop, {}, "x", "y", 1, msgbox::Ok); });
     t.join();
-    EXPECT_EQ(r, mbid::Error);
+    EXPECT_EQ(r, answer::Error);
 }
 
 // ---- Frames, menus and accelerators
 
 std::vector<std::uint16_t> clientCommands;
-MRESULT ClientProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
+Reply ClientProc(Window h, MessageId m, Param param1, Param param2) {
     if (m == msg::Command) {
-        clientCommands.push_back(Short1(mp1));
+        clientCommands.push_back(Low16(param1));
         return 0;
     }
-    return DefWindowProc(h, m, mp1, mp2);
+    return DefaultWindowProc(h, m, param1, param2);
 }
 
 class FrameTest : public DialogTest {
@@ -385,17 +385,17 @@ protected:
     void SetUp() override {
         DialogTest::SetUp();
         clientCommands.clear();
-        ASSERT_TRUE(RegisterClass(hab, "TestClient", ClientProc, cs::SizeRedraw, 0));
-        std::uint32_t fl = fcf::TitleBar | fcf::SysMenu | fcf::Menu | fcf::SizeBorder | fcf::MinMax | fcf::ShellPosition |
-                           fcf::AccelTable | fcf::TaskList;
-        frame = CreateStdWindow(HWND_DESKTOP, ws::Visible, &fl, "TestClient", "Sample Installation", 0, &kRes, 1, &client);
-        ASSERT_NE(frame, 0u);
-        ASSERT_NE(client, 0u);
-        menu = WindowFromID(frame, fid::Menu);
-        ASSERT_NE(menu, 0u);
+        ASSERT_TRUE(RegisterWindowClass(anchor, "TestClient", ClientProc, classstyle::SizeRedraw, 0));
+        std::uint32_t fl = frameflag::TitleBar | frameflag::SystemMenu | frameflag::Menu | frameflag::SizeBorder | frameflag::MinMax | frameflag::ShellPosition |
+                           frameflag::KeyTable | frameflag::TaskList;
+        frame = CreateFrame(kDesktop, style::Visible, &fl, "TestClient", "Sample Installation", 0, &kRes, 1, &client);
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(client);
+        menu = ChildById(frame, frameid::Menu);
+        ASSERT_TRUE(menu);
         Pump();
     }
-    HWND frame = 0, client = 0, menu = 0;
+    Window frame = {}, client = {}, menu = {};
 };
 
 TEST_F(FrameTest, MenuItemsAreEnabledByIdThroughTheSubmenus) {
@@ -407,32 +407,32 @@ TEST_F(FrameTest, MenuItemsAreEnabledByIdThroughTheSubmenus) {
     EXPECT_TRUE(IsMenuItemEnabled(menu, 226));
     EXPECT_FALSE(EnableMenuItem(menu, 4242, true));
     // Only the top level without the search flag.
-    EXPECT_EQ(SendMsg(menu, mm::SetItemAttr, MpFrom2Short(210, 0), MpFrom2Short(mia::Disabled, mia::Disabled)), 0u);
-    EXPECT_EQ(SendMsg(menu, mm::SetItemAttr, MpFrom2Short(210, 1), MpFrom2Short(mia::Disabled, mia::Disabled)), 1u);
-    EXPECT_EQ(SendMsg(menu, mm::QueryItemAttr, MpFrom2Short(210, 1), mia::Disabled), mia::Disabled);
+    EXPECT_EQ(Send(menu, menumsg::SetItemAttr, MakeParam(210, 0), MakeParam(itemattr::Disabled, itemattr::Disabled)), 0u);
+    EXPECT_EQ(Send(menu, menumsg::SetItemAttr, MakeParam(210, 1), MakeParam(itemattr::Disabled, itemattr::Disabled)), 1u);
+    EXPECT_EQ(Send(menu, menumsg::QueryItemAttr, MakeParam(210, 1), itemattr::Disabled), itemattr::Disabled);
 }
 
 TEST_F(FrameTest, AcceleratorsAndMenuKeysDeliverCommandsToTheClient) {
-    Key(vk::F3);   // accelerator
-    Key(vk::F5);   // accelerator of a disabled item: dropped
+    Key(key::F3);   // accelerator
+    Key(key::F5);   // accelerator of a disabled item: dropped
     Pump();
     EXPECT_EQ(clientCommands, (std::vector<std::uint16_t>{230}));
     EnableMenuItem(menu, 220, true);
     // F10 highlights the bar; Down pulls Options down on "Set drives..." (disabled), Down
     // skips the separator to Install.
-    Key(vk::F10);
-    Key(vk::Down);
-    Key(vk::Down);
+    Key(key::F10);
+    Key(key::Down);
+    Key(key::Down);
     Pump();
     std::string s = gxtest::Screen();
     EXPECT_NE(s.find("Set drives..."), std::string::npos);
     EXPECT_NE(s.find("F3"), std::string::npos);   // the shortcut text
-    Key(vk::Newline);
+    Key(key::Enter);
     Pump();
     EXPECT_EQ(clientCommands, (std::vector<std::uint16_t>{230, 220}));
     EXPECT_EQ(gxtest::Screen().find("Set drives..."), std::string::npos);   // closed
     // Alt+mnemonic opens a submenu; its mnemonics choose; a disabled item does nothing.
-    gxtest::Char(U'o', kc::Alt);
+    gxtest::Char(U'o', keyflag::Alt);
     gxtest::Char(U's');   // Set drives: disabled
     Pump();
     gxtest::Char(U'x');   // Exit
@@ -446,32 +446,32 @@ TEST_F(FrameTest, AcceleratorsAndMenuKeysDeliverCommandsToTheClient) {
 }
 
 // A client that keeps every character to itself (as a window that moves its own focus does).
-MRESULT GreedyClientProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
+Reply GreedyClientProc(Window h, MessageId m, Param param1, Param param2) {
     if (m == msg::Char) return 0;
-    return ClientProc(h, m, mp1, mp2);
+    return ClientProc(h, m, param1, param2);
 }
 
 TEST_F(FrameTest, AltAndAMenuLetterOpensTheMenuEvenWhenTheClientKeepsItsKeys) {
-    ASSERT_TRUE(RegisterClass(hab, "GreedyClient", GreedyClientProc, 0, 0));
-    std::uint32_t fl = fcf::TitleBar | fcf::SysMenu | fcf::Menu | fcf::SizeBorder | fcf::AccelTable;
-    HWND greedyClient = 0;
-    HWND greedy = CreateStdWindow(HWND_DESKTOP, ws::Visible, &fl, "GreedyClient", "Greedy", 0, &kRes, 1, &greedyClient);
-    ASSERT_NE(greedy, 0u);
-    HWND box = CreateWindow(greedyClient, wc::Button, "Tick", ws::Visible | bs::AutoCheckBox, 8, 8, 80, 16, greedyClient,
-                            HWND_TOP, 5, nullptr, nullptr);
-    SetActiveWindow(HWND_DESKTOP, greedy);
-    SetFocus(HWND_DESKTOP, box);
+    ASSERT_TRUE(RegisterWindowClass(anchor, "GreedyClient", GreedyClientProc, 0, 0));
+    std::uint32_t fl = frameflag::TitleBar | frameflag::SystemMenu | frameflag::Menu | frameflag::SizeBorder | frameflag::KeyTable;
+    Window greedyClient{};
+    Window greedy = CreateFrame(kDesktop, style::Visible, &fl, "GreedyClient", "Greedy", 0, &kRes, 1, &greedyClient);
+    ASSERT_TRUE(greedy);
+    Window box = CreateWindow(greedyClient, classname::Button, "Tick", style::Visible | buttonstyle::AutoCheckBox, 8, 8, 80, 16, greedyClient,
+                            kTop, 5, nullptr, nullptr);
+    SetActiveWindow(greedy);
+    SetFocus(box);
     Pump();
-    gxtest::Char(U'z', kc::Alt);   // no such mnemonic: the focus window gets it, nothing opens
+    gxtest::Char(U'z', keyflag::Alt);   // no such mnemonic: the focus window gets it, nothing opens
     Pump();
     EXPECT_EQ(gxtest::Screen().find("Help index..."), std::string::npos);
-    gxtest::Char(U'H', kc::Alt | kc::Shift);   // Help, whatever the case
+    gxtest::Char(U'H', keyflag::Alt | keyflag::Shift);   // Help, whatever the case
     Pump();
     EXPECT_NE(gxtest::Screen().find("Help index..."), std::string::npos) << gxtest::Screen();
     gxtest::Char(U'h');   // its item "Help index..."
     Pump();
     EXPECT_EQ(clientCommands, (std::vector<std::uint16_t>{340}));
-    EXPECT_FALSE(QueryButtonCheck(box));   // the letters never reached the check box
+    EXPECT_FALSE(IsChecked(box));   // the letters never reached the check box
     DestroyWindow(greedy);
 }
 
@@ -480,42 +480,42 @@ TEST_F(FrameTest, F1OnAMenuItemAsksForItsHelpAndClosesTheMenu) {
     std::uint32_t subtopic = 0;
     static std::uint32_t* seenSub;
     seenSub = &subtopic;
-    SetHelpHook(hab, [](HAB, std::uint32_t mode, HWND, std::uint32_t topic, std::uint32_t sub) {
+    SetHelpHook(anchor, [](Anchor, std::uint32_t mode, Window, std::uint32_t topic, std::uint32_t sub) {
         ++helpCalls;
         helpMode = mode;
         helpTopic = topic;
         *seenSub = sub;
         return 1;
     });
-    Key(vk::F10);
-    Key(vk::Down);   // Options pulled down on "Set drives..." (disabled items have help too)
+    Key(key::F10);
+    Key(key::Down);   // Options pulled down on "Set drives..." (disabled items have help too)
     Pump();
     ASSERT_NE(gxtest::Screen().find("Set drives..."), std::string::npos);
-    Key(vk::F1);
+    Key(key::F1);
     Pump();
     EXPECT_EQ(helpCalls, 1);
-    EXPECT_EQ(helpMode, hlpm::Menu);
-    EXPECT_EQ(helpTopic, QueryWindowId(frame));
+    EXPECT_EQ(helpMode, helpmode::Menu);
+    EXPECT_EQ(helpTopic, GetId(frame));
     EXPECT_EQ(subtopic, 210u);
     EXPECT_EQ(gxtest::Screen().find("Set drives..."), std::string::npos);   // the menu is closed
     EXPECT_EQ(gx::Snapshot().find("menu: open"), std::string::npos);
-    Key(vk::F3);   // keys reach the frame again
+    Key(key::F3);   // keys reach the frame again
     Pump();
     EXPECT_EQ(clientCommands, (std::vector<std::uint16_t>{230}));
-    SetHelpHook(hab, nullptr);
+    SetHelpHook(anchor, nullptr);
 }
 
 TEST_F(FrameTest, TheQuitOfTheSystemMenuCloseAndTheTaskList) {
-    SWCNTRL list[4];
-    ASSERT_EQ(QuerySwitchList(list, 4), 1u);
-    EXPECT_EQ(list[0].hwnd, frame);
-    EXPECT_STREQ(list[0].szSwtitle, "Sample Installation");
-    Key(vk::F4, kc::Alt);   // close: the default handling posts the quit message
-    QMSG q;
+    TaskInfo list[4];
+    ASSERT_EQ(TaskList(list, 4), 1u);
+    EXPECT_EQ(list[0].window, frame);
+    EXPECT_STREQ(list[0].title, "Sample Installation");
+    Key(key::F4, keyflag::Alt);   // close: the default handling posts the quit message
+    Message q;
     bool quit = false;
     for (int i = 0; i < 50 && !quit; ++i) {
-        if (!GetMsg(hab, &q, 0, 0, 0)) quit = true;
-        else DispatchMsg(hab, &q);
+        if (!NextMessage(anchor, &q, {}, 0, 0)) quit = true;
+        else Dispatch(anchor, &q);
     }
     EXPECT_TRUE(quit);
 }
@@ -523,81 +523,81 @@ TEST_F(FrameTest, TheQuitOfTheSystemMenuCloseAndTheTaskList) {
 TEST_F(FrameTest, DialogSystemMenuFromResourcesMovesAndSizesByKeyboard) {
     // The set-up a program makes for its dialogs: menu 400 as the title-bar menu, stock bitmap
     // 25 on its top item, accelerators 400 on the frame.
-    HWND dlg = LoadDlg(HWND_DESKTOP, frame, SampleProc, &kRes, 100, nullptr);
-    HWND sys = LoadMenu(dlg, &kRes, 400);
-    ASSERT_NE(sys, 0u);
-    SetWindowBits(sys, qwl::Style, ms::TitleButton, ms::TitleButton | ms::ActionBar);
-    SetWindowULong(sys, qwl::Id, fid::SysMenu);
-    EXPECT_EQ(SendMsg(sys, mm::SetItemHandle, sc::SysMenu, GetSysBitmap(HWND_DESKTOP, sbmp::ChildSysMenu)), 1u);
-    SendMsg(dlg, msg::UpdateFrame, fcf::SysMenu, 0);
-    SetAccelTable(hab, LoadAccelTable(hab, &kRes, 400), dlg);
-    SWP before, after;
-    QueryWindowPos(dlg, &before);
+    Window dlg = LoadDialog(kDesktop, frame, SampleProc, &kRes, 100, nullptr);
+    Window sys = LoadMenu(dlg, &kRes, 400);
+    ASSERT_TRUE(sys);
+    SetBits(sys, word::Style, menustyle::TitleButton, menustyle::TitleButton | menustyle::MenuBar);
+    SetWord(sys, word::Id, frameid::SystemMenu);
+    EXPECT_EQ(Send(sys, menumsg::SetItemBitmap, syscmd::OpenSystemMenu, HandleParam(StockBitmap(stockbitmap::ChildSystemMenu))), 1u);
+    Send(dlg, msg::FrameChanged, frameflag::SystemMenu, 0);
+    SetKeyTable(anchor, LoadKeyTable(anchor, &kRes, 400), dlg);
+    Placement before, after;
+    GetPlacement(dlg, &before);
     OnNextIdle([&] {
         EXPECT_NE(gxtest::Screen().find("╔[≡]"), std::string::npos) << gxtest::Screen();
-        Key(vk::F7, kc::Alt);   // move: arrows, then Enter
-        Key(vk::Right);
-        Key(vk::Right);
-        Key(vk::Up);
-        Key(vk::Newline);
-        Key(vk::F8, kc::Alt);   // size: Esc puts it back as it was
-        Key(vk::Right);
-        Key(vk::Esc);
-        gxtest::Char(U'-', kc::Ctrl);   // the system menu, with Move and Size in it
+        Key(key::F7, keyflag::Alt);   // move: arrows, then Enter
+        Key(key::Right);
+        Key(key::Right);
+        Key(key::Up);
+        Key(key::Enter);
+        Key(key::F8, keyflag::Alt);   // size: Esc puts it back as it was
+        Key(key::Right);
+        Key(key::Esc);
+        gxtest::Char(U'-', keyflag::Ctrl);   // the system menu, with Move and Size in it
         OnNextIdle([&] {
             std::string s = gxtest::Screen();
             EXPECT_NE(s.find("Move"), std::string::npos);
             EXPECT_NE(s.find("Alt+F8"), std::string::npos);
-            Key(vk::Esc);
-            Key(vk::Esc);
+            Key(key::Esc);
+            Key(key::Esc);
         });
     });
-    EXPECT_EQ(ProcessDlg(dlg), did::Cancel);
-    QueryWindowPos(dlg, &after);
+    EXPECT_EQ(RunDialog(dlg), dialogid::Cancel);
+    GetPlacement(dlg, &after);
     EXPECT_EQ(after.x, before.x + 16);
     EXPECT_EQ(after.y, before.y + 16);
-    EXPECT_EQ(after.cx, before.cx);
-    EXPECT_EQ(after.cy, before.cy);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
     DestroyWindow(dlg);
 }
 
 TEST_F(FrameTest, ResourcesLoadByNumberAndBoundedBuffers) {
     char buf[512];
-    EXPECT_EQ(LoadString(hab, &kRes, 31, sizeof buf, buf), 19);
+    EXPECT_EQ(LoadString(anchor, &kRes, 31, sizeof buf, buf), 19);
     EXPECT_STREQ(buf, "Sample Installation");
     char small[7];
-    EXPECT_EQ(LoadString(hab, &kRes, 31, sizeof small, small), 6);
+    EXPECT_EQ(LoadString(anchor, &kRes, 31, sizeof small, small), 6);
     EXPECT_STREQ(small, "Sample");
-    EXPECT_EQ(LoadString(hab, &kRes, 4242, sizeof buf, buf), 0);
+    EXPECT_EQ(LoadString(anchor, &kRes, 4242, sizeof buf, buf), 0);
     EXPECT_STREQ(buf, "");
     const HelpTableDef* t = FindHelpTable(&kRes, 1000);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->items[0].subTable, 2000);
     EXPECT_EQ(FindHelpTable(&kRes, 1001), nullptr);
-    EXPECT_EQ(LoadMenu(frame, &kRes, 77), 0u);
-    EXPECT_EQ(LoadAccelTable(hab, &kRes, 77), 0u);
-    FONTMETRICS fm;
-    HPS ps = GetPS(client);
-    ASSERT_TRUE(QueryFontMetrics(ps, sizeof fm, &fm));
-    ReleasePS(ps);
-    EXPECT_EQ(fm.lMaxBaselineExt, 16);
-    EXPECT_EQ(fm.lAveCharWidth, 8);
-    EXPECT_EQ(fm.lInternalLeading, 0);
-    EXPECT_EQ(QuerySysValue(HWND_DESKTOP, sv::CxScreen), 640);
-    EXPECT_EQ(QuerySysValue(HWND_DESKTOP, sv::CyScreen), 480);
-    EXPECT_NE(GetSysBitmap(HWND_DESKTOP, sbmp::ChildSysMenu), 0u);
-    EXPECT_EQ(GetSysBitmap(HWND_DESKTOP, 999), 0u);
+    EXPECT_FALSE(LoadMenu(frame, &kRes, 77));
+    EXPECT_FALSE(LoadKeyTable(anchor, &kRes, 77));
+    FontMetrics fm;
+    Canvas ps = GetCanvas(client);
+    ASSERT_TRUE(GetFontMetrics(ps, sizeof fm, &fm));
+    ReleaseCanvas(ps);
+    EXPECT_EQ(fm.maxBaselineExtent, 16);
+    EXPECT_EQ(fm.averageCharWidth, 8);
+    EXPECT_EQ(fm.internalLeading, 0);
+    EXPECT_EQ(SystemValue(sysvalue::ScreenWidth), 640);
+    EXPECT_EQ(SystemValue(sysvalue::ScreenHeight), 480);
+    EXPECT_TRUE(StockBitmap(stockbitmap::ChildSystemMenu));
+    EXPECT_FALSE(StockBitmap(999));
 }
 
 TEST_F(FrameTest, AlarmsAreRecorded) {
-    std::uint32_t before = QueryAlarmCount();
-    EXPECT_TRUE(Alarm(HWND_DESKTOP, wa::Error));
-    EXPECT_TRUE(Alarm(HWND_DESKTOP, wa::Warning));
-    EXPECT_FALSE(Alarm(HWND_DESKTOP, 17));
-    ASSERT_EQ(QueryAlarmCount(), before + 2);
-    EXPECT_EQ(QueryAlarm(before), wa::Error);
-    EXPECT_EQ(QueryAlarm(before + 1), wa::Warning);
-    EXPECT_EQ(QueryAlarm(before + 2), 0xFFFFFFFFu);
+    std::uint32_t before = AlarmCount();
+    EXPECT_TRUE(Alarm(alarm::Error));
+    EXPECT_TRUE(Alarm(alarm::Warning));
+    EXPECT_FALSE(Alarm(17));
+    ASSERT_EQ(AlarmCount(), before + 2);
+    EXPECT_EQ(AlarmAt(before), alarm::Error);
+    EXPECT_EQ(AlarmAt(before + 1), alarm::Warning);
+    EXPECT_EQ(AlarmAt(before + 2), 0u);
 }
 
 // ---- The text snapshot of a sample dialog
@@ -606,11 +606,11 @@ TEST_F(DialogTest, SnapshotOfASampleDialog) {
     std::string snap;
     OnNextIdle([&] {
         snap = Snapshot();
-        Key(vk::Esc);
+        Key(key::Esc);
     });
-    HWND dlg = LoadDlg(HWND_DESKTOP, 0, SampleProc, &kRes, 100, nullptr);
+    Window dlg = LoadDialog(kDesktop, {}, SampleProc, &kRes, 100, nullptr);
     ShowWindow(dlg, true);
-    EXPECT_EQ(ProcessDlg(dlg), did::Cancel);
+    EXPECT_EQ(RunDialog(dlg), dialogid::Cancel);
     DestroyWindow(dlg);
     std::string file = std::string(GX_SOURCE_DIR) + "/tests/window/data/sample_dialog.txt";
     if (std::getenv("BRENVIK_UPDATE_SNAPSHOTS")) std::ofstream(file, std::ios::binary) << snap;

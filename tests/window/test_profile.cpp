@@ -20,9 +20,9 @@ protected:
 
 std::string Names(const char* app) {
     std::uint32_t size = 0;
-    if (!QueryProfileSize(HINI_USERPROFILE, app, nullptr, &size)) return "<none>";
+    if (!ProfileEntrySize(Profile::User, app, nullptr, &size)) return "<none>";
     std::string buf(size, '\0');
-    EXPECT_TRUE(QueryProfileData(HINI_USERPROFILE, app, nullptr, buf.data(), &size));
+    EXPECT_TRUE(ReadProfileEntry(Profile::User, app, nullptr, buf.data(), &size));
     for (char& c : buf)
         if (c == '\0') c = '|';
     return buf;
@@ -31,54 +31,54 @@ std::string Names(const char* app) {
 TEST_F(ProfileTest, EntriesAreWrittenQueriedBySizeAndDataAndDeleted) {
     EXPECT_EQ(UserDatabasePath(), m.Root() + "/vyr.db");
     const unsigned char blob[] = {0, 1, 2, 0xFF, 0};
-    ASSERT_TRUE(WriteProfileData(HINI_USERPROFILE, "PM_Objects", "Handle", blob, sizeof blob));
+    ASSERT_TRUE(WriteProfileEntry(Profile::User, "Test_Objects", "Handle", blob, sizeof blob));
     std::uint32_t size = 0;
-    ASSERT_TRUE(QueryProfileSize(HINI_USERPROFILE, "PM_Objects", "Handle", &size));
+    ASSERT_TRUE(ProfileEntrySize(Profile::User, "Test_Objects", "Handle", &size));
     EXPECT_EQ(size, sizeof blob);
     unsigned char out[16] = {};
     size = sizeof out;
-    ASSERT_TRUE(QueryProfileData(HINI_USERPROFILE, "PM_Objects", "Handle", out, &size));
+    ASSERT_TRUE(ReadProfileEntry(Profile::User, "Test_Objects", "Handle", out, &size));
     EXPECT_EQ(size, sizeof blob);
     EXPECT_EQ(std::memcmp(out, blob, sizeof blob), 0);
     // A small buffer gets what fits, and says how much.
     size = 2;
     unsigned char two[2];
-    ASSERT_TRUE(QueryProfileData(HINI_USERPROFILE, "PM_Objects", "Handle", two, &size));
+    ASSERT_TRUE(ReadProfileEntry(Profile::User, "Test_Objects", "Handle", two, &size));
     EXPECT_EQ(size, 2u);
     // Replacing keeps one entry.
-    ASSERT_TRUE(WriteProfileString(HINI_USERPROFILE, "PM_Objects", "Handle", "text"));
+    ASSERT_TRUE(WriteProfileText(Profile::User, "Test_Objects", "Handle", "text"));
     char t[16];
-    EXPECT_EQ(QueryProfileString(HINI_USERPROFILE, "PM_Objects", "Handle", "def", t, sizeof t), 4u);
+    EXPECT_EQ(ReadProfileText(Profile::User, "Test_Objects", "Handle", "def", t, sizeof t), 4u);
     EXPECT_STREQ(t, "text");
-    EXPECT_EQ(QueryProfileString(HINI_USERPROFILE, "PM_Objects", "Missing", "def", t, sizeof t), 3u);
+    EXPECT_EQ(ReadProfileText(Profile::User, "Test_Objects", "Missing", "def", t, sizeof t), 3u);
     EXPECT_STREQ(t, "def");
-    ASSERT_TRUE(WriteProfileData(HINI_USERPROFILE, "PM_Objects", "Handle", nullptr, 0));
-    EXPECT_FALSE(QueryProfileSize(HINI_USERPROFILE, "PM_Objects", "Handle", &size));
+    ASSERT_TRUE(WriteProfileEntry(Profile::User, "Test_Objects", "Handle", nullptr, 0));
+    EXPECT_FALSE(ProfileEntrySize(Profile::User, "Test_Objects", "Handle", &size));
 }
 
 TEST_F(ProfileTest, ApplicationAndKeyListsAndWholeApplicationDelete) {
     EXPECT_EQ(Names(nullptr), "|");
-    ASSERT_TRUE(WriteProfileString(HINI_USERPROFILE, "B_App", "k1", "1"));
-    ASSERT_TRUE(WriteProfileString(HINI_USERPROFILE, "B_App", "k2", "2"));
-    ASSERT_TRUE(WriteProfileString(HINI_USERPROFILE, "A_App", "x", "3"));
+    ASSERT_TRUE(WriteProfileText(Profile::User, "B_App", "k1", "1"));
+    ASSERT_TRUE(WriteProfileText(Profile::User, "B_App", "k2", "2"));
+    ASSERT_TRUE(WriteProfileText(Profile::User, "A_App", "x", "3"));
     EXPECT_EQ(Names(nullptr), "A_App|B_App||");
     EXPECT_EQ(Names("B_App"), "k1|k2||");
     EXPECT_EQ(Names("Nobody"), "<none>");
-    ASSERT_TRUE(WriteProfileData(HINI_USERPROFILE, "B_App", nullptr, nullptr, 0));
+    ASSERT_TRUE(WriteProfileEntry(Profile::User, "B_App", nullptr, nullptr, 0));
     EXPECT_EQ(Names(nullptr), "A_App||");
 }
 
 TEST_F(ProfileTest, BadArgumentsAreRefusedAndTheDatabaseIsSharedWithWal) {
     std::uint32_t size = 0;
-    EXPECT_FALSE(WriteProfileData(HINI_USERPROFILE, nullptr, "k", "x", 1));
-    EXPECT_FALSE(WriteProfileData(HINI_USERPROFILE, "", "k", "x", 1));
-    EXPECT_FALSE(WriteProfileData(12345, "A", "k", "x", 1));
-    EXPECT_FALSE(QueryProfileSize(HINI_USERPROFILE, nullptr, "k", &size));
-    EXPECT_FALSE(QueryProfileSize(HINI_USERPROFILE, "A", "k", nullptr));
+    EXPECT_FALSE(WriteProfileEntry(Profile::User, nullptr, "k", "x", 1));
+    EXPECT_FALSE(WriteProfileEntry(Profile::User, "", "k", "x", 1));
+    EXPECT_FALSE(WriteProfileEntry(static_cast<Profile>(99), "A", "k", "x", 1));
+    EXPECT_FALSE(ProfileEntrySize(Profile::User, nullptr, "k", &size));
+    EXPECT_FALSE(ProfileEntrySize(Profile::User, "A", "k", nullptr));
     std::string longName(5000, 'a');
-    EXPECT_FALSE(WriteProfileData(HINI_USERPROFILE, longName.c_str(), "k", "x", 1));
+    EXPECT_FALSE(WriteProfileEntry(Profile::User, longName.c_str(), "k", "x", 1));
     // Another connection (the desktop shell's, say) sees the entries; the journal is WAL.
-    ASSERT_TRUE(WriteProfileString(HINI_USERPROFILE, "Shared", "k", "v"));
+    ASSERT_TRUE(WriteProfileText(Profile::User, "Shared", "k", "v"));
     std::string error;
     sqlite3* db = OpenUserDatabase(error);
     ASSERT_NE(db, nullptr) << error;

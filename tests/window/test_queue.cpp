@@ -13,10 +13,10 @@ using gxtest::GxTest;
 
 namespace {
 
-constexpr MSGID kAdd = msg::User + 1;      // answers mp1 + mp2, records the handling thread
-constexpr MSGID kBlockOn = msg::User + 2;  // waits on a gate before answering
-constexpr MSGID kModal = msg::User + 3;    // runs a message box
-constexpr MSGID kSendBack = msg::User + 4; // sends kAdd to the window in mp1
+constexpr MessageId kAdd = msg::User + 1;      // answers param1 + param2, records the handling thread
+constexpr MessageId kBlockOn = msg::User + 2;  // waits on a gate before answering
+constexpr MessageId kModal = msg::User + 3;    // runs a message box
+constexpr MessageId kSendBack = msg::User + 4; // sends kAdd to the window in param1
 
 std::atomic<std::thread::id> handledOn;
 std::atomic<int> textChanges{0};
@@ -38,17 +38,17 @@ struct Gate {
 };
 Gate* gate = nullptr;
 
-MRESULT Proc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
+Reply Proc(Window h, MessageId m, Param param1, Param param2) {
     switch (m) {
-    case kAdd: handledOn = std::this_thread::get_id(); return mp1 + mp2;
+    case kAdd: handledOn = std::this_thread::get_id(); return param1 + param2;
     case kBlockOn: gate->Wait(); return 7;
-    case kModal: return MessageBox(HWND_DESKTOP, h, "Waiting", "Box", 5, mb::YesNo);
-    case kSendBack: return SendMsg(static_cast<HWND>(mp1), kAdd, 40, 2);
-    case msg::SetWindowParams:
+    case kModal: return MessageBox(kDesktop, h, "Waiting", "Box", 5, msgbox::YesNo);
+    case kSendBack: return Send(static_cast<Window>(param1), kAdd, 40, 2);
+    case msg::ChangeText:
         ++textChanges;
         textChangedOn = std::this_thread::get_id();
-        return DefWindowProc(h, m, mp1, mp2);
-    default: return DefWindowProc(h, m, mp1, mp2);
+        return DefaultWindowProc(h, m, param1, param2);
+    default: return DefaultWindowProc(h, m, param1, param2);
     }
 }
 
@@ -56,42 +56,42 @@ class QueueTest : public GxTest {
 protected:
     void SetUp() override {
         GxTest::SetUp();
-        ASSERT_TRUE(RegisterClass(hab, "QueueTest", Proc, 0, 0));
-        win = CreateWindow(HWND_DESKTOP, "QueueTest", "start", 0, 0, 0, 80, 32, 0, HWND_TOP, 9, nullptr, nullptr);
-        ASSERT_NE(win, 0u);
+        ASSERT_TRUE(RegisterWindowClass(anchor, "QueueTest", Proc, 0, 0));
+        win = CreateWindow(kDesktop, "QueueTest", "start", 0, 0, 0, 80, 32, {}, kTop, 9, nullptr, nullptr);
+        ASSERT_TRUE(win);
         textChanges = 0;
     }
     // Runs the message loop of this thread until `done` is set by another thread, which then
     // posts a null message to wake it.
     void LoopUntil(std::atomic<bool>& done) {
-        QMSG q;
+        Message q;
         while (!done) {
-            if (!GetMsg(hab, &q, 0, 0, 0)) break;
-            DispatchMsg(hab, &q);
+            if (!NextMessage(anchor, &q, {}, 0, 0)) break;
+            Dispatch(anchor, &q);
         }
     }
-    HWND win = 0;
+    Window win{};
 };
 
 TEST_F(QueueTest, PostedMessagesArriveInOrderAndSendOnTheOwnerThreadCallsDirectly) {
-    for (std::uintptr_t i = 1; i <= 3; ++i) ASSERT_TRUE(PostMsg(win, msg::User + 10, i, 0));
-    QMSG q;
+    for (std::uintptr_t i = 1; i <= 3; ++i) ASSERT_TRUE(Post(win, msg::User + 10, i, 0));
+    Message q;
     for (std::uintptr_t i = 1; i <= 3; ++i) {
-        ASSERT_TRUE(PeekMsg(hab, &q, 0, 0, 0, true));
-        EXPECT_EQ(q.msg, msg::User + 10);
-        EXPECT_EQ(q.mp1, i);
+        ASSERT_TRUE(PollMessage(anchor, &q, {}, 0, 0, true));
+        EXPECT_EQ(q.id, msg::User + 10);
+        EXPECT_EQ(q.param1, i);
     }
-    EXPECT_EQ(SendMsg(win, kAdd, 2, 3), 5u);
+    EXPECT_EQ(Send(win, kAdd, 2, 3), 5u);
     EXPECT_EQ(handledOn.load(), std::this_thread::get_id());
-    EXPECT_EQ(SendMsg(0xDEAD, kAdd, 2, 3), 0u);
-    EXPECT_FALSE(PostMsg(0xDEAD, kAdd, 0, 0));
+    EXPECT_EQ(Send(Window{0xDEAD}, kAdd, 2, 3), 0u);
+    EXPECT_FALSE(Post(Window{0xDEAD}, kAdd, 0, 0));
 }
 
 TEST_F(QueueTest, CrossThreadSendBlocksUntilTheOwnerHasHandledIt) {
     std::atomic<bool> returned{false};
-    std::atomic<MRESULT> result{0};
+    std::atomic<Reply> result{0};
     std::thread t([&] {
-        result = SendMsg(win, kAdd, 20, 22);
+        result = Send(win, kAdd, 20, 22);
         returned = true;
     });
     // The owner has not looked at its queue yet: the sender must still be waiting.
@@ -101,8 +101,8 @@ TEST_F(QueueTest, CrossThreadSendBlocksUntilTheOwnerHasHandledIt) {
         if (!q->sent.empty()) break;
     }
     EXPECT_FALSE(returned.load());
-    QMSG q;
-    EXPECT_FALSE(PeekMsg(hab, &q, 0, 0, 0, true));   // handles the sent message, nothing posted
+    Message q;
+    EXPECT_FALSE(PollMessage(anchor, &q, {}, 0, 0, true));   // handles the sent message, nothing posted
     t.join();
     EXPECT_TRUE(returned.load());
     EXPECT_EQ(result.load(), 42u);
@@ -112,41 +112,41 @@ TEST_F(QueueTest, CrossThreadSendBlocksUntilTheOwnerHasHandledIt) {
 TEST_F(QueueTest, SentMessageIsHandledWhileTheOwnerIsInAMessageBox) {
     // The owner runs a message box (a modal loop); another thread's send is handled inside it,
     // and the box is answered afterwards.
-    std::atomic<MRESULT> sent{0};
+    std::atomic<Reply> sent{0};
     std::thread t;
     gxtest::OnNextIdle([&] {
         t = std::thread([&] {
-            HAB h2 = Initialize();
-            CreateMsgQueue(h2);
-            sent = SendMsg(win, kAdd, 1, 2);
+            Anchor h2 = Initialize();
+            CreateQueue(h2);
+            sent = Send(win, kAdd, 1, 2);
             // Answer the box from this thread once the send is through.
-            gx::detail::InjectKey(vk::Right, 0, kc::VirtualKey);
-            gx::detail::InjectKey(vk::Newline, 0, kc::VirtualKey);
+            gx::detail::InjectKey(key::Right, 0, keyflag::VirtualKey);
+            gx::detail::InjectKey(key::Enter, 0, keyflag::VirtualKey);
         });
     });
-    MRESULT answer = SendMsg(win, kModal, 0, 0);
+    Reply answer = Send(win, kModal, 0, 0);
     t.join();
     EXPECT_EQ(sent.load(), 3u);
     EXPECT_EQ(handledOn.load(), std::this_thread::get_id());
-    EXPECT_EQ(answer, mbid::No);
+    EXPECT_EQ(answer, answer::No);
 }
 
 TEST_F(QueueTest, SendsBetweenTwoThreadsNestWithoutLockingUp) {
     // Thread B owns a window and sends to A's window; A, while handling it, sends back to B,
     // which is itself waiting in its send and handles it there.
     std::atomic<bool> done{false};
-    std::atomic<MRESULT> result{0};
+    std::atomic<Reply> result{0};
     std::atomic<std::thread::id> innerOn;
     std::thread b([&] {
-        HAB h2 = Initialize();
-        HMQ q2 = CreateMsgQueue(h2);
-        HWND bw = CreateWindow(HWND_DESKTOP, "QueueTest", "b", 0, 0, 0, 8, 16, 0, HWND_TOP, 2, nullptr, nullptr);
-        result = SendMsg(win, kSendBack, bw, 0);
+        Anchor h2 = Initialize();
+        Queue q2 = CreateQueue(h2);
+        Window bw = CreateWindow(kDesktop, "QueueTest", "b", 0, 0, 0, 8, 16, {}, kTop, 2, nullptr, nullptr);
+        result = Send(win, kSendBack, HandleParam(bw), 0);
         innerOn = handledOn.load();
         DestroyWindow(bw);
-        DestroyMsgQueue(q2);
+        DestroyQueue(q2);
         done = true;
-        PostMsg(win, msg::Null, 0, 0);
+        Post(win, msg::Null, 0, 0);
     });
     LoopUntil(done);
     std::thread::id bId = b.get_id();
@@ -159,9 +159,9 @@ TEST_F(QueueTest, TextSetFromAnotherThreadIsHandedToTheOwner) {
     std::atomic<bool> done{false};
     std::atomic<bool> setOk{false};
     std::thread t([&] {
-        setOk = SetWindowText(win, "from the worker");
+        setOk = SetText(win, "from the worker");
         done = true;
-        PostMsg(win, msg::Null, 0, 0);
+        Post(win, msg::Null, 0, 0);
     });
     LoopUntil(done);
     t.join();
@@ -169,29 +169,29 @@ TEST_F(QueueTest, TextSetFromAnotherThreadIsHandedToTheOwner) {
     EXPECT_EQ(textChanges.load(), 1);
     EXPECT_EQ(textChangedOn.load(), std::this_thread::get_id());
     char buf[64];
-    EXPECT_EQ(QueryWindowText(win, sizeof buf, buf), 15);
+    EXPECT_EQ(GetText(win, sizeof buf, buf), 15);
     EXPECT_STREQ(buf, "from the worker");
     // A small buffer gets a cut, terminated text.
     char small[5];
-    EXPECT_EQ(QueryWindowText(win, sizeof small, small), 4);
+    EXPECT_EQ(GetText(win, sizeof small, small), 4);
     EXPECT_STREQ(small, "from");
 }
 
 TEST_F(QueueTest, SenderIsReleasedWhenTheTargetWindowOrQueueGoesAway) {
     // A worker's window is destroyed with its queue while we wait in a send to it.
-    std::atomic<HWND> bw{0};
+    std::atomic<Window> bw{};
     Gate g;
     gate = &g;
-    std::atomic<MRESULT> r{99};
+    std::atomic<Reply> r{99};
     std::thread owner([&] {
-        HAB h2 = Initialize();
-        HMQ q2 = CreateMsgQueue(h2);
-        bw = CreateWindow(HWND_DESKTOP, "QueueTest", "b", 0, 0, 0, 8, 16, 0, HWND_TOP, 2, nullptr, nullptr);
+        Anchor h2 = Initialize();
+        Queue q2 = CreateQueue(h2);
+        bw = CreateWindow(kDesktop, "QueueTest", "b", 0, 0, 0, 8, 16, {}, kTop, 2, nullptr, nullptr);
         g.Wait();
-        DestroyMsgQueue(q2);   // never looked at its queue
+        DestroyQueue(q2);   // never looked at its queue
     });
-    while (!bw) std::this_thread::yield();
-    std::thread sender([&] { r = SendMsg(bw, kAdd, 1, 1); });
+    while (!bw.load()) std::this_thread::yield();
+    std::thread sender([&] { r = Send(bw, kAdd, 1, 1); });
     while (true) {
         std::lock_guard lk(gx::detail::S().mu);
         auto* w = gx::detail::FindL(bw);
@@ -201,52 +201,52 @@ TEST_F(QueueTest, SenderIsReleasedWhenTheTargetWindowOrQueueGoesAway) {
     owner.join();
     sender.join();
     EXPECT_EQ(r.load(), 0u);
-    EXPECT_FALSE(IsWindow(hab, bw));
+    EXPECT_FALSE(IsWindow(anchor, bw));
 }
 
 int swallowed = 0;
-int SwallowQuit(HAB, QMSG* q, std::uint32_t) {
-    if (q->msg != msg::Quit) return 0;
+int SwallowQuit(Anchor, Message* q, std::uint32_t) {
+    if (q->id != msg::Quit) return 0;
     ++swallowed;
     return swallowed == 1 ? 1 : 0;   // the first quit is swallowed, the second goes through
 }
 
 TEST_F(QueueTest, InputHookSwallowsTheQuitMessage) {
     swallowed = 0;
-    ASSERT_TRUE(SetHook(hab, hmq, hk::Input, SwallowQuit));
-    PostMsg(win, msg::Quit, 0, 0);
-    PostMsg(win, msg::User + 20, 0, 0);
-    QMSG q;
-    ASSERT_TRUE(GetMsg(hab, &q, 0, 0, 0));   // the quit went into the hook and is gone
-    EXPECT_EQ(q.msg, msg::User + 20);
+    ASSERT_TRUE(AddHook(anchor, hmq, hook::Input, SwallowQuit));
+    Post(win, msg::Quit, 0, 0);
+    Post(win, msg::User + 20, 0, 0);
+    Message q;
+    ASSERT_TRUE(NextMessage(anchor, &q, {}, 0, 0));   // the quit went into the hook and is gone
+    EXPECT_EQ(q.id, msg::User + 20);
     EXPECT_EQ(swallowed, 1);
-    PostMsg(win, msg::Quit, 0, 0);
-    EXPECT_FALSE(GetMsg(hab, &q, 0, 0, 0));   // let through: the loop ends
+    Post(win, msg::Quit, 0, 0);
+    EXPECT_FALSE(NextMessage(anchor, &q, {}, 0, 0));   // let through: the loop ends
     EXPECT_EQ(swallowed, 2);
-    EXPECT_TRUE(ReleaseHook(hab, hmq, hk::Input, SwallowQuit));
-    EXPECT_FALSE(ReleaseHook(hab, hmq, hk::Input, SwallowQuit));
+    EXPECT_TRUE(RemoveHook(anchor, hmq, hook::Input, SwallowQuit));
+    EXPECT_FALSE(RemoveHook(anchor, hmq, hook::Input, SwallowQuit));
 }
 
 TEST_F(QueueTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop) {
-    gxtest::OnNextIdle([&] { PostMsg(win, msg::Quit, 0, 0); });
-    EXPECT_EQ(MessageBox(HWND_DESKTOP, 0, "text", "title", 1, mb::Ok), mbid::Error);
-    QMSG q;
-    EXPECT_FALSE(GetMsg(hab, &q, 0, 0, 0));
+    gxtest::OnNextIdle([&] { Post(win, msg::Quit, 0, 0); });
+    EXPECT_EQ(MessageBox(kDesktop, {}, "text", "title", 1, msgbox::Ok), answer::Error);
+    Message q;
+    EXPECT_FALSE(NextMessage(anchor, &q, {}, 0, 0));
 }
 
 TEST_F(QueueTest, ThreadsWithoutAQueueCannotCreateWindowsButCanSend) {
-    std::atomic<HWND> made{1};
+    std::atomic<Window> made{kDesktop};
     std::atomic<bool> done{false};
-    std::atomic<MRESULT> r{0};
+    std::atomic<Reply> r{0};
     std::thread t([&] {
-        made = CreateWindow(HWND_DESKTOP, "QueueTest", "x", 0, 0, 0, 8, 16, 0, HWND_TOP, 3, nullptr, nullptr);
-        r = SendMsg(win, kAdd, 5, 6);
+        made = CreateWindow(kDesktop, "QueueTest", "x", 0, 0, 0, 8, 16, {}, kTop, 3, nullptr, nullptr);
+        r = Send(win, kAdd, 5, 6);
         done = true;
-        PostMsg(win, msg::Null, 0, 0);
+        Post(win, msg::Null, 0, 0);
     });
     LoopUntil(done);
     t.join();
-    EXPECT_EQ(made.load(), 0u);
+    EXPECT_FALSE(made.load());
     EXPECT_EQ(r.load(), 11u);
 }
 

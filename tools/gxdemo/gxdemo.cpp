@@ -40,8 +40,8 @@ enum : std::uint16_t {
     kOk = 53,
     kCancel = 54,
 };
-constexpr MSGID kWorkerDone = msg::User + 2;   // posted by the worker
-constexpr MSGID kWorkerAsk = msg::User + 3;    // sent by the worker: mp1 the question text
+constexpr MessageId kWorkerDone = msg::User + 2;   // posted by the worker
+constexpr MessageId kWorkerAsk = msg::User + 3;    // sent by the worker: param1 the question text
 
 const StringDef kStrings[] = {
     {1, "Gx Demo"},
@@ -55,26 +55,26 @@ const StringDef kStrings[] = {
 const MenuItemDef kMenu1[] = {
     {0, kMenuFile, "~File"},
     {1, kCmdSettings, "~Settings..."},
-    {1, kCmdStart, "S~tart worker", 0, mia::Disabled},
-    {1, 0, nullptr, mis::Separator},
+    {1, kCmdStart, "S~tart worker", 0, itemattr::Disabled},
+    {1, 0, nullptr, itemstyle::Separator},
     {1, kCmdExit, "E~xit\tF3"},
     {0, kMenuHelp, "~Help"},
     {1, kCmdAbout, "~About..."},
 };
 const MenuDef kMenus[] = {{1, kMenu1}};
 
-const AccelDef kAccel1[] = {{af::VirtualKey, vk::F3, kCmdExit}};
-const AccelTableDef kAccels[] = {{1, kAccel1}};
+const KeyDef kAccel1[] = {{keydef::VirtualKey, key::F3, kCmdExit}};
+const KeyTableDef kAccels[] = {{1, kAccel1}};
 
-const DlgItemDef kSettingsItems[] = {
-    {wc::Static, "Drive for the run:", ws::Visible | ss::Text, 10, 70, 90, 8, 0},
-    {wc::ComboBox, "", ws::Visible | ws::TabStop | ws::Group | cbs::DropDownList, 110, 40, 40, 38, kList},
-    {wc::Button, "Verbose output", ws::Visible | ws::TabStop | ws::Group | bs::AutoCheckBox, 10, 45, 90, 10, kVerbose},
-    {wc::Button, "OK", ws::Visible | ws::TabStop | ws::Group | bs::PushButton | bs::Default, 30, 10, 40, 13, kOk},
-    {wc::Button, "Cancel", ws::Visible | ws::TabStop | bs::PushButton, 90, 10, 40, 13, kCancel},
+const DialogItemDef kSettingsItems[] = {
+    {classname::Static, "Drive for the run:", style::Visible | staticstyle::Text, 10, 70, 90, 8, 0},
+    {classname::ComboBox, "", style::Visible | style::TabStop | style::Group | combostyle::DropDownList, 110, 40, 40, 38, kList},
+    {classname::Button, "Verbose output", style::Visible | style::TabStop | style::Group | buttonstyle::AutoCheckBox, 10, 45, 90, 10, kVerbose},
+    {classname::Button, "OK", style::Visible | style::TabStop | style::Group | buttonstyle::PushButton | buttonstyle::Default, 30, 10, 40, 13, kOk},
+    {classname::Button, "Cancel", style::Visible | style::TabStop | buttonstyle::PushButton, 90, 10, 40, 13, kCancel},
 };
-const DlgTemplateDef kDialogs[] = {
-    {kDlgSettings, "Gx Demo Settings", fcf::TitleBar | fcf::DlgBorder | fcf::SysMenu, 0, 60, 60, 170, 96, kSettingsItems},
+const DialogDef kDialogs[] = {
+    {kDlgSettings, "Gx Demo Settings", frameflag::TitleBar | frameflag::DialogBorder | frameflag::SystemMenu, 0, 60, 60, 170, 96, kSettingsItems},
 };
 
 const char* const kIconRows[] = {"▛▀▜", "▙▄▟"};
@@ -85,12 +85,12 @@ ResourceRegistration kRegistered(kResources);
 
 // Process-wide state, shared by the two threads as the messages hand it over.
 struct Demo {
-    HAB hab = 0;
-    HWND frame = 0;
-    HWND client = 0;
-    HWND checks[2] = {};
-    HWND status = 0;
-    HWND result = 0;
+    Anchor anchor{};
+    Window frame{};
+    Window client{};
+    Window checks[2] = {};
+    Window status{};
+    Window result{};
     krn::HEv startEvent = 0;
     std::atomic<bool> fast{false};
     std::atomic<bool> ask{false};
@@ -99,102 +99,102 @@ struct Demo {
     std::uint32_t answer = 0;   // written by the window thread while the worker waits in its send
 } g;
 
-void Text(std::uint32_t id, char* buf, int size) { LoadString(g.hab, nullptr, id, size, buf); }
+void Text(std::uint32_t id, char* buf, int size) { LoadString(g.anchor, nullptr, id, size, buf); }
 
-MRESULT SettingsProc(HWND dlg, MSGID m, MPARAM mp1, MPARAM mp2) {
+Reply SettingsProc(Window dlg, MessageId m, Param param1, Param param2) {
     switch (m) {
-    case msg::InitDlg: {
-        HWND list = WindowFromID(dlg, kList);
+    case msg::InitDialog: {
+        Window list = ChildById(dlg, kList);
         for (const char* d : {"C", "D", "E"}) ListAppend(list, d);
         char t[2] = {g.drive, 0};
-        SetWindowText(list, t);
-        SetButtonCheck(WindowFromID(dlg, kVerbose), g.verbose);
+        SetText(list, t);
+        SetChecked(ChildById(dlg, kVerbose), g.verbose);
         return 0;
     }
     case msg::Command:
-        if (Short1(mp1) == kOk) {
+        if (Low16(param1) == kOk) {
             char t[8];
-            QueryWindowText(WindowFromID(dlg, kList), sizeof t, t);
+            GetText(ChildById(dlg, kList), sizeof t, t);
             if (t[0]) g.drive = t[0];
-            g.verbose = QueryButtonCheck(WindowFromID(dlg, kVerbose));
-            DismissDlg(dlg, 1);
-        } else if (Short1(mp1) == kCancel || Short1(mp1) == did::Cancel) {
-            DismissDlg(dlg, 0);
+            g.verbose = IsChecked(ChildById(dlg, kVerbose));
+            DismissDialog(dlg, 1);
+        } else if (Low16(param1) == kCancel || Low16(param1) == dialogid::Cancel) {
+            DismissDialog(dlg, 0);
         }
         return 0;
-    default: return DefDlgProc(dlg, m, mp1, mp2);
+    default: return DefaultDialogProc(dlg, m, param1, param2);
     }
 }
 
 void UpdateMenu() {
-    bool any = QueryButtonCheck(g.checks[0]) || QueryButtonCheck(g.checks[1]);
-    EnableMenuItem(WindowFromID(g.frame, fid::Menu), kCmdStart, any);
+    bool any = IsChecked(g.checks[0]) || IsChecked(g.checks[1]);
+    EnableMenuItem(ChildById(g.frame, frameid::Menu), kCmdStart, any);
 }
 
-MRESULT ClientProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
+Reply ClientProc(Window h, MessageId m, Param param1, Param param2) {
     switch (m) {
-    case msg::Create: PostMsg(h, msg::User + 1, 0, 0); return 0;
+    case msg::Create: Post(h, msg::User + 1, 0, 0); return 0;
     case msg::User + 1: {
         char t[256];
-        RECT r;
-        QueryWindowRect(h, &r);
+        Rect r;
+        GetBounds(h, &r);
         Text(2, t, sizeof t);
-        CreateWindow(h, wc::Static, t, ws::Visible | ss::Text, 16, r.yTop - 32, r.xRight - 32, 16, h, HWND_TOP, kStatic,
+        CreateWindow(h, classname::Static, t, style::Visible | staticstyle::Text, 16, r.top - 32, r.right - 32, 16, h, kTop, kStatic,
                      nullptr, nullptr);
-        g.checks[0] = CreateWindow(h, wc::Button, "Count quickly", ws::Visible | bs::AutoCheckBox, 40, r.yTop - 64, 200, 16,
-                                   h, HWND_TOP, kCheckFast, nullptr, nullptr);
-        g.checks[1] = CreateWindow(h, wc::Button, "Ask a question at the end", ws::Visible | bs::AutoCheckBox, 40,
-                                   r.yTop - 96, 280, 16, h, HWND_TOP, kCheckAsk, nullptr, nullptr);
+        g.checks[0] = CreateWindow(h, classname::Button, "Count quickly", style::Visible | buttonstyle::AutoCheckBox, 40, r.top - 64, 200, 16,
+                                   h, kTop, kCheckFast, nullptr, nullptr);
+        g.checks[1] = CreateWindow(h, classname::Button, "Ask a question at the end", style::Visible | buttonstyle::AutoCheckBox, 40,
+                                   r.top - 96, 280, 16, h, kTop, kCheckAsk, nullptr, nullptr);
         Text(6, t, sizeof t);
-        g.status = CreateWindow(h, wc::Static, t, ws::Visible | ss::Text, 16, r.yTop - 144, r.xRight - 32, 16, h, HWND_TOP,
+        g.status = CreateWindow(h, classname::Static, t, style::Visible | staticstyle::Text, 16, r.top - 144, r.right - 32, 16, h, kTop,
                                 kStatus, nullptr, nullptr);
-        g.result = CreateWindow(h, wc::Static, "", ws::Visible | ss::Text | dt::WordBreak, 16, r.yTop - 192,
-                                r.xRight - 32, 32, h, HWND_TOP, kResult, nullptr, nullptr);
-        SetFocus(HWND_DESKTOP, g.checks[0]);
+        g.result = CreateWindow(h, classname::Static, "", style::Visible | staticstyle::Text | textstyle::WordBreak, 16, r.top - 192,
+                                r.right - 32, 32, h, kTop, kResult, nullptr, nullptr);
+        SetFocus(g.checks[0]);
         return 0;
     }
     case msg::Paint: {
-        RECT r;
-        HPS ps = BeginPaint(h, 0, &r);
-        FillRect(ps, &r, clr::WindowBackground);
+        Rect r;
+        Canvas ps = BeginPaint(h, {}, &r);
+        FillRect(ps, &r, colour::WindowBackground);
         EndPaint(ps);
         return 0;
     }
-    case msg::Control:
-        if (Short2(mp1) == bn::Clicked || Short2(mp1) == bn::DblClicked) UpdateMenu();
+    case msg::Notify:
+        if (High16(param1) == notify::Clicked || High16(param1) == notify::DoubleClicked) UpdateMenu();
         return 0;
     case msg::Char: {
         // Tab and the arrows move between the two check boxes.
-        std::uint16_t fl = Short1(mp1), key = Short2(mp2);
-        if ((fl & kc::KeyUp) || !(fl & kc::VirtualKey)) return 0;
-        HWND f = QueryFocus(HWND_DESKTOP);
+        std::uint16_t fl = Low16(param1), key = High16(param2);
+        if ((fl & keyflag::Release) || !(fl & keyflag::VirtualKey)) return 0;
+        Window f = GetFocus();
         int at = f == g.checks[0] ? 0 : f == g.checks[1] ? 1 : -1;
-        if (key == vk::Tab || key == vk::Down || key == vk::Right) SetFocus(HWND_DESKTOP, g.checks[at == 0 ? 1 : 0]);
-        if (key == vk::Backtab || key == vk::Up || key == vk::Left) SetFocus(HWND_DESKTOP, g.checks[at == 1 ? 0 : 1]);
+        if (key == key::Tab || key == key::Down || key == key::Right) SetFocus(g.checks[at == 0 ? 1 : 0]);
+        if (key == key::Backtab || key == key::Up || key == key::Left) SetFocus(g.checks[at == 1 ? 0 : 1]);
         return 0;
     }
     case msg::Command:
-        switch (Short1(mp1)) {
+        switch (Low16(param1)) {
         case kCmdSettings: {
-            DlgBox(HWND_DESKTOP, g.frame, SettingsProc, nullptr, kDlgSettings, nullptr);
+            ShowDialog(kDesktop, g.frame, SettingsProc, nullptr, kDlgSettings, nullptr);
             char t[128];
             std::snprintf(t, sizeof t, "Settings: drive %c:, %s.", g.drive, g.verbose ? "verbose" : "quiet");
-            SetWindowText(g.result, t);
+            SetText(g.result, t);
             return 0;
         }
         case kCmdStart:
-            g.fast = QueryButtonCheck(g.checks[0]);
-            g.ask = QueryButtonCheck(g.checks[1]);
-            EnableMenuItem(WindowFromID(g.frame, fid::Menu), kCmdStart, false);
-            SetWindowText(g.result, "");
+            g.fast = IsChecked(g.checks[0]);
+            g.ask = IsChecked(g.checks[1]);
+            EnableMenuItem(ChildById(g.frame, frameid::Menu), kCmdStart, false);
+            SetText(g.result, "");
             krn::PostEventSem(g.startEvent);
             return 0;
-        case kCmdExit: PostMsg(g.frame, msg::Quit, 0, 0); return 0;
+        case kCmdExit: Post(g.frame, msg::Quit, 0, 0); return 0;
         case kCmdAbout: {
             char t[256], title[64];
             Text(5, t, sizeof t);
             Text(1, title, sizeof title);
-            MessageBox(HWND_DESKTOP, g.frame, t, title, 1, mb::Ok | mb::IconInformation | mb::Moveable);
+            MessageBox(kDesktop, g.frame, t, title, 1, msgbox::Ok | msgbox::IconInformation | msgbox::Movable);
             return 0;
         }
         default: return 0;
@@ -202,31 +202,31 @@ MRESULT ClientProc(HWND h, MSGID m, MPARAM mp1, MPARAM mp2) {
     case kWorkerAsk: {
         char title[64];
         Text(1, title, sizeof title);
-        g.answer = MessageBox(HWND_DESKTOP, g.frame, PtrFromMp<const char>(mp1), title, 2,
-                              mb::YesNo | mb::IconQuestion | mb::Moveable);
+        g.answer = MessageBox(kDesktop, g.frame, PointerFromParam<const char>(param1), title, 2,
+                              msgbox::YesNo | msgbox::IconQuestion | msgbox::Movable);
         return 0;
     }
     case kWorkerDone: {
         char t[128];
-        std::snprintf(t, sizeof t, "Worker done%s.", mp1 ? (mp2 ? ", to run again" : ", not to run again") : "");
-        SetWindowText(g.result, t);
+        std::snprintf(t, sizeof t, "Worker done%s.", param1 ? (param2 ? ", to run again" : ", not to run again") : "");
+        SetText(g.result, t);
         UpdateMenu();
         return 0;
     }
-    default: return DefWindowProc(h, m, mp1, mp2);
+    default: return DefaultWindowProc(h, m, param1, param2);
     }
 }
 
-int ExitHook(HAB, QMSG* q, std::uint32_t) {
-    if (q->msg != msg::Quit) return 0;
+int ExitHook(Anchor, Message* q, std::uint32_t) {
+    if (q->id != msg::Quit) return 0;
     char t[128], title[64];
     Text(4, t, sizeof t);
     Text(1, title, sizeof title);
-    return MessageBox(HWND_DESKTOP, g.frame, t, title, 3, mb::YesNo | mb::IconQuestion | mb::Moveable) == mbid::Yes ? 0 : 1;
+    return MessageBox(kDesktop, g.frame, t, title, 3, msgbox::YesNo | msgbox::IconQuestion | msgbox::Movable) == answer::Yes ? 0 : 1;
 }
 
 void Worker(void*) {
-    CreateMsgQueue(g.hab);
+    CreateQueue(g.anchor);
     for (;;) {
         krn::WaitEventSem(g.startEvent, krn::kWaitForever);
         std::uint32_t posts = 0;
@@ -235,43 +235,52 @@ void Worker(void*) {
         for (int i = 1; i <= steps; ++i) {
             char t[64];
             std::snprintf(t, sizeof t, "Step %d of %d...", i, steps);
-            SetWindowText(g.status, t);   // handed to the window thread, which we wait for
+            SetText(g.status, t);   // handed to the window thread, which we wait for
             krn::SleepMs(g.fast ? 20 : 300);
         }
-        SetWindowText(g.status, "All steps done.");
+        SetText(g.status, "All steps done.");
         bool asked = g.ask;
         if (asked) {
             char fmt[128], q[160];
-            LoadString(g.hab, nullptr, 3, sizeof fmt, fmt);
+            LoadString(g.anchor, nullptr, 3, sizeof fmt, fmt);
             std::snprintf(q, sizeof q, fmt, steps);
-            SendMsg(g.client, kWorkerAsk, MpFromPtr(q), 0);   // waits for the answer
+            Send(g.client, kWorkerAsk, PointerParam(q), 0);   // waits for the answer
         }
-        PostMsg(g.client, kWorkerDone, asked ? 1 : 0, g.answer == mbid::Yes ? 1 : 0);
+        Post(g.client, kWorkerDone, asked ? 1 : 0, g.answer == answer::Yes ? 1 : 0);
     }
 }
 
 }  // namespace
 
-int main() {
-    g.hab = Initialize();
-    if (!g.hab) return 1;
-    HMQ mq = CreateMsgQueue(g.hab);
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs("usage: gxdemo\n"
+                   "\n"
+                   "A small program of the window system: a frame with a menu, a settings dialog and a\n"
+                   "worker thread. Run it in a terminal, or headless with VYR_DISPLAY=headless\n"
+                   "VYR_SCENARIO=FILE.\n",
+                   stdout);
+        return 0;
+    }
+    g.anchor = Initialize();
+    if (!g.anchor) return 1;
+    Queue mq = CreateQueue(g.anchor);
     if (!mq) return 1;
     if (krn::CreateEventSem(g.startEvent) != 0) return 1;
     krn::Tid tid;
     if (krn::CreateThread(Worker, nullptr, 32768, tid) != 0) return 1;
-    SetHook(g.hab, mq, hk::Input, ExitHook);
-    RegisterClass(g.hab, "GxDemoClient", ClientProc, cs::SizeRedraw, 0);
+    AddHook(g.anchor, mq, hook::Input, ExitHook);
+    RegisterWindowClass(g.anchor, "GxDemoClient", ClientProc, classstyle::SizeRedraw, 0);
     char title[64];
     Text(1, title, sizeof title);
-    std::uint32_t flags = fcf::TitleBar | fcf::SysMenu | fcf::Menu | fcf::SizeBorder | fcf::MinMax |
-                          fcf::ShellPosition | fcf::Icon | fcf::AccelTable | fcf::TaskList;
-    g.frame = CreateStdWindow(HWND_DESKTOP, ws::Visible, &flags, "GxDemoClient", title, 0, nullptr, 1, &g.client);
+    std::uint32_t flags = frameflag::TitleBar | frameflag::SystemMenu | frameflag::Menu | frameflag::SizeBorder | frameflag::MinMax |
+                          frameflag::ShellPosition | frameflag::Icon | frameflag::KeyTable | frameflag::TaskList;
+    g.frame = CreateFrame(kDesktop, style::Visible, &flags, "GxDemoClient", title, 0, nullptr, 1, &g.client);
     if (!g.frame) return 1;
-    QMSG q;
-    while (GetMsg(g.hab, &q, 0, 0, 0)) DispatchMsg(g.hab, &q);
+    Message q;
+    while (NextMessage(g.anchor, &q, {}, 0, 0)) Dispatch(g.anchor, &q);
     DestroyWindow(g.frame);
-    DestroyMsgQueue(mq);
-    Terminate(g.hab);
+    DestroyQueue(mq);
+    Terminate(g.anchor);
     return 0;
 }

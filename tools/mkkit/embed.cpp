@@ -1,10 +1,13 @@
 // mkkit_embed OUTPUT ROOT FILE...: writes a C++ source holding the given files (paths relative
 // to ROOT) as the table of tools/mkkit/embedded.h. Runs at build time only.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+
+#include "platform/kernel/atomicfile.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -53,17 +56,8 @@ int main(int argc, char** argv) {
         oldText << old.rdbuf();
         if (old && oldText.str() == text) return 0;
     }
-    std::string tmp = std::string(argv[1]) + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out) {
-            std::cerr << "mkkit_embed: cannot write " << tmp << "\n";
-            return 1;
-        }
-    }
-    if (std::rename(tmp.c_str(), argv[1]) != 0) {
-        std::cerr << "mkkit_embed: cannot write " << argv[1] << "\n";
+    if (int e = krn::host::ReplaceFile(argv[1], text)) {
+        std::cerr << "mkkit_embed: cannot write " << argv[1] << ": " << std::strerror(e) << "\n";
         return 1;
     }
     return 0;

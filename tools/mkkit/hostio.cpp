@@ -1,4 +1,4 @@
-// Host files of the kit builder, written beside their place and renamed in.
+// Host files of the kit builder, through the host writer.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/kernel/atomicfile.h"
 #include "tools/mkkit/mkkit.h"
 
 namespace fs = std::filesystem;
@@ -22,41 +23,11 @@ bool WriteHostFile(const std::string& path, std::string_view data, bool executab
         error = "cannot make the directory " + p.parent_path().string() + ": " + ec.message();
         return false;
     }
-    std::string tmp = path + ".mkkit-part";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, executable ? 0755 : 0644);
-    if (fd < 0) {
-        error = "cannot write " + tmp + ": " + std::strerror(errno);
-        return false;
-    }
-    const char* at = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, at, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = "cannot write " + tmp + ": " + std::strerror(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        at += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (executable) ::fchmod(fd, 0755);
-    if (time) {
-        struct timespec ts[2];
-        ts[0].tv_sec = ts[1].tv_sec = time;
-        ts[0].tv_nsec = ts[1].tv_nsec = 0;
-        ::futimens(fd, ts);
-    }
-    if (::close(fd) != 0) {
-        error = "cannot write " + tmp + ": " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = "cannot put " + path + " in place: " + std::strerror(errno);
-        ::unlink(tmp.c_str());
+    krn::host::FileLook look;
+    look.mode = executable ? 0755 : 0644;
+    look.modified = time;
+    if (int e = krn::host::ReplaceFile(path, data, look, krn::host::Flush::Later)) {
+        error = "cannot write " + path + ": " + std::strerror(e);
         return false;
     }
     return true;

@@ -7,7 +7,9 @@
 #include <iostream>
 #include <string>
 
+#include "platform/kernel/atomicfile.h"
 #include "tools/mkkit/mkkit.h"
+#include "tools/mkkit/programdir.h"
 
 namespace fs = std::filesystem;
 
@@ -24,14 +26,8 @@ constexpr const char* kUsage =
     "\n"
     "  --kit DIR       take the product data from DIR (the kit/ folder) instead of the copy built in\n"
     "  --programs DIR  take the build's programs (install, unpack, kelmora) from DIR\n"
-    "                  (default: the directory mkkit is in)\n"
+    "                  (default: the build's vyr-programs/ beside the bin/ that holds mkkit)\n"
     "  --small         write the developer kit for the smaller diskettes\n";
-
-std::string OwnDirectory() {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : p.parent_path().string();
-}
 
 void Report(const std::vector<mkkit::Diskette>& disks) {
     for (const auto& d : disks) {
@@ -43,7 +39,7 @@ void Report(const std::vector<mkkit::Diskette>& disks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string kitDir, programDir = OwnDirectory(), out;
+    std::string kitDir, programDir = mkkit::BuildProgramDirectory(), out;
     bool small = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -81,11 +77,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Everything is written into a directory beside OUTDIR and renamed into place at the end,
-    // so a failed build leaves nothing behind.
-    fs::path target = fs::absolute(out, ec);
-    std::string part = target.string() + ".mkkit-" + std::to_string(::getpid());
-    fs::remove_all(part, ec);
+    // Everything is written into a directory beside OUTDIR and put in place at the end, so a
+    // failed or ended build leaves nothing behind.
+    fs::path target = fs::absolute(out, ec).lexically_normal();
+    if (target.filename().empty()) target = target.parent_path();
+    fs::create_directories(target.parent_path(), ec);
+    std::string part;
+    if (int e = krn::host::MakeDirectoryBeside(target.string(), part)) {
+        std::cerr << "mkkit: cannot make a directory beside " << target.string() << ": " << std::strerror(e) << "\n";
+        return 1;
+    }
     auto fail = [&](const std::string& what) {
         std::cerr << "mkkit: " << what << "\n";
         fs::remove_all(part, ec);
@@ -105,9 +106,8 @@ int main(int argc, char** argv) {
     mkkit::DebugKitResult debugKit;
     if (!mkkit::BuildDebugKit(src, dbg, debugKit, error)) return fail(error);
 
-    if (fs::exists(target, ec)) fs::remove(target, ec);   // the empty directory
-    fs::rename(part, target, ec);
-    if (ec) return fail("cannot put " + target.string() + " in place: " + ec.message());
+    if (int e = krn::host::PutDirectoryInPlace(part, target.string()))
+        return fail("cannot put " + target.string() + " in place: " + std::strerror(e));
 
     std::printf("Developer kit: %u diskettes (DISK.NUM \"%u %u\": %u smaller ones of %llu bytes)\n",
                 static_cast<unsigned>(devKit.diskettes.size()), devKit.smallCount, devKit.count, devKit.smallCount,

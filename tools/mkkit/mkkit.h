@@ -97,8 +97,10 @@ bool MachineFiles(const KitSources& src, std::string_view level, std::vector<Mac
 
 // ---- Host files -----------------------------------------------------------------------------
 
-// Writes `data` to the host file `path` (creating its directories) beside its place and
-// renames it in; with the exec bit when `executable`; modification time `time` (0 keeps now).
+// Writes `data` to the host file `path` (creating its directories) through the host writer;
+// with the exec bit when `executable`; modification time `time` (0 keeps now). The file is
+// one of a tree being built (a kit, a machine), which reaches the disk when the whole tree is
+// put in place.
 bool WriteHostFile(const std::string& path, std::string_view data, bool executable, std::time_t time,
                    std::string& error);
 

@@ -1,28 +1,38 @@
 // pack: makes and lists packed files on the host, for building kits by hand.
 //
-//   pack [-0..-9] OUTPUT [-C BASE] PATH...   pack files and directories (recursively); member
-//                                            names are the paths relative to BASE (default:
-//                                            the current directory), joined with "\"
+//   pack [-0..-9] OUTPUT [-C BASE] PATH...   pack files and directories (recursively); as with
+//                                            tar, a relative PATH after -C BASE is taken in
+//                                            BASE, and member names are the paths relative to
+//                                            BASE (default: the current directory), joined
+//                                            with "\"
 //   pack -t FILE                             list the members of a packed file
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/kernel/atomicfile.h"
 #include "tools/pack/pack.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: pack [-0..-9] OUTPUT [-C BASE] PATH...\n"
+    "       pack -t FILE\n"
+    "\n"
+    "Packs files and directories (recursively) into OUTPUT, at deflate level -0 (stored) to -9\n"
+    "(the default). As with tar, -C BASE makes the PATHs after it relative to BASE, and member\n"
+    "names are the paths below BASE (default: the current directory). -t lists a packed file.\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: pack [-0..-9] OUTPUT [-C BASE] PATH...\n"
-                 "       pack -t FILE\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -83,6 +93,10 @@ int List(const char* file) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (args.size() == 2 && args[0] == "-t") return List(args[1].c_str());
     int level = 9;
     std::size_t i = 0;
@@ -99,7 +113,8 @@ int main(int argc, char** argv) {
             base = fs::absolute(args[i]);
             continue;
         }
-        fs::path p = fs::absolute(args[i]);
+        // A relative path is taken in BASE, as tar's -C does.
+        fs::path p = fs::path(args[i]).is_absolute() ? fs::path(args[i]) : base / args[i];
         any = true;
         std::error_code ec;
         if (fs::is_directory(p, ec)) {
@@ -119,23 +134,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pack: cannot pack (%u)\n", rc);
         return 1;
     }
-    fs::path tmp = output;
-    tmp += ".tmp";
-    {
-        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        o.write(out.data(), static_cast<std::streamsize>(out.size()));
-        o.close();
-        if (!o) {
-            fs::remove(tmp);
-            std::fprintf(stderr, "pack: cannot write %s\n", output.c_str());
-            return 1;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, output, ec);
-    if (ec) {
-        fs::remove(tmp);
-        std::fprintf(stderr, "pack: cannot write %s\n", output.c_str());
+    if (int e = krn::host::ReplaceFile(output.string(), out)) {
+        std::fprintf(stderr, "pack: cannot write %s: %s\n", output.c_str(), std::strerror(e));
         return 1;
     }
     return 0;

@@ -20,8 +20,10 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/kernel/atomicfile.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
+#include "tools/mkkit/programdir.h"
 
 extern char** environ;
 
@@ -61,13 +63,6 @@ std::string ReadFile(const fs::path& path, bool& ok) {
     return data;
 }
 
-// The directory of the running vyr: the build's bin/.
-std::string BuildDirectory() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : self.parent_path().string();
-}
-
 // Runs the vyr binary itself with `args` (without the program name) and answers its exit code,
 // or -1 when it cannot be started.
 int RunSelf(const std::vector<std::string>& args) {
@@ -96,30 +91,18 @@ fs::path FindEntry(const fs::path& dir, std::string_view name) {
 // contents are written beside it and renamed into place, so a program running from the old
 // file is not disturbed and a failure leaves the old file whole.
 bool ReplaceProgram(const fs::path& target, const std::string& data, std::string& error) {
-    fs::path temp = target;
-    temp += ".vyr-demo-new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            error = "cannot write " + temp.string();
-            return false;
-        }
-    }
     char attributes[64];
     ssize_t n = ::getxattr(target.c_str(), kAttributeName, attributes, sizeof attributes);
-    if (n > 0) ::setxattr(temp.c_str(), kAttributeName, attributes, static_cast<std::size_t>(n), 0);
     struct stat st {};
     mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    ::chmod(temp.c_str(), mode | S_IXUSR | S_IXGRP | S_IXOTH);
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        error = "cannot replace " + target.string();
+    int e = krn::host::ReplaceFile(target.string(), [&](int fd) {
+        if (int w = krn::host::WriteAll(fd, data)) return w;
+        if (n > 0) ::fsetxattr(fd, kAttributeName, attributes, static_cast<std::size_t>(n), 0);
+        ::fchmod(fd, mode | S_IXUSR | S_IXGRP | S_IXOTH);
+        return 0;
+    });
+    if (e != 0) {
+        error = "cannot replace " + target.string() + ": " + std::strerror(e);
         return false;
     }
     return true;
@@ -221,6 +204,18 @@ bool UpdateDemoPrograms(const std::string& machineDir, const std::string& progra
     return true;
 }
 
+namespace {
+
+constexpr const char* kDemoUsage =
+    "usage: vyr demo [DIR] [-- INSTALLER-ARGUMENTS...]\n"
+    "\n"
+    "Makes the demo machine in DIR when it has none (default: $XDG_DATA_HOME/brenvik/demo or\n"
+    "~/.local/share/brenvik/demo), puts the build's programs over their copies on it, puts\n"
+    "diskette 1 into A: and starts A:\\INSTALL.EXE in the terminal with the arguments after\n"
+    "\"--\" (/T: install without copying the components' files).\n";
+
+}  // namespace
+
 int DemoCommand(int argc, char** argv) {
     std::string dir;
     std::vector<std::string> installArgs;
@@ -228,8 +223,12 @@ int DemoCommand(int argc, char** argv) {
     if (i < argc && std::strcmp(argv[i], "--") != 0) dir = argv[i++];
     if (i < argc && std::strcmp(argv[i], "--") == 0) ++i;
     for (; i < argc; ++i) installArgs.emplace_back(argv[i]);
+    if (dir == "--help" || dir == "-h") {
+        std::fputs(kDemoUsage, stdout);
+        return 0;
+    }
     if (!dir.empty() && dir[0] == '-') {
-        std::fprintf(stderr, "usage: vyr demo [DIR] [-- INSTALLER-ARGUMENTS...]\n");
+        std::fputs(kDemoUsage, stderr);
         return 1;
     }
     if (dir.empty()) dir = DefaultDemoDirectory();
@@ -254,7 +253,7 @@ int DemoCommand(int argc, char** argv) {
         }
     }
 
-    const std::string programDir = BuildDirectory();
+    const std::string programDir = mkkit::BuildProgramDirectory();
     std::vector<std::string> updated;
     std::string error;
     if (!UpdateDemoPrograms(dir, programDir, updated, error)) {

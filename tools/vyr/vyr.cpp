@@ -14,9 +14,11 @@
 #include <iostream>
 #include <string_view>
 
+#include "platform/kernel/atomicfile.h"
 #include "platform/kernel/krn.h"
 #include "platform/msgfile/msgfile.h"
 #include "tools/mkkit/mkkit.h"
+#include "tools/mkkit/programdir.h"
 #include "tools/vyr/demo.h"
 
 #ifdef BRENVIK_HAVE_DESKTOP
@@ -41,7 +43,8 @@ constexpr const char* kUsage =
     "        the retail kernel's level (2.45).\n"
     "  vyr insert DIR DRIVE MEDIUM    puts MEDIUM into the removable DRIVE (A:)\n"
     "  vyr eject DIR DRIVE            takes the medium out of DRIVE\n"
-    "  vyr run DIR PROGRAM [ARGS...]  runs a VYR program (A:\\INSTALL.EXE) and ends with its code\n"
+    "  vyr run DIR PROGRAM [ARGS...]  runs a VYR program (A:\\INSTALL.EXE, or UNPACK found on the\n"
+    "                                 machine's PATH) and ends with its code\n"
     "  vyr shell DIR [LINE]           runs LINE in the command shell, or opens the shell\n"
     "  vyr desk DIR [...]             shows and changes the machine's desktop (vyr desk DIR --help)\n"
     "  vyr demo [DIR] [-- ARGS...]    makes the demo machine if needed (DIR, default\n"
@@ -82,16 +85,26 @@ char DriveLetter(std::string_view s) {
 
 std::string ErrorText(krn::Rc rc) { return krn::MessageText(rc); }
 
+}  // namespace
+
 bool OpenAt(const std::string& dir, std::string& error) {
     std::error_code ec;
     if (!fs::exists(fs::path(dir) / "machine.ini", ec)) {
-        error = dir + " is no machine (it has no machine.ini); make one with: vyr new " + dir;
+        // `vyr new` makes a machine only where nothing is, so it is offered only there.
+        if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
+            error = dir + " is a file, not a machine directory";
+        else if (fs::exists(dir, ec) && !fs::is_empty(dir, ec))
+            error = dir + " is no machine: it has no machine.ini";
+        else
+            error = dir + " is no machine (it has no machine.ini); make one with: vyr new " + dir;
         return false;
     }
     if (!krn::OpenMachineAt(dir, error)) return false;
     if (!krn::MachineWarning().empty()) std::cerr << "vyr: " << krn::MachineWarning() << "\n";
     return true;
 }
+
+namespace {
 
 // Writes one of a machine's files through the kernel, with its attributes.
 bool PutMachineFile(const mkkit::MachineFile& f, std::string& error) {
@@ -137,12 +150,6 @@ bool ReadHostFile(const std::string& path, std::string& data) {
 
 }  // namespace
 
-std::string OwnDirectory() {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : p.parent_path().string();
-}
-
 bool NewMachine(const std::string& dirIn, const NewOptions& options, std::vector<std::string>& notes,
                 std::string& error) {
     std::error_code ec;
@@ -159,18 +166,17 @@ bool NewMachine(const std::string& dirIn, const NewOptions& options, std::vector
     }
     mkkit::KitSources src;
     src.kit = mkkit::KitFiles::Embedded();
-    src.programDir = options.programDir.empty() ? OwnDirectory() : options.programDir;
+    src.programDir = options.programDir.empty() ? mkkit::BuildProgramDirectory() : options.programDir;
     std::vector<mkkit::MachineFile> machineFiles;
     if (!mkkit::MachineFiles(src, options.level, machineFiles, error)) return false;
 
     // The machine is made beside its place and renamed in at the end.
-    fs::path part = target.parent_path() / ("." + target.filename().string() + ".vyr-new-" + std::to_string(::getpid()));
-    fs::remove_all(part, ec);
-    fs::create_directories(part, ec);
-    if (ec) {
-        error = "cannot make " + part.string() + ": " + ec.message();
+    std::string partDir;
+    if (int e = krn::host::MakeDirectoryBeside(target.string(), partDir)) {
+        error = "cannot make a directory beside " + target.string() + ": " + std::strerror(e);
         return false;
     }
+    fs::path part = partDir;
     struct Cleanup {
         fs::path p;
         bool keep = false;
@@ -260,10 +266,8 @@ bool NewMachine(const std::string& dirIn, const NewOptions& options, std::vector
         }
     }
 
-    if (fs::exists(target, ec)) fs::remove(target, ec);   // the empty directory
-    fs::rename(part, target, ec);
-    if (ec) {
-        error = "cannot put the machine in place at " + target.string() + ": " + ec.message();
+    if (int e = krn::host::PutDirectoryInPlace(part.string(), target.string())) {
+        error = "cannot put the machine in place at " + target.string() + ": " + std::strerror(e);
         return false;
     }
     cleanup.keep = true;
@@ -359,8 +363,16 @@ void PassSignal(int sig) {
 }
 
 int CmdRun(const std::vector<std::string>& args) {
+    constexpr const char* kRunUsage =
+        "usage: vyr run DIR PROGRAM [ARGS...]\n"
+        "Runs the VYR program PROGRAM (a path such as A:\\INSTALL.EXE, or a name such as UNPACK\n"
+        "looked for along the machine's PATH) on the machine in DIR, and ends with its exit code.\n";
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kRunUsage;
+        return 0;
+    }
     if (args.size() < 2) {
-        std::cerr << "usage: vyr run DIR PROGRAM [ARGS...]\n";
+        std::cerr << kRunUsage;
         return 2;
     }
     std::string error, text;
@@ -377,14 +389,18 @@ int CmdRun(const std::vector<std::string>& args) {
     sigaction(SIGQUIT, &ign, nullptr);
     sigaction(SIGTERM, &pass, nullptr);
     sigaction(SIGHUP, &pass, nullptr);
+    // A bare name is looked for along the machine's PATH, as the command shell does.
+    std::string program;
     krn::Pid pid = 0;
-    if (krn::Rc rc = krn::StartProgram(args[1], text, krn::StartOptions{}, pid)) {
+    krn::Rc rc = krn::FindProgram(args[1], program);
+    if (rc == krn::err::Ok) rc = krn::StartProgram(program, text, krn::StartOptions{}, pid);
+    if (rc) {
         std::cerr << "vyr: cannot start " << args[1] << ": " << ErrorText(rc) << "\n";
         return 1;
     }
     g_child = pid;
     krn::ChildResult result;
-    krn::Rc rc = krn::WaitChild(pid, result, true);
+    rc = krn::WaitChild(pid, result, true);
     g_child = 0;
     if (rc) {
         std::cerr << "vyr: " << ErrorText(rc) << "\n";
@@ -406,7 +422,7 @@ int CmdShell(const std::vector<std::string>& args) {
     const std::string shellName = "C:\\VYR\\VYRSH.EXE";
     std::string host;
     if (krn::ProgramHostPath(shellName, host) != krn::err::Ok) {
-        host = OwnDirectory() + "/vyrsh";   // a machine made before the shell was built
+        host = mkkit::BuildProgramDirectory() + "/vyrsh";   // a machine made before the shell was built
         if (::access(host.c_str(), X_OK) != 0) {
             std::cerr << "vyr: the machine has no command shell " << shellName << " and the build has none either\n";
             return 1;
@@ -454,7 +470,15 @@ int Main(int argc, char** argv) {
     if (cmd == "shell") return CmdShell(args);
     if (cmd == "demo") return DemoCommand(argc - 1, argv + 1);
 #ifdef BRENVIK_HAVE_DESKTOP
-    if (cmd == "desk") return qz::DeskCommand(argc - 2, argv + 2);
+    if (cmd == "desk") {
+        std::string error;
+        const bool help = !args.empty() && (args[0] == "--help" || args[0] == "-h");
+        if (!args.empty() && !help && !OpenAt(args[0], error)) {
+            std::cerr << "vyr desk: " << error << "\n";
+            return 1;
+        }
+        return qz::DeskCommand(argc - 2, argv + 2);
+    }
 #endif
     std::cerr << "vyr: unknown command \"" << cmd << "\"\n\n" << kUsage;
     return 2;

@@ -26,7 +26,7 @@ namespace vyr {
 struct NewOptions {
     bool demo = false;
     std::string level = "2.45";   // level of the retail kernel on C:
-    std::string programDir;       // the build's programs; "" for vyr's own directory
+    std::string programDir;       // the build's VYR programs; "" for the build vyr belongs to
 };
 
 // Creates a machine in `dir` (which must not exist, or be an empty directory). The machine is
@@ -35,10 +35,11 @@ struct NewOptions {
 bool NewMachine(const std::string& dir, const NewOptions& options, std::vector<std::string>& notes,
                 std::string& error);
 
+// Opens the machine in `dir` for a command. When `dir` holds none, `error` says so, and how to
+// make one where that can be done.
+bool OpenAt(const std::string& dir, std::string& error);
+
 // The whole program: answers the exit code.
 int Main(int argc, char** argv);
-
-// The directory of the running program (the build's bin/).
-std::string OwnDirectory();
 
 }  // namespace vyr

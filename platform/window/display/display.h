@@ -26,7 +26,7 @@ std::unique_ptr<Display> StartTerminalDisplay(std::string& error);
 std::unique_ptr<Display> StartHeadlessDisplay(const std::string& scenarioFile, std::string& error);
 
 // Input as the drivers deliver it (lock not held).
-void InjectKey(std::uint16_t vkey, char32_t ch, std::uint16_t flags);   // kc:: flags
+void InjectKey(std::uint16_t vkey, char32_t ch, std::uint16_t flags);   // keyflag:: flags
 void InjectClick(int x, int y, bool doubleClick);                       // screen pixels
 void SetScreenSize(int cols, int rows);
 

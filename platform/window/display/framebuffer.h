@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace gx {
-using HWND = std::uint32_t;
-}
+#include "platform/window/gx.h"
 
 namespace gx::detail {
 
@@ -81,7 +79,7 @@ int TextWidth(const std::string& utf8);   // in cells
 
 // Composes the whole screen from the windows (takes the window-system lock).
 void Compose(FrameBuffer& fb, bool withStatus);
-// The window at a screen point, for input (lock held). 0 = the desktop or nothing.
-HWND HitTestL(int x, int y);
+// The window at a screen point, for input (lock held). Null = the desktop or nothing.
+Window HitTestL(int x, int y);
 
 }  // namespace gx::detail

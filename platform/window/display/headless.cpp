@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/kernel/atomicfile.h"
 #include "platform/kernel/machine.h"
 #include "platform/window/display/display.h"
 #include "platform/window/display/scenario.h"
@@ -62,66 +63,66 @@ bool IdleL() {
 
 // Windows searched for a control: the active window's first, then every visible window from
 // the top.
-std::vector<Window*> SearchOrderL() {
-    std::vector<Window*> out;
-    std::vector<HWND> tops;
-    if (Window* a = FindL(S().active)) tops.push_back(a->h);
-    if (Window* d = DesktopL())
+std::vector<WindowRec*> SearchOrderL() {
+    std::vector<WindowRec*> out;
+    std::vector<Window> tops;
+    if (WindowRec* a = FindL(S().active)) tops.push_back(a->h);
+    if (WindowRec* d = DesktopL())
         for (auto it = d->children.rbegin(); it != d->children.rend(); ++it)
             if (*it != S().active) tops.push_back(*it);
-    std::function<void(Window*)> walk = [&](Window* w) {
-        if (!w || !(w->style & ws::Visible)) return;
+    std::function<void(WindowRec*)> walk = [&](WindowRec* w) {
+        if (!w || !(w->style & style::Visible)) return;
         out.push_back(w);
         for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) walk(FindL(*it));
     };
-    for (HWND t : tops) walk(FindL(t));
+    for (Window t : tops) walk(FindL(t));
     return out;
 }
 
-Window* FindControlL(const Target& t) {
+WindowRec* FindControlL(const Target& t) {
     auto order = SearchOrderL();
-    for (Window* w : order) {
-        if (w->parent == HWND_DESKTOP && !t.byId) continue;   // controls, not frames, by text
+    for (WindowRec* w : order) {
+        if (w->parent == kDesktop && !t.byId) continue;   // controls, not frames, by text
         if (t.byId) {
-            if (w->id == t.id && w->parent != HWND_DESKTOP) return w;
+            if (w->id == t.id && w->parent != kDesktop) return w;
         } else if (StripMnemonic(w->text) == StripMnemonic(t.text) || w->text == t.text) {
             return w;
         }
     }
     if (!t.byId)
-        for (Window* w : order)
-            if (w->parent != HWND_DESKTOP && EqualNoCase(StripMnemonic(w->text), StripMnemonic(t.text))) return w;
+        for (WindowRec* w : order)
+            if (w->parent != kDesktop && EqualNoCase(StripMnemonic(w->text), StripMnemonic(t.text))) return w;
     return nullptr;
 }
 
-Window* FindTopL(const Target& t) {
-    Window* d = DesktopL();
+WindowRec* FindTopL(const Target& t) {
+    WindowRec* d = DesktopL();
     if (!d) return nullptr;
     for (auto it = d->children.rbegin(); it != d->children.rend(); ++it) {
-        Window* w = FindL(*it);
-        if (!w || !(w->style & ws::Visible)) continue;
+        WindowRec* w = FindL(*it);
+        if (!w || !(w->style & style::Visible)) continue;
         if (t.byId ? w->id == t.id : (w->text == t.text || EqualNoCase(w->text, t.text))) return w;
     }
     return nullptr;
 }
 
-Window* OpenMsgBoxL() {
-    Window* d = DesktopL();
+WindowRec* OpenMsgBoxL() {
+    WindowRec* d = DesktopL();
     if (!d) return nullptr;
     for (auto it = d->children.rbegin(); it != d->children.rend(); ++it) {
-        Window* w = FindL(*it);
-        if (w && (w->style & ws::Visible) && w->frame && w->frame->msgbox) return w;
+        WindowRec* w = FindL(*it);
+        if (w && (w->style & style::Visible) && w->frame && w->frame->msgbox) return w;
     }
     return nullptr;
 }
 
-std::string MsgBoxTextL(Window* box) {
-    for (HWND c : box->children)
-        if (Window* w = FindL(c); w && w->id == 0x7F01) return w->text;
+std::string MsgBoxTextL(WindowRec* box) {
+    for (Window c : box->children)
+        if (WindowRec* w = FindL(c); w && w->id == 0x7F01) return w->text;
     return "";
 }
 
-std::string ControlTextL(Window* w) {
+std::string ControlTextL(WindowRec* w) {
     if (w->combo && w->combo->sel >= 0 && w->combo->sel < static_cast<int>(w->combo->items.size()))
         return w->combo->items[w->combo->sel];
     return w->text;
@@ -196,7 +197,7 @@ private:
         std::string why;
         {
             std::lock_guard lk(S().mu);
-            Window* w = FindControlL(st.target);
+            WindowRec* w = FindControlL(st.target);
             CellRect r;
             if (w) r = VisibleCellsL(w);
             if (!w)
@@ -222,7 +223,7 @@ private:
     std::string CheckL(const Step& st) {
         switch (st.kind) {
         case StepKind::Expect: {
-            Window* w = FindControlL(st.target);
+            WindowRec* w = FindControlL(st.target);
             if (!w) return "no visible control " + Describe(st.target);
             std::string t = ControlTextL(w);
             bool ok = st.contains ? t.find(st.text) != std::string::npos : t == st.text;
@@ -232,7 +233,7 @@ private:
             return "";
         }
         case StepKind::ExpectMsgBox: {
-            Window* b = OpenMsgBoxL();
+            WindowRec* b = OpenMsgBoxL();
             if (!b) return "no message box is open";
             std::string t = MsgBoxTextL(b);
             bool ok = st.contains ? t.find(st.text) != std::string::npos : t == st.text;
@@ -240,19 +241,19 @@ private:
             return "";
         }
         case StepKind::ExpectCheck: {
-            Window* w = FindControlL(st.target);
+            WindowRec* w = FindControlL(st.target);
             if (!w || !w->cls || w->cls->kind != Kind::Button) return "no visible check box " + Describe(st.target);
             if (w->checked != st.state) return std::string("the check box is ") + (w->checked ? "checked" : "not checked");
             return "";
         }
         case StepKind::ExpectItem: {
-            Window* a = FindL(S().active);
-            Window* m = a ? FindL(WindowFromIDL(a->h, fid::Menu)) : nullptr;
-            if (a && !m && a->owner) m = FindL(WindowFromIDL(TopLevelL(a->owner), fid::Menu));
+            WindowRec* a = FindL(S().active);
+            WindowRec* m = a ? FindL(WindowFromIDL(a->h, frameid::Menu)) : nullptr;
+            if (a && !m && a->owner) m = FindL(WindowFromIDL(TopLevelL(a->owner), frameid::Menu));
             if (!m) return "the active window has no menu";
-            MenuItem* it = FindMenuItem(m->menu->items, static_cast<std::uint16_t>(st.target.id), true);
+            MenuEntry* it = FindMenuItem(m->menu->items, static_cast<std::uint16_t>(st.target.id), true);
             if (!it) return "the menu has no item " + Describe(st.target);
-            bool enabled = !(it->attr & mia::Disabled);
+            bool enabled = !(it->attr & itemattr::Disabled);
             if (enabled != st.state) return std::string("the menu item is ") + (enabled ? "enabled" : "disabled");
             return "";
         }
@@ -267,26 +268,26 @@ private:
         case StepKind::Type:
             for (char32_t c : FromUtf8(st.text)) {
                 WaitFor(sc_.timeoutMs, [] { return true; });
-                InjectKey(c == U' ' ? vk::Space : 0, c,
-                          static_cast<std::uint16_t>(kc::Char | (c == U' ' ? kc::VirtualKey : 0)));
+                InjectKey(c == U' ' ? key::Space : 0, c,
+                          static_cast<std::uint16_t>(keyflag::Char | (c == U' ' ? keyflag::VirtualKey : 0)));
             }
             return;
         case StepKind::Click: ClickAt(st, false); return;
         case StepKind::DblClick: ClickAt(st, true); return;
         case StepKind::Menu: {
-            HWND frame;
+            Window frame;
             {
                 std::lock_guard lk(S().mu);
-                frame = FindL(S().active) ? S().active : 0;
+                frame = FindL(S().active) ? S().active : Window{};
             }
             why = frame ? ChooseMenuPath(frame, st.path) : "no active window to choose a menu item in";
             break;
         }
         case StepKind::Pick: {
-            HWND h = 0;
+            Window h{};
             {
                 std::lock_guard lk(S().mu);
-                Window* w = FindControlL(st.target);
+                WindowRec* w = FindControlL(st.target);
                 if (w && w->combo) h = w->h;
             }
             why = h ? PickComboEntry(h, st.text) : "no visible drop-down list " + Describe(st.target);
@@ -314,7 +315,7 @@ private:
         case StepKind::WaitText: {
             std::string seen = "(no such control)";
             bool ok = WaitFor(Limit(st), [&] {
-                Window* w = FindControlL(st.target);
+                WindowRec* w = FindControlL(st.target);
                 if (!w) return false;
                 seen = ControlTextL(w);
                 return st.contains ? seen.find(st.text) != std::string::npos : seen == st.text;
@@ -340,24 +341,17 @@ private:
             std::string path = st.text;
             const char* dir = std::getenv("VYR_SNAPSHOT_DIR");
             if (dir && *dir && !path.empty() && path[0] != '/') path = std::string(dir) + "/" + path;
-            std::string tmp = path + ".tmp";
-            std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-            f << Snapshot();
-            f.close();
-            if (!f || std::rename(tmp.c_str(), path.c_str()) != 0) {
-                std::remove(tmp.c_str());
-                why = "cannot write " + path;
-            }
+            if (krn::host::ReplaceFile(path, Snapshot()) != 0) why = "cannot write " + path;
             break;
         }
         case StepKind::Close: {
-            HWND h = 0;
+            Window h{};
             {
                 std::lock_guard lk(S().mu);
-                if (Window* w = FindTopL(st.target)) h = w->h;
+                if (WindowRec* w = FindTopL(st.target)) h = w->h;
             }
             if (!h) why = "no window " + Describe(st.target);
-            else PostMsg(h, msg::SysCommand, sc::Close, MpFrom2Short(cmdsrc::Other, 0));
+            else Post(h, msg::SystemCommand, syscmd::Close, MakeParam(source::Other, 0));
             break;
         }
         }
@@ -388,9 +382,9 @@ std::unique_ptr<Display> StartHeadlessDisplay(const std::string& scenarioFile, s
             std::lock_guard lk(S().mu);
             S().screenW = cols * kCellW;
             S().screenH = rows * kCellH;
-            if (Window* d = DesktopL()) {
-                d->cx = S().screenW;
-                d->cy = S().screenH;
+            if (WindowRec* d = DesktopL()) {
+                d->width = S().screenW;
+                d->height = S().screenH;
             }
         } else {
             error = "VYR_SCREEN must read COLUMNSxROWS (20x10 to 1000x1000), not \"" + std::string(size) + "\"";

@@ -10,95 +10,95 @@ namespace detail {
 
 namespace {
 
-void OriginOf(const Window* w, int& x, int& y) {
+void OriginOf(const WindowRec* w, int& x, int& y) {
     x = y = 0;
-    for (const Window* p = w; p && p->h != HWND_DESKTOP; p = FindL(p->parent)) {
+    for (const WindowRec* p = w; p && p->h != kDesktop; p = FindL(p->parent)) {
         x += p->x;
         y += p->y;
     }
 }
 
 // The enabled window a disabled frame is waiting for (its modal dialog).
-HWND ModalOfL(HWND frame, int depth = 0) {
-    Window* d = DesktopL();
-    if (!d || depth > 8) return 0;
+Window ModalOfL(Window frame, int depth = 0) {
+    WindowRec* d = DesktopL();
+    if (!d || depth > 8) return {};
     for (auto it = d->children.rbegin(); it != d->children.rend(); ++it) {
-        Window* w = FindL(*it);
-        if (!w || w->owner != frame || !(w->style & ws::Visible)) continue;
-        if (w->style & ws::Disabled) {
-            if (HWND inner = ModalOfL(w->h, depth + 1)) return inner;
+        WindowRec* w = FindL(*it);
+        if (!w || w->owner != frame || !(w->style & style::Visible)) continue;
+        if (w->style & style::Disabled) {
+            if (Window inner = ModalOfL(w->h, depth + 1)) return inner;
             continue;
         }
         return w->h;
     }
-    return 0;
+    return {};
 }
 
 }  // namespace
 
 void InjectKey(std::uint16_t vkey, char32_t ch, std::uint16_t flags) {
     std::lock_guard lk(S().mu);
-    HWND target = KeyTargetL();
-    Window* w = FindL(target);
+    Window target = KeyTargetL();
+    WindowRec* w = FindL(target);
     if (!w || !w->queue) return;   // keys for a window under a modal dialog go nowhere
     std::uint16_t c16 = ch < 0x10000 ? static_cast<std::uint16_t>(ch) : u'?';
     Posted p;
-    p.q = QMSG{target, msg::Char, MpFrom2Short(flags, 1), MpFrom2Short(c16, vkey), NowMs(), {}};
+    p.q = Message{target, msg::Char, MakeParam(flags, 1), MakeParam(c16, vkey), NowMs(), {}};
     p.keyInput = true;
     w->queue->posted.push_back(p);
     w->queue->cv.notify_all();
 }
 
 void InjectClick(int x, int y, bool doubleClick) {
-    HWND activate = 0;
-    HWND restore = 0;
+    Window activate{};
+    Window restore{};
     {
         std::lock_guard lk(S().mu);
         State& s = S();
         int cols = s.screenW / kCellW, rows = s.screenH / kCellH;
         int c = x / kCellW, r = (s.screenH - 1 - y) / kCellH;
         if (c < 0 || r < 0 || c >= cols || r >= rows) return;
-        if (Window* m = FindL(s.menuTrack); m && m->menu) {
+        if (WindowRec* m = FindL(s.menuTrack); m && m->menu) {
             auto boxes = MenuBoxesL(m);
             for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
                 if (!it->box.Contains(c, r)) continue;
                 int idx = r - it->box.r0 - 1;
                 if (idx >= 0 && idx < static_cast<int>(it->items->size()))
-                    PostInputL(m->h, imsg::MenuHit, static_cast<MPARAM>(it->level), static_cast<MPARAM>(idx));
+                    PostInputL(m->h, imsg::MenuHit, static_cast<Param>(it->level), static_cast<Param>(idx));
                 return;
             }
             if (VisibleCellsL(m).Contains(c, r)) {
                 int ox, oy;
                 OriginOf(m, ox, oy);
-                PostInputL(m->h, msg::Button1Down, MpFrom2Short(static_cast<std::uint16_t>(x - ox), static_cast<std::uint16_t>(y - oy)), 0);
+                PostInputL(m->h, msg::ButtonDown, MakeParam(static_cast<std::uint16_t>(x - ox), static_cast<std::uint16_t>(y - oy)), 0);
                 return;
             }
             CloseMenuL();
             return;
         }
-        if (Window* cb = FindL(s.comboOpen); cb && cb->combo) {
+        if (WindowRec* cb = FindL(s.comboOpen); cb && cb->combo) {
             CellRect l = ComboListRectL(cb);
             if (l.Contains(c, r)) {
                 int idx = cb->combo->top + (r - l.r0);
                 if (idx >= 0 && idx < static_cast<int>(cb->combo->items.size()))
-                    PostInputL(cb->h, imsg::PickEntry, static_cast<MPARAM>(idx), 0);
+                    PostInputL(cb->h, imsg::PickEntry, static_cast<Param>(idx), 0);
                 return;
             }
             bool onIt = VisibleCellsL(cb).Contains(c, r);
             CloseComboL();
             if (onIt) return;
         }
-        if (Window* cap = FindL(s.capture)) {
-            PostInputL(cap->h, msg::Button1Down, 0, 0);
+        if (WindowRec* cap = FindL(s.capture)) {
+            PostInputL(cap->h, msg::ButtonDown, 0, 0);
             return;
         }
-        HWND h = HitTestL(x, y);
+        Window h = HitTestL(x, y);
         if (!h) {
             // Minimized frames wait along the bottom row.
             if (r == rows - 1) {
                 int ic = 1;
-                for (HWND t : DesktopL()->children) {
-                    Window* w = FindL(t);
+                for (Window t : DesktopL()->children) {
+                    WindowRec* w = FindL(t);
                     if (!w || !w->frame || !w->frame->minimized) continue;
                     int width = TextWidth("[" + w->text + "]");
                     if (c >= ic && c < ic + width) {
@@ -110,34 +110,34 @@ void InjectClick(int x, int y, bool doubleClick) {
             }
             if (!restore) return;
         } else {
-            Window* w = FindL(h);
-            Window* top = FindL(TopLevelL(h));
-            if (top && (top->style & ws::Disabled)) {
+            WindowRec* w = FindL(h);
+            WindowRec* top = FindL(TopLevelL(h));
+            if (top && (top->style & style::Disabled)) {
                 activate = ModalOfL(top->h);
             } else if (!EnabledL(w)) {
-                activate = top ? top->h : 0;
+                activate = top ? top->h : Window{};
             } else {
                 int ox, oy;
                 OriginOf(w, ox, oy);
-                MPARAM pos = MpFrom2Short(static_cast<std::uint16_t>(x - ox), static_cast<std::uint16_t>(y - oy));
+                Param pos = MakeParam(static_cast<std::uint16_t>(x - ox), static_cast<std::uint16_t>(y - oy));
                 if (doubleClick) {
-                    PostInputL(h, msg::Button1DblClk, pos, 0);
+                    PostInputL(h, msg::DoubleClick, pos, 0);
                 } else {
-                    PostInputL(h, msg::Button1Down, pos, 0);
-                    PostInputL(h, msg::Button1Up, pos, 0);
+                    PostInputL(h, msg::ButtonDown, pos, 0);
+                    PostInputL(h, msg::ButtonUp, pos, 0);
                 }
             }
         }
     }
     if (restore) {
-        SetWindowPos(restore, 0, 0, 0, 0, 0, swp::Restore);
+        PlaceWindow(restore, {}, 0, 0, 0, 0, place::Restore);
         return;
     }
     if (activate) ActivateFrame(activate);
 }
 
 void SetScreenSize(int cols, int rows) {
-    std::vector<HWND> maxed;
+    std::vector<Window> maxed;
     {
         std::lock_guard lk(S().mu);
         State& s = S();
@@ -146,18 +146,18 @@ void SetScreenSize(int cols, int rows) {
         if (s.screenW == cols * kCellW && s.screenH == rows * kCellH) return;
         s.screenW = cols * kCellW;
         s.screenH = rows * kCellH;
-        if (Window* d = DesktopL()) {
-            d->cx = s.screenW;
-            d->cy = s.screenH;
-            for (HWND h : d->children)
-                if (Window* w = FindL(h); w && w->frame && w->frame->maximized) maxed.push_back(h);
+        if (WindowRec* d = DesktopL()) {
+            d->width = s.screenW;
+            d->height = s.screenH;
+            for (Window h : d->children)
+                if (WindowRec* w = FindL(h); w && w->frame && w->frame->maximized) maxed.push_back(h);
         }
         if (s.comboOpen) CloseComboL();
         ChangedL();
     }
-    for (HWND h : maxed) {
-        std::int32_t w = QuerySysValue(HWND_DESKTOP, sv::CxScreen), hh = QuerySysValue(HWND_DESKTOP, sv::CyScreen);
-        SetWindowPos(h, 0, 0, 0, w, hh, swp::Move | swp::Size);
+    for (Window h : maxed) {
+        std::int32_t w = SystemValue(sysvalue::ScreenWidth), hh = SystemValue(sysvalue::ScreenHeight);
+        PlaceWindow(h, {}, 0, 0, w, hh, place::Move | place::Size);
     }
 }
 
@@ -208,20 +208,20 @@ std::string Snapshot() {
     std::string out = fb.ToText();
     std::lock_guard lk(S().mu);
     State& s = S();
-    auto describe = [](Window* w) {
+    auto describe = [](WindowRec* w) {
         std::string d = "#" + std::to_string(w->id) + " \"" + StripMnemonic(w->text) + "\"";
         return d;
     };
     out += "--\n";
-    if (Window* a = FindL(s.active))
+    if (WindowRec* a = FindL(s.active))
         out += "active: " + describe(a) + "\n";
     else
         out += "active: none\n";
-    if (Window* f = FindL(s.focus))
+    if (WindowRec* f = FindL(s.focus))
         out += "focus: " + describe(f) + "\n";
     else
         out += "focus: none\n";
-    if (Window* m = FindL(s.menuTrack)) {
+    if (WindowRec* m = FindL(s.menuTrack)) {
         out += "menu: open";
         for (int i : m->menu->path) out += " " + std::to_string(i);
         out += "\n";

@@ -68,12 +68,12 @@ std::string CutAtTab(const std::string& s) {
 }
 
 bool HasBorder(const FrameState& f) {
-    return (f.flags & (fcf::Border | fcf::DlgBorder | fcf::SizeBorder | fcf::TitleBar)) != 0;
+    return (f.flags & (frameflag::Border | frameflag::DialogBorder | frameflag::SizeBorder | frameflag::TitleBar)) != 0;
 }
 
-void DrawWindow(FrameBuffer& fb, Window* w, CellRect clip);
+void DrawWindow(FrameBuffer& fb, WindowRec* w, CellRect clip);
 
-void DrawFrame(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& clip) {
+void DrawFrame(FrameBuffer& fb, WindowRec* w, const CellRect& r, const CellRect& clip) {
     const FrameState& f = *w->frame;
     State& s = S();
     bool active = s.active == w->h;
@@ -81,22 +81,22 @@ void DrawFrame(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& cl
     if (!HasBorder(f)) return;
     std::uint8_t bfg = f.track ? col::Yellow : kText;
     std::uint8_t bbg = f.track ? col::Red : kFace;
-    DrawBox(fb, r, (f.flags & fcf::DlgBorder) ? kDouble : kSingle, bfg, bbg, clip);
-    if (!(f.flags & fcf::TitleBar)) return;
+    DrawBox(fb, r, (f.flags & frameflag::DialogBorder) ? kDouble : kSingle, bfg, bbg, clip);
+    if (!(f.flags & frameflag::TitleBar)) return;
     // The title bar fills the top border row between the corners.
     std::uint8_t tbg = active ? col::Blue : kFace;
     std::uint8_t tfg = active ? col::BrightWhite : kText;
     std::uint8_t tattr = active ? cattr::Bold : 0;
     int c0 = r.c0 + 1, c1 = r.c1 - 1;
-    HWND sys = WindowFromIDL(w->h, fid::SysMenu);
-    if (Window* sw = FindL(sys); sw && (sw->style & ws::Visible)) c0 = std::max(c0, ScreenCellsL(sw).c1);
+    Window sys = WindowFromIDL(w->h, frameid::SystemMenu);
+    if (WindowRec* sw = FindL(sys); sw && (sw->style & style::Visible)) c0 = std::max(c0, ScreenCellsL(sw).c1);
     for (int c = c0; c < c1; ++c) fb.Put(c, r.r0, U' ', tfg, tbg, tattr, clip);
     int right = c1;
-    if (f.flags & fcf::MaxButton) {
+    if (f.flags & frameflag::MaxButton) {
         right -= 3;
         fb.Text(right, r.r0, f.maximized ? "[↕]" : "[▲]", tfg, tbg, tattr, clip);
     }
-    if (f.flags & fcf::MinButton) {
+    if (f.flags & frameflag::MinButton) {
         right -= 3;
         fb.Text(right, r.r0, "[▼]", tfg, tbg, tattr, clip);
     }
@@ -113,14 +113,14 @@ void DrawFrame(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& cl
     }
 }
 
-void DrawStatic(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& clip) {
+void DrawStatic(FrameBuffer& fb, WindowRec* w, const CellRect& r, const CellRect& clip) {
     std::uint32_t kind = w->style & 0xF;
     bool enabled = EnabledL(w);
     std::uint8_t fg = enabled ? kText : kDisabled;
     std::uint8_t attr = enabled ? 0 : cattr::Dim;
     CellRect cl = r.Intersect(clip);
     auto bgAt = [&](int c, int y) { return fb.Whole().Contains(c, y) ? fb.At(c, y).bg : kFace; };
-    if (kind == ss::Icon) {
+    if (kind == staticstyle::Icon) {
         int y = r.r0;
         for (const std::string& row : w->iconRows) {
             int c = r.c0;
@@ -132,14 +132,14 @@ void DrawStatic(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& c
         }
         return;
     }
-    if (kind == ss::GroupBox) {
+    if (kind == staticstyle::GroupBox) {
         DrawBox(fb, r, kSingle, fg, bgAt(r.c0, r.r0), cl);
         if (!w->text.empty()) fb.Text(r.c0 + 2, r.r0, " " + StripMnemonic(w->text) + " ", fg, bgAt(r.c0, r.r0), attr, cl);
         return;
     }
     int width = r.c1 - r.c0;
     std::vector<std::string> lines;
-    if (w->style & dt::WordBreak) {
+    if (w->style & textstyle::WordBreak) {
         lines = WrapText(w->text, width);
     } else {
         std::string t = w->text;
@@ -149,16 +149,16 @@ void DrawStatic(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& c
     }
     int rows = r.r1 - r.r0;
     int first = r.r0;
-    if ((w->style & dt::VCenter) && static_cast<int>(lines.size()) < rows) first += (rows - static_cast<int>(lines.size())) / 2;
-    if ((w->style & dt::Bottom) && static_cast<int>(lines.size()) < rows) first += rows - static_cast<int>(lines.size());
+    if ((w->style & textstyle::VCenter) && static_cast<int>(lines.size()) < rows) first += (rows - static_cast<int>(lines.size())) / 2;
+    if ((w->style & textstyle::Bottom) && static_cast<int>(lines.size()) < rows) first += rows - static_cast<int>(lines.size());
     for (std::size_t i = 0; i < lines.size() && first + static_cast<int>(i) < r.r1; ++i) {
         const std::string& line = lines[i];
-        int tw = TextWidth((w->style & dt::Mnemonic) ? StripMnemonic(line) : line);
+        int tw = TextWidth((w->style & textstyle::Mnemonic) ? StripMnemonic(line) : line);
         int c = r.c0;
-        if (w->style & dt::Center) c += std::max(0, (width - tw) / 2);
-        if (w->style & dt::Right) c += std::max(0, width - tw);
+        if (w->style & textstyle::Center) c += std::max(0, (width - tw) / 2);
+        if (w->style & textstyle::Right) c += std::max(0, width - tw);
         int y = first + static_cast<int>(i);
-        bool mn = (w->style & dt::Mnemonic) != 0;
+        bool mn = (w->style & textstyle::Mnemonic) != 0;
         bool next = false;
         for (char32_t ch : FromUtf8(line)) {
             if (mn && ch == U'~' && !next) {
@@ -172,7 +172,7 @@ void DrawStatic(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& c
     }
 }
 
-void DrawButton(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& clip) {
+void DrawButton(FrameBuffer& fb, WindowRec* w, const CellRect& r, const CellRect& clip) {
     bool focus = S().focus == w->h;
     bool enabled = EnabledL(w);
     CellRect cl = r.Intersect(clip);
@@ -181,7 +181,7 @@ void DrawButton(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& c
     std::string label = CutAtTab(w->text);
     auto bgAt = [&](int c) { return fb.Whole().Contains(c, y) ? fb.At(c, y).bg : kFace; };
     std::uint8_t attr = enabled ? 0 : cattr::Dim;
-    if (kind == bs::CheckBox || kind == bs::AutoCheckBox) {
+    if (kind == buttonstyle::CheckBox || kind == buttonstyle::AutoCheckBox) {
         std::uint8_t fg = enabled ? kText : kDisabled;
         int c = fb.Text(r.c0, y, w->checked ? "[x]" : "[ ]", fg, bgAt(r.c0), attr, cl);
         c = fb.Text(c, y, " ", fg, bgAt(c), attr, cl);
@@ -204,7 +204,7 @@ void DrawButton(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& c
         return;
     }
     // A push button: its face across the rectangle, the label centred.
-    bool def = (w->style & bs::Default) != 0;
+    bool def = (w->style & buttonstyle::Default) != 0;
     std::uint8_t bg = focus ? kFocusBg : col::Cyan;
     std::uint8_t fg = focus ? kFocusFg : (enabled ? kText : kDisabled);
     std::uint8_t battr = static_cast<std::uint8_t>(attr | (focus ? cattr::Bold : 0));
@@ -223,7 +223,7 @@ void DrawButton(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& c
     MnemonicText(fb, start, y, label, fg, bg, focus ? col::Yellow : kMnemonic, battr, cl);
 }
 
-void DrawCombo(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& clip) {
+void DrawCombo(FrameBuffer& fb, WindowRec* w, const CellRect& r, const CellRect& clip) {
     bool focus = S().focus == w->h;
     bool enabled = EnabledL(w);
     CellRect cl = r.Intersect(clip);
@@ -241,13 +241,13 @@ void DrawCombo(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& cl
     fb.Put(r.c1 - 1, y, U'▼', col::BrightWhite, col::Black, 0, cl);
 }
 
-void DrawMenuWindow(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& clip) {
+void DrawMenuWindow(FrameBuffer& fb, WindowRec* w, const CellRect& r, const CellRect& clip) {
     MenuState& m = *w->menu;
     bool tracking = S().menuTrack == w->h && m.open;
     CellRect cl = r.Intersect(clip);
-    if (w->style & ms::TitleButton) {
+    if (w->style & menustyle::TitleButton) {
         // The system menu: a button at the left of the title bar.
-        HWND frame = w->parent;
+        Window frame = w->parent;
         bool active = S().active == frame;
         std::uint8_t bg = tracking ? kHotBg : (active ? col::Blue : kFace);
         std::uint8_t fg = tracking ? kText : (active ? col::BrightWhite : kText);
@@ -258,9 +258,9 @@ void DrawMenuWindow(FrameBuffer& fb, Window* w, const CellRect& r, const CellRec
     fb.Fill(r, Cell{U' ', kText, kFace, 0}, clip);
     auto cols = BarItemColsL(w, r);
     for (std::size_t i = 0; i < m.items.size() && i < cols.size(); ++i) {
-        const MenuItem& it = m.items[i];
+        const MenuEntry& it = m.items[i];
         bool hot = tracking && !m.path.empty() && m.path[0] == static_cast<int>(i);
-        bool dis = (it.attr & mia::Disabled) != 0;
+        bool dis = (it.attr & itemattr::Disabled) != 0;
         std::uint8_t bg = hot ? kHotBg : kFace;
         std::uint8_t fg = dis ? kDisabled : kText;
         std::uint8_t attr = dis ? cattr::Dim : 0;
@@ -275,23 +275,23 @@ void DrawPulldown(FrameBuffer& fb, const MenuBox& b) {
     DrawBox(fb, b.box, kSingle, kText, kFace, all);
     int inner0 = b.box.c0 + 1, inner1 = b.box.c1 - 1;
     for (std::size_t i = 0; i < b.items->size(); ++i) {
-        const MenuItem& it = (*b.items)[i];
+        const MenuEntry& it = (*b.items)[i];
         int y = b.box.r0 + 1 + static_cast<int>(i);
-        if (it.style & mis::Separator) {
+        if (it.style & itemstyle::Separator) {
             fb.Put(b.box.c0, y, kSingle.lt, kText, kFace, 0, all);
             for (int c = inner0; c < inner1; ++c) fb.Put(c, y, kSingle.h, kText, kFace, 0, all);
             fb.Put(b.box.c1 - 1, y, kSingle.rt, kText, kFace, 0, all);
             continue;
         }
         bool hot = b.hot == static_cast<int>(i);
-        bool dis = (it.attr & mia::Disabled) != 0;
+        bool dis = (it.attr & itemattr::Disabled) != 0;
         std::uint8_t bg = hot ? kHotBg : kFace;
         std::uint8_t fg = dis ? kDisabled : kText;
         std::uint8_t attr = dis ? cattr::Dim : 0;
         for (int c = inner0; c < inner1; ++c) fb.Put(c, y, U' ', fg, bg, attr, all);
-        if (it.attr & mia::Checked) fb.Put(inner0, y, U'√', fg, bg, attr, all);
+        if (it.attr & itemattr::Checked) fb.Put(inner0, y, U'√', fg, bg, attr, all);
         std::string text = it.text;
-        if ((it.style & mis::Bitmap) && text.empty()) text = "≡";
+        if ((it.style & itemstyle::Bitmap) && text.empty()) text = "≡";
         MnemonicText(fb, inner0 + 1, y, CutAtTab(text), fg, bg, kMnemonic, attr, all);
         std::string sc = ShortcutText(it.text);
         if (!sc.empty()) fb.Text(inner1 - 1 - TextWidth(sc), y, sc, fg, bg, attr, all);
@@ -299,7 +299,7 @@ void DrawPulldown(FrameBuffer& fb, const MenuBox& b) {
     }
 }
 
-void DrawUser(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& clip) {
+void DrawUser(FrameBuffer& fb, WindowRec* w, const CellRect& r, const CellRect& clip) {
     CellRect cl = r.Intersect(clip);
     for (int y = cl.r0; y < cl.r1; ++y)
         for (int c = cl.c0; c < cl.c1; ++c) {
@@ -311,8 +311,8 @@ void DrawUser(FrameBuffer& fb, Window* w, const CellRect& r, const CellRect& cli
         }
 }
 
-void DrawWindow(FrameBuffer& fb, Window* w, CellRect clip) {
-    if (!w || !(w->style & ws::Visible) || w->destroying) return;
+void DrawWindow(FrameBuffer& fb, WindowRec* w, CellRect clip) {
+    if (!w || !(w->style & style::Visible) || w->destroying) return;
     CellRect r = ScreenCellsL(w);
     CellRect inner = clip.Intersect(r);
     if (inner.Empty()) return;
@@ -325,47 +325,47 @@ void DrawWindow(FrameBuffer& fb, Window* w, CellRect clip) {
     case Kind::User: DrawUser(fb, w, r, clip); break;
     case Kind::Desktop: break;
     }
-    for (HWND c : w->children) DrawWindow(fb, FindL(c), inner);
+    for (Window c : w->children) DrawWindow(fb, FindL(c), inner);
 }
 
 // Origin of a window on the screen in pixels.
-void Origin(const Window* w, int& x, int& y) {
+void Origin(const WindowRec* w, int& x, int& y) {
     x = 0;
     y = 0;
-    for (const Window* p = w; p && p->h != HWND_DESKTOP; p = FindL(p->parent)) {
+    for (const WindowRec* p = w; p && p->h != kDesktop; p = FindL(p->parent)) {
         x += p->x;
         y += p->y;
     }
 }
 
-HWND HitWindowL(Window* w, int c, int r) {
-    if (!w || !(w->style & ws::Visible) || w->destroying) return 0;
+Window HitWindowL(WindowRec* w, int c, int r) {
+    if (!w || !(w->style & style::Visible) || w->destroying) return {};
     CellRect rect = ScreenCellsL(w);
-    if (!rect.Contains(c, r)) return 0;
+    if (!rect.Contains(c, r)) return {};
     for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
-        if (HWND h = HitWindowL(FindL(*it), c, r)) return h;
+        if (Window h = HitWindowL(FindL(*it), c, r)) return h;
     return w->h;
 }
 
 }  // namespace
 
-CellRect ScreenCellsL(const Window* w) {
+CellRect ScreenCellsL(const WindowRec* w) {
     int x, y;
     Origin(w, x, y);
-    return PixelsToCells(x, y, w->cx, w->cy, S().screenH);
+    return PixelsToCells(x, y, w->width, w->height, S().screenH);
 }
 
-CellRect VisibleCellsL(const Window* w) {
+CellRect VisibleCellsL(const WindowRec* w) {
     CellRect r = ScreenCellsL(w);
-    for (const Window* p = FindL(w->parent); p && p->h != HWND_DESKTOP; p = FindL(p->parent))
+    for (const WindowRec* p = FindL(w->parent); p && p->h != kDesktop; p = FindL(p->parent))
         r = r.Intersect(ScreenCellsL(p));
     return r;
 }
 
-std::vector<std::pair<int, int>> BarItemColsL(Window* menu, const CellRect& r) {
+std::vector<std::pair<int, int>> BarItemColsL(WindowRec* menu, const CellRect& r) {
     std::vector<std::pair<int, int>> out;
     int c = r.c0 + 1;
-    for (const MenuItem& it : menu->menu->items) {
+    for (const MenuEntry& it : menu->menu->items) {
         int w = TextWidth(StripMnemonic(it.text)) + 2;
         out.emplace_back(c, c + w);
         c += w + 1;
@@ -373,16 +373,16 @@ std::vector<std::pair<int, int>> BarItemColsL(Window* menu, const CellRect& r) {
     return out;
 }
 
-std::vector<MenuBox> MenuBoxesL(Window* menu) {
+std::vector<MenuBox> MenuBoxesL(WindowRec* menu) {
     std::vector<MenuBox> out;
     MenuState& m = *menu->menu;
     if (!m.open || m.path.empty()) return out;
     State& s = S();
     int cols = s.screenW / kCellW, rows = s.screenH / kCellH;
     CellRect r = ScreenCellsL(menu);
-    std::vector<MenuItem>* items = &m.items;
+    std::vector<MenuEntry>* items = &m.items;
     int anchorC, anchorR;
-    if (menu->style & ms::TitleButton) {
+    if (menu->style & menustyle::TitleButton) {
         anchorC = r.c0;
         anchorR = r.r1;
     } else {
@@ -394,10 +394,10 @@ std::vector<MenuBox> MenuBoxesL(Window* menu) {
     for (std::size_t level = 1; level < m.path.size(); ++level) {
         int idx = m.path[level - 1];
         if (idx < 0 || idx >= static_cast<int>(items->size())) break;
-        std::vector<MenuItem>* sub = &(*items)[idx].sub;
+        std::vector<MenuEntry>* sub = &(*items)[idx].sub;
         if (sub->empty()) break;
         int width = 0;
-        for (const MenuItem& it : *sub) {
+        for (const MenuEntry& it : *sub) {
             int w = TextWidth(StripMnemonic(it.text));
             std::string sc = ShortcutText(it.text);
             if (!sc.empty()) w += 3 + TextWidth(sc);
@@ -423,7 +423,7 @@ std::vector<MenuBox> MenuBoxesL(Window* menu) {
     return out;
 }
 
-CellRect ComboListRectL(Window* combo) {
+CellRect ComboListRectL(WindowRec* combo) {
     CellRect r = ScreenCellsL(combo);
     const ComboState& cs = *combo->combo;
     int rows = std::max(3, r.r1 - r.r0 - 1);
@@ -446,18 +446,18 @@ void Compose(FrameBuffer& fb, bool withStatus) {
     if (fb.Cols() != cols || fb.Rows() != rows) fb.Resize(cols, rows);
     fb.Fill(fb.Whole(), Cell{U' ', col::White, kDesk, 0}, fb.Whole());
     fb.cursorCol = fb.cursorRow = -1;
-    Window* d = DesktopL();
+    WindowRec* d = DesktopL();
     if (!d) return;
     // Minimized frames wait as small labels along the bottom of the desktop.
     int ic = 1;
-    for (HWND h : d->children) {
-        Window* w = FindL(h);
+    for (Window h : d->children) {
+        WindowRec* w = FindL(h);
         if (!w || !w->frame || !w->frame->minimized) continue;
         std::string label = "[" + w->text + "]";
         ic = fb.Text(ic, rows - 1, label, col::BrightWhite, col::Black, 0, fb.Whole()) + 1;
     }
-    for (HWND h : d->children) DrawWindow(fb, FindL(h), fb.Whole());
-    if (Window* c = FindL(s.comboOpen); c && VisibleL(c)) {
+    for (Window h : d->children) DrawWindow(fb, FindL(h), fb.Whole());
+    if (WindowRec* c = FindL(s.comboOpen); c && VisibleL(c)) {
         CellRect l = ComboListRectL(c);
         const ComboState& cs = *c->combo;
         for (int y = l.r0; y < l.r1; ++y) {
@@ -468,9 +468,9 @@ void Compose(FrameBuffer& fb, bool withStatus) {
             if (i >= 0 && i < static_cast<int>(cs.items.size())) fb.Text(l.c0 + 1, y, cs.items[i], fg, bg, 0, l);
         }
     }
-    if (Window* m = FindL(s.menuTrack); m && m->menu)
+    if (WindowRec* m = FindL(s.menuTrack); m && m->menu)
         for (const MenuBox& b : MenuBoxesL(m)) DrawPulldown(fb, b);
-    if (Window* f = FindL(s.focus); f && VisibleL(f)) {
+    if (WindowRec* f = FindL(s.focus); f && VisibleL(f)) {
         CellRect r = VisibleCellsL(f);
         if (!r.Empty()) {
             fb.cursorCol = r.c0;
@@ -484,14 +484,14 @@ void Compose(FrameBuffer& fb, bool withStatus) {
     }
 }
 
-HWND HitTestL(int x, int y) {
-    Window* d = DesktopL();
-    if (!d) return 0;
+Window HitTestL(int x, int y) {
+    WindowRec* d = DesktopL();
+    if (!d) return {};
     int c = x / kCellW, r = (S().screenH - 1 - y) / kCellH;
-    if (x < 0 || y < 0) return 0;
+    if (x < 0 || y < 0) return {};
     for (auto it = d->children.rbegin(); it != d->children.rend(); ++it)
-        if (HWND h = HitWindowL(FindL(*it), c, r)) return h;
-    return 0;
+        if (Window h = HitWindowL(FindL(*it), c, r)) return h;
+    return {};
 }
 
 }  // namespace gx::detail

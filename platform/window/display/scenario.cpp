@@ -120,11 +120,11 @@ struct Named {
     std::uint16_t vk;
 };
 constexpr Named kKeys[] = {
-    {"Enter", vk::Newline}, {"Return", vk::Newline}, {"Esc", vk::Esc}, {"Escape", vk::Esc},
-    {"Tab", vk::Tab}, {"Backtab", vk::Backtab}, {"Space", vk::Space}, {"Up", vk::Up},
-    {"Down", vk::Down}, {"Left", vk::Left}, {"Right", vk::Right}, {"Home", vk::Home},
-    {"End", vk::End}, {"PageUp", vk::PageUp}, {"PageDown", vk::PageDown}, {"Insert", vk::Insert},
-    {"Delete", vk::Delete}, {"Backspace", vk::Backspace},
+    {"Enter", key::Enter}, {"Return", key::Enter}, {"Esc", key::Esc}, {"Escape", key::Esc},
+    {"Tab", key::Tab}, {"Backtab", key::Backtab}, {"Space", key::Space}, {"Up", key::Up},
+    {"Down", key::Down}, {"Left", key::Left}, {"Right", key::Right}, {"Home", key::Home},
+    {"End", key::End}, {"PageUp", key::PageUp}, {"PageDown", key::PageDown}, {"Insert", key::Insert},
+    {"Delete", key::Delete}, {"Backspace", key::Backspace},
 };
 
 }  // namespace
@@ -138,9 +138,9 @@ bool ParseKeyName(std::string_view name, std::uint16_t& vkey, char32_t& ch, std:
         auto plus = name.find('+');
         if (plus == std::string_view::npos || plus + 1 >= name.size()) break;
         std::string_view m = name.substr(0, plus);
-        if (EqualNoCase(m, "Alt")) mods |= kc::Alt;
-        else if (EqualNoCase(m, "Ctrl")) mods |= kc::Ctrl;
-        else if (EqualNoCase(m, "Shift")) mods |= kc::Shift;
+        if (EqualNoCase(m, "Alt")) mods |= keyflag::Alt;
+        else if (EqualNoCase(m, "Ctrl")) mods |= keyflag::Ctrl;
+        else if (EqualNoCase(m, "Shift")) mods |= keyflag::Shift;
         else return false;
         name.remove_prefix(plus + 1);
     }
@@ -148,12 +148,12 @@ bool ParseKeyName(std::string_view name, std::uint16_t& vkey, char32_t& ch, std:
     for (const Named& k : kKeys)
         if (EqualNoCase(name, k.name)) {
             vkey = k.vk;
-            if (vkey == vk::Tab && (mods & kc::Shift)) vkey = vk::Backtab;
-            if (vkey == vk::Backtab) mods |= kc::Shift;
-            flags = static_cast<std::uint16_t>(kc::VirtualKey | mods);
-            if (vkey == vk::Space) {
+            if (vkey == key::Tab && (mods & keyflag::Shift)) vkey = key::Backtab;
+            if (vkey == key::Backtab) mods |= keyflag::Shift;
+            flags = static_cast<std::uint16_t>(keyflag::VirtualKey | mods);
+            if (vkey == key::Space) {
                 ch = U' ';
-                flags |= kc::Char;
+                flags |= keyflag::Char;
             }
             return true;
         }
@@ -165,16 +165,16 @@ bool ParseKeyName(std::string_view name, std::uint16_t& vkey, char32_t& ch, std:
             else n = n * 10 + (c - '0');
         }
         if (digits && n >= 1 && n <= 12) {
-            vkey = static_cast<std::uint16_t>(vk::F1 + n - 1);
-            flags = static_cast<std::uint16_t>(kc::VirtualKey | mods);
+            vkey = static_cast<std::uint16_t>(key::F1 + n - 1);
+            flags = static_cast<std::uint16_t>(keyflag::VirtualKey | mods);
             return true;
         }
     }
     std::u32string u = FromUtf8(std::string(name));
     if (u.size() != 1) return false;
     ch = u[0];
-    if ((mods & (kc::Alt | kc::Ctrl)) && ch < 0x80) ch = static_cast<char32_t>(std::tolower(static_cast<int>(ch)));
-    flags = static_cast<std::uint16_t>(kc::Char | mods);
+    if ((mods & (keyflag::Alt | keyflag::Ctrl)) && ch < 0x80) ch = static_cast<char32_t>(std::tolower(static_cast<int>(ch)));
+    flags = static_cast<std::uint16_t>(keyflag::Char | mods);
     return true;
 }
 

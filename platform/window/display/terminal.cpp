@@ -195,19 +195,19 @@ private:
     }
 
     void Key(int k) {
-        auto vkey = [](std::uint16_t v, std::uint16_t mods = 0) { InjectKey(v, 0, static_cast<std::uint16_t>(kc::VirtualKey | mods)); };
+        auto vkey = [](std::uint16_t v, std::uint16_t mods = 0) { InjectKey(v, 0, static_cast<std::uint16_t>(keyflag::VirtualKey | mods)); };
         if (k >= KEY_F(1) && k <= KEY_F(60)) {
             int n = k - KEY_F(0);
             std::uint16_t mods = 0;
             int base = (n - 1) % 12 + 1;
             switch ((n - 1) / 12) {
-            case 1: mods = kc::Shift; break;
-            case 2: mods = kc::Ctrl; break;
-            case 3: mods = kc::Ctrl | kc::Shift; break;
-            case 4: mods = kc::Alt; break;
+            case 1: mods = keyflag::Shift; break;
+            case 2: mods = keyflag::Ctrl; break;
+            case 3: mods = keyflag::Ctrl | keyflag::Shift; break;
+            case 4: mods = keyflag::Alt; break;
             default: break;
             }
-            if (base == 4 && mods == kc::Ctrl) {
+            if (base == 4 && mods == keyflag::Ctrl) {
                 // Ctrl+F4: the next diskette into the machine's diskette drive.
                 if (haveMachine_) {
                     NextDiskette();
@@ -216,30 +216,30 @@ private:
                 }
                 return;
             }
-            vkey(static_cast<std::uint16_t>(vk::F1 + base - 1), mods);
+            vkey(static_cast<std::uint16_t>(key::F1 + base - 1), mods);
             return;
         }
         switch (k) {
-        case KEY_UP: vkey(vk::Up); return;
-        case KEY_DOWN: vkey(vk::Down); return;
-        case KEY_LEFT: vkey(vk::Left); return;
-        case KEY_RIGHT: vkey(vk::Right); return;
-        case KEY_HOME: vkey(vk::Home); return;
-        case KEY_END: vkey(vk::End); return;
-        case KEY_PPAGE: vkey(vk::PageUp); return;
-        case KEY_NPAGE: vkey(vk::PageDown); return;
-        case KEY_IC: vkey(vk::Insert); return;
-        case KEY_DC: vkey(vk::Delete); return;
+        case KEY_UP: vkey(key::Up); return;
+        case KEY_DOWN: vkey(key::Down); return;
+        case KEY_LEFT: vkey(key::Left); return;
+        case KEY_RIGHT: vkey(key::Right); return;
+        case KEY_HOME: vkey(key::Home); return;
+        case KEY_END: vkey(key::End); return;
+        case KEY_PPAGE: vkey(key::PageUp); return;
+        case KEY_NPAGE: vkey(key::PageDown); return;
+        case KEY_IC: vkey(key::Insert); return;
+        case KEY_DC: vkey(key::Delete); return;
         case KEY_BACKSPACE:
         case 127:
-        case 8: vkey(vk::Backspace); return;
-        case KEY_BTAB: vkey(vk::Backtab, kc::Shift); return;
+        case 8: vkey(key::Backspace); return;
+        case KEY_BTAB: vkey(key::Backtab, keyflag::Shift); return;
         case KEY_ENTER:
         case '\r':
-        case '\n': vkey(vk::Newline); return;
-        case '\t': vkey(vk::Tab); return;
-        case ' ': InjectKey(vk::Space, U' ', kc::VirtualKey | kc::Char); return;
-        case 0x1F: InjectKey(0, U'-', kc::Char | kc::Ctrl); return;   // Ctrl+-
+        case '\n': vkey(key::Enter); return;
+        case '\t': vkey(key::Tab); return;
+        case ' ': InjectKey(key::Space, U' ', keyflag::VirtualKey | keyflag::Char); return;
+        case 0x1F: InjectKey(0, U'-', keyflag::Char | keyflag::Ctrl); return;   // Ctrl+-
         case KEY_RESIZE:
             SetScreenSize(COLS, LINES);
             clearok(stdscr, TRUE);
@@ -270,16 +270,16 @@ private:
             if (!name) return;
             std::string n = name;
             static const std::pair<const char*, std::uint16_t> names[] = {
-                {"kUP", vk::Up}, {"kDN", vk::Down}, {"kLFT", vk::Left}, {"kRIT", vk::Right},
-                {"kHOM", vk::Home}, {"kEND", vk::End}};
+                {"kUP", key::Up}, {"kDN", key::Down}, {"kLFT", key::Left}, {"kRIT", key::Right},
+                {"kHOM", key::Home}, {"kEND", key::End}};
             for (auto& [p, v] : names) {
                 std::size_t len = std::strlen(p);
                 if (n.size() == len + 1 && n.compare(0, len, p) == 0 && n[len] >= '2' && n[len] <= '8') {
                     int code = n[len] - '1';
                     std::uint16_t mods = 0;
-                    if (code & 1) mods |= kc::Shift;
-                    if (code & 2) mods |= kc::Alt;
-                    if (code & 4) mods |= kc::Ctrl;
+                    if (code & 1) mods |= keyflag::Shift;
+                    if (code & 2) mods |= keyflag::Alt;
+                    if (code & 4) mods |= keyflag::Ctrl;
                     vkey(v, mods);
                     return;
                 }
@@ -287,10 +287,10 @@ private:
             return;
         }
         if (k >= 1 && k <= 26) {
-            InjectKey(0, static_cast<char32_t>('a' + k - 1), kc::Char | kc::Ctrl);
+            InjectKey(0, static_cast<char32_t>('a' + k - 1), keyflag::Char | keyflag::Ctrl);
             return;
         }
-        if (k >= 32) InjectKey(0, static_cast<char32_t>(k), kc::Char);
+        if (k >= 32) InjectKey(0, static_cast<char32_t>(k), keyflag::Char);
     }
 
     void ReadKeys() {
@@ -304,20 +304,20 @@ private:
                 wint_t next;
                 int r2 = wget_wch(stdscr, &next);
                 if (r2 == ERR) {
-                    InjectKey(vk::Esc, 0, kc::VirtualKey);
+                    InjectKey(key::Esc, 0, keyflag::VirtualKey);
                 } else if (r2 == KEY_CODE_YES) {
                     Key(static_cast<int>(next));
                 } else if (next == 27) {
-                    InjectKey(vk::Esc, 0, kc::VirtualKey);
-                    InjectKey(vk::Esc, 0, kc::VirtualKey);
+                    InjectKey(key::Esc, 0, keyflag::VirtualKey);
+                    InjectKey(key::Esc, 0, keyflag::VirtualKey);
                 } else if (next == '\r' || next == '\n') {
-                    InjectKey(vk::Newline, 0, kc::VirtualKey | kc::Alt);
+                    InjectKey(key::Enter, 0, keyflag::VirtualKey | keyflag::Alt);
                 } else if (next == ' ') {
-                    InjectKey(vk::Space, U' ', kc::VirtualKey | kc::Char | kc::Alt);
+                    InjectKey(key::Space, U' ', keyflag::VirtualKey | keyflag::Char | keyflag::Alt);
                 } else if (next >= 32) {
                     char32_t c = static_cast<char32_t>(next);
                     if (c < 0x80) c = static_cast<char32_t>(std::tolower(static_cast<int>(c)));
-                    InjectKey(0, c, kc::Char | kc::Alt);
+                    InjectKey(0, c, keyflag::Char | keyflag::Alt);
                 }
                 continue;
             }

@@ -371,9 +371,7 @@ TEST_F(InstallE2E, TickingEnablesSetDrivesAndInstall) {
                  "click \"Development Tools  (9.9MB)\"\n"
                  "expect disabled 210\n"
                  "expect disabled 220\n"
-                 // Choosing Install while it is enabled changes nothing yet.
                  "click \"Online Information  (7.4MB)\"\n"
-                 "menu \"Options\" \"Install\"\n"
                  "expect checked \"Online Information  (7.4MB)\"\n"
                  "expect enabled 220\n"
                  "snapshot ticked.txt\n" +
@@ -687,6 +685,30 @@ TEST_F(InstallE2E, StartedFromTheKitCopyOnAFixedDisk) {
     Wait(pid);
     EXPECT_FALSE(fs::exists(Host("drives/c/BKXFER.EXE")));
     EXPECT_TRUE(fs::exists(kit + "/BKXFER.EXE"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The documentation's examples
+
+// The scenario examples of SCENARIOS.md (its indented blocks of steps) run as written against
+// the installer on a demo machine, which carries the help library.
+TEST_F(InstallE2E, TheScenarioExamplesOfTheDocumentationPass) {
+    WithHelp();
+    std::ifstream in(std::string(BRENVIK_SOURCE_DIR) + "/platform/window/SCENARIOS.md");
+    std::vector<std::string> examples;
+    bool inExample = false, inBlock = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## ", 0) == 0) inExample = line.find("Example") != std::string::npos;
+        const bool step = inExample && line.rfind("    ", 0) == 0;
+        if (step && !inBlock) examples.emplace_back();
+        if (step) examples.back() += line.substr(4) + "\n";
+        inBlock = step;
+    }
+    ASSERT_FALSE(examples.empty());
+    for (const std::string& example : examples) {
+        SCOPED_TRACE(example);
+        EXPECT_EQ(Run(example), 0) << Output();
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/atomicfile.h"
 #include "tests/support/testmachine.h"
 #include "tools/vyr/demo.h"
 
@@ -130,7 +131,7 @@ TEST_F(VyrDemo, TheBuildsProgramsReplaceStaleCopiesKeepingTheirAttributes) {
     EXPECT_TRUE(std::find(updated.begin(), updated.end(), disk1 + "INSTALL.EXE") != updated.end());
     // Nothing is left beside the replaced files.
     for (const auto& e : fs::directory_iterator(disk1))
-        EXPECT_EQ(e.path().string().find(".vyr-demo-new"), std::string::npos) << e.path();
+        EXPECT_FALSE(krn::host::IsTempName(e.path().filename().string())) << e.path();
 
     // Up to date: nothing more to do.
     updated.clear();

@@ -22,7 +22,7 @@ struct Ran {
     std::string out;   // standard output and standard error together
 };
 
-// Runs build/bin/vyrsh with `args`, `input` as its standard input.
+// Runs build/vyr-programs/vyrsh with `args`, `input` as its standard input.
 Ran Vyrsh(const std::vector<std::string>& args, std::string_view input = "") {
     std::string exe = brv::test::BuildProgram("vyrsh");
     int in[2], out[2];

@@ -5,19 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/testmachine.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bin(const char* program) {
-    const char* bin = std::getenv("BRENVIK_BIN");
-    return std::string(bin ? bin : "bin") + "/" + program;
-}
+std::string Bin(const char* program) { return brv::test::BuildProgram(program); }
 
 // Single-quotes a text for the host shell.
 std::string Q(const std::string& s) {
@@ -31,9 +31,10 @@ struct Result {
     std::string out;   // standard output and error, as the bytes came
 };
 
-Result RunVyr(const std::string& args) {
+// Runs a program of the build with `args` (host shell words), standard input empty.
+Result RunBuilt(const char* program, const std::string& args) {
     Result r;
-    std::string cmd = Bin("vyr") + " " + args + " 2>&1";
+    std::string cmd = Bin(program) + " " + args + " </dev/null 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -43,6 +44,8 @@ Result RunVyr(const std::string& args) {
     r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
+
+Result RunVyr(const std::string& args) { return RunBuilt("vyr", args); }
 
 std::vector<std::string> Lines(const std::string& out) {
     std::vector<std::string> lines;
@@ -194,6 +197,108 @@ TEST_F(Vyr, NewRefusesAMachineThatIsThere) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("not an empty directory"), std::string::npos) << r.out;
     EXPECT_EQ(Shell("vol a:").code, 0);
+}
+
+TEST_F(Vyr, RunFindsABareProgramNameOnTheMachinesPath) {
+    // As in the command shell: UNPACK is C:\VYR\UNPACK.EXE, found along PATH, ".EXE" added.
+    Result r = RunVyr("run " + M() + " UNPACK /?");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("unpack SOURCE DESTINATION"), std::string::npos) << r.out;
+    r = RunVyr("run " + M() + " NOSUCH");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("vyr: cannot start NOSUCH: SYS0002"), std::string::npos) << r.out;
+}
+
+// pack -C BASE takes the paths after it in BASE, as tar does; the machine's unpack utility
+// gives back the same tree.
+TEST_F(Vyr, PackWithABaseRoundTripsThroughUnpack) {
+    const fs::path src = *root_ + "/src";
+    fs::create_directories(src / "sub/deep");
+    std::ofstream(src / "a.txt") << "alpha\n";
+    std::ofstream(src / "sub/b.txt") << "beta\n";
+    std::ofstream(src / "sub/deep/c.txt") << std::string(5000, 'c');
+    const std::string pak = *root_ + "/m/drives/d/TREE.PAK";
+    Result r = RunBuilt("pack", Q(pak) + " -C " + Q(src.string()) + " a.txt sub");
+    ASSERT_EQ(r.code, 0) << r.out;
+    r = RunBuilt("pack", "-t " + Q(pak));
+    EXPECT_NE(r.out.find(" a.txt\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" sub\\deep\\c.txt\n"), std::string::npos) << r.out;
+
+    r = RunVyr("run " + M() + " UNPACK D:\\TREE.PAK D:\\TREE");
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto content = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    const fs::path out = *root_ + "/m/drives/d/TREE";
+    for (const char* f : {"a.txt", "sub/b.txt", "sub/deep/c.txt"}) EXPECT_EQ(content(out / f), content(src / f)) << f;
+
+    // A path that is not below BASE is still refused.
+    r = RunBuilt("pack", Q(*root_ + "/bad.pak") + " -C " + Q(src.string()) + " ../m/machine.ini");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("not a name below"), std::string::npos) << r.out;
+}
+
+// What is not a machine is named as such, and `vyr new` is offered only where it would work.
+TEST_F(Vyr, WhatIsNoMachineIsSaidWithTheRightHint) {
+    const std::string file = *root_ + "/a-file", full = *root_ + "/full", none = *root_ + "/none";
+    std::ofstream(file) << "x";
+    fs::create_directories(full + "/stuff");
+    for (const char* cmd : {"shell", "desk", "run", "insert"}) {
+        SCOPED_TRACE(cmd);
+        const std::string tail = std::string(cmd) == "run" ? " UNPACK" : std::string(cmd) == "insert" ? " A: BRVK1" : "";
+        Result r = RunVyr(std::string(cmd) + " " + Q(none) + tail);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find("is no machine (it has no machine.ini); make one with: vyr new " + none), std::string::npos)
+            << r.out;
+        r = RunVyr(std::string(cmd) + " " + Q(file) + tail);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find(file + " is a file, not a machine directory"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("vyr new"), std::string::npos) << r.out;
+        r = RunVyr(std::string(cmd) + " " + Q(full) + tail);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find(full + " is no machine: it has no machine.ini"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("vyr new"), std::string::npos) << r.out;
+    }
+}
+
+// --help on every host tool and VYR program prints its usage on standard output and succeeds,
+// also where no machine and no terminal are.
+TEST(EveryProgram, HelpPrintsItsUsage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"vyr", "--help"},     {"vyr", "demo --help"}, {"vyr", "desk --help"}, {"vyr", "run --help"},
+        {"pack", "--help"},    {"mkkit", "--help"},    {"helpc", "--help"},    {"msgc", "--help"},
+        {"install", "--help"}, {"kelmora", "--help"},  {"unpack", "--help"},   {"vyrsh", "--help"},
+        {"gxdemo", "--help"},
+    };
+    for (const auto& [program, args] : cases) {
+        SCOPED_TRACE(std::string(program) + " " + args);
+        if (::access(Bin(program).c_str(), X_OK) != 0) continue;   // not part of this build
+        Result r = RunBuilt(program, args);
+        EXPECT_EQ(r.code, 0) << r.out;
+        // The first line is the usage line: it names the program and what follows it.
+        std::string first = r.out.substr(0, r.out.find('\n'));
+        for (char& c : first) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(first.find(program), std::string::npos) << r.out;
+        EXPECT_GT(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
+}
+
+// The VYR programs started without a machine say so under their own name.
+TEST(EveryProgram, OffAMachineNameThemselvesInTheirErrors) {
+    ::unsetenv("VYR_MACHINE");
+    const std::pair<const char*, const char*> cases[] = {
+        {"install", ""}, {"kelmora", "c"}, {"unpack", "A:\\X C:\\"}, {"vyrsh", "/c dir"},
+    };
+    for (const auto& [program, args] : cases) {
+        SCOPED_TRACE(program);
+        if (::access(Bin(program).c_str(), X_OK) != 0) continue;
+        Result r = RunBuilt(program, args);
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_EQ(r.out.rfind(std::string(program) + ": VYR_MACHINE is not set", 0), 0u) << r.out;
+    }
 }
 
 TEST(VyrProgram, HelpAndBadCommands) {

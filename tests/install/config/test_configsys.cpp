@@ -248,6 +248,29 @@ TEST(ConfigSys, OverlongStatementsAndValuesAreRefused) {
     }
 }
 
+TEST(ConfigSys, AStatementLineHoldsAtMost1023Characters) {
+    struct Case {
+        std::size_t length;   // of the statement line, without its line break
+        int found;
+        std::uint16_t result;
+    } cases[] = {
+        {1023, 1, 0},
+        {1024, 2, ConfigTooLarge},
+        {1025, 2, ConfigTooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string statement = "SET PATH=" + std::string(c.length - 9, 'A');
+        const std::string text = statement + "\r\n";
+        Machine m(&text);
+        char value[ConfigLineSize];
+        EXPECT_EQ(FindStatement("PATH", value, SetStatement), c.found);
+        EXPECT_EQ(std::string(value), c.found == 1 ? statement.substr(9) : "");
+        EXPECT_EQ(UpdateStatement("PATH", "X", SetStatement, 0), c.result);
+        EXPECT_EQ(m.Config(), c.result == 0 ? "SET PATH=X\r\n" : text);
+    }
+}
+
 TEST(ConfigSys, RewriteKeepsAttributesAndFailsWhole) {
     std::string text = "REM\r\nSET PATH=C:\\X\r\n";
     {

@@ -31,49 +31,49 @@ std::vector<Report> g_reports;
 std::vector<int> g_answers;                  // answers in order; Yes once they run out
 std::function<void()> g_beforeAnswer;        // what the "user" does before answering
 
-gx::MRESULT TESTTRANSFERPROC(gx::HWND hwnd, gx::MSGID msg, gx::MPARAM mp1, gx::MPARAM mp2) {
+gx::Reply TESTTRANSFERPROC(gx::Window hwnd, gx::MessageId msg, gx::Param param1, gx::Param param2) {
     if (msg == MsgReportError) {
-        g_reports.push_back({gx::PtrFromMp<const char>(mp1), gx::Short1(mp2), gx::Short2(mp2)});
+        g_reports.push_back({gx::PointerFromParam<const char>(param1), gx::Low16(param2), gx::High16(param2)});
         int answer = g_reports.size() <= g_answers.size() ? g_answers[g_reports.size() - 1] : 1;
         if (g_beforeAnswer) g_beforeAnswer();
         ErrorAnswer = static_cast<std::uint32_t>(answer);
         if (!answer) AbortInstall = 1;
         return 0;
     }
-    return gx::DefWindowProc(hwnd, msg, mp1, mp2);
+    return gx::DefaultWindowProc(hwnd, msg, param1, param2);
 }
 
 // The window thread with the stand-in dialog, for the life of a test.
 class TransferWindow {
 public:
     TransferWindow() {
-        std::promise<gx::HWND> made;
+        std::promise<gx::Window> made;
         auto ready = made.get_future();
         thread_ = std::thread([this, &made] {
-            gx::HAB hab = gx::Initialize();
-            gx::HMQ hmq = gx::CreateMsgQueue(hab);
-            gx::RegisterClass(hab, "TestTransfer", TESTTRANSFERPROC, 0, 0);
-            gx::HWND w = gx::CreateWindow(gx::HWND_DESKTOP, "TestTransfer", "", 0, 0, 0, 10, 10, 0, gx::HWND_TOP, 1,
+            gx::Anchor anchor = gx::Initialize();
+            gx::Queue hmq = gx::CreateQueue(anchor);
+            gx::RegisterWindowClass(anchor, "TestTransfer", TESTTRANSFERPROC, 0, 0);
+            gx::Window w = gx::CreateWindow(gx::kDesktop, "TestTransfer", "", 0, 0, 0, 10, 10, {}, gx::kTop, 1,
                                           nullptr, nullptr);
             made.set_value(w);
-            gx::QMSG q;
-            while (gx::GetMsg(hab, &q)) gx::DispatchMsg(hab, &q);
+            gx::Message q;
+            while (gx::NextMessage(anchor, &q)) gx::Dispatch(anchor, &q);
             gx::DestroyWindow(w);
-            gx::DestroyMsgQueue(hmq);
-            gx::Terminate(hab);
+            gx::DestroyQueue(hmq);
+            gx::Terminate(anchor);
         });
         window_ = ready.get();
     }
     ~TransferWindow() {
-        gx::PostMsg(window_, gx::msg::Quit, 0, 0);
+        gx::Post(window_, gx::msg::Quit, 0, 0);
         thread_.join();
         gx::ResetForTests();
     }
-    gx::HWND Window() const { return window_; }
+    gx::Window Window() const { return window_; }
 
 private:
     std::thread thread_;
-    gx::HWND window_ = 0;
+    gx::Window window_{};
 };
 
 class UpdateConfigurationTest : public ::testing::Test {
@@ -105,7 +105,7 @@ protected:
     }
     void TearDown() override {
         window_.reset();
-        TransferDialog = 0;
+        TransferDialog = gx::Window{};
     }
     std::string Config() const { return TestMachine::Slurp(m_.Host("C:\\CONFIG.SYS")); }
     std::string Backup() const { return TestMachine::Slurp(m_.Host("C:\\CONFIG.ORI")); }
@@ -212,7 +212,7 @@ TEST_F(UpdateConfigurationTest, NoSkipsTheGroupsRestAndYesRetries) {
 
 TEST_F(UpdateConfigurationTest, AnUnansweredReportCountsAsNo) {
     Open(&kBase, krn::attr::ReadOnly);
-    TransferDialog = 0;   // no transfer dialog to report to
+    TransferDialog = gx::Window{};   // no transfer dialog to report to
     Tick(0, 'D');
     UpdateConfiguration();
     EXPECT_EQ(Groups[0].failed, ConfigRewriteFailed);

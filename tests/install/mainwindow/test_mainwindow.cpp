@@ -67,15 +67,33 @@ TEST(Layout, UnevenScaleFactorsTruncateEachCoordinate) {
     EXPECT_EQ(LayOutControls(800, 600, 16, 9, 10).instructionCx, 90);
 }
 
+TEST(Layout, AWideLowScreenScalesXAndYEachByItsOwnFactor) {
+    // 1280 x 400: xs = 2, ys = 0.8333. Every horizontal coordinate follows xs, every vertical
+    // one ys; the result lines stand 20 x ys = 16.67 below their boxes.
+    ControlLayout l = LayOutControls(1280, 400, 16, 8, InstructionChars);
+    EXPECT_EQ(l.instructionX, 70);
+    EXPECT_EQ(l.instructionY, 191);   // 191.67
+    EXPECT_EQ(l.boxX, 120);
+    EXPECT_EQ(l.resultX, 156);
+    EXPECT_EQ(l.boxY[0], 154);        // 154.17
+    EXPECT_EQ(l.boxY[1], 99);         // 154 - 54.17
+    EXPECT_EQ(l.boxY[2], 44);         // 99 - 54.17
+    EXPECT_EQ(l.resultY[0], 137);     // 154 - 16.67
+    EXPECT_EQ(l.resultY[1], 82);
+    EXPECT_EQ(l.resultY[2], 27);
+    EXPECT_EQ(l.boxCx, 400);
+    EXPECT_EQ(l.resultCx, 400);
+}
+
 TEST(Layout, MainFrameAfterTheStartupScreen) {
     const struct {
-        int screenCx, screenCy, cx, cy;
+        int screenCx, screenCy, width, height;
     } cases[] = {{640, 480, 497, 320}, {1024, 768, 795, 512}, {800, 600, 621, 400}, {1280, 400, 994, 266}};
     for (const auto& c : cases) {
         std::int32_t cx = 0, cy = 0;
         MainFrameSize(c.screenCx, c.screenCy, cx, cy);
-        EXPECT_EQ(cx, c.cx) << c.screenCx << "x" << c.screenCy;
-        EXPECT_EQ(cy, c.cy) << c.screenCx << "x" << c.screenCy;
+        EXPECT_EQ(cx, c.width) << c.screenCx << "x" << c.screenCy;
+        EXPECT_EQ(cy, c.height) << c.screenCx << "x" << c.screenCy;
     }
 }
 
@@ -90,12 +108,12 @@ TEST(FocusOrder, NextAndPreviousWrapAndNoFocusStartsAtTheEnds) {
 }
 
 TEST(DialogPlacement, CentredOnTheScreenOrOverTheOwner) {
-    gx::SWP owner{};
+    gx::Placement owner{};
     owner.x = 100;
     owner.y = 50;
-    owner.cx = 497;
-    owner.cy = 320;
-    gx::POINT p = DialogPosition(562, 256, owner, false, 640, 480);
+    owner.width = 497;
+    owner.height = 320;
+    gx::Point p = DialogPosition(562, 256, owner, false, 640, 480);
     EXPECT_EQ(p.x, 39);
     EXPECT_EQ(p.y, 112);
     p = DialogPosition(300, 101, owner, true, 640, 480);
@@ -107,13 +125,13 @@ TEST(DialogPlacement, CentredOnTheScreenOrOverTheOwner) {
 }
 
 TEST(DialogPlacement, HeldOnTheScreen) {
-    gx::SWP owner{};
+    gx::Placement owner{};
     owner.x = 500;
     owner.y = 400;
-    owner.cx = 200;
-    owner.cy = 100;
+    owner.width = 200;
+    owner.height = 100;
     // Sticking out at the right and the top: moved back until the edges meet.
-    gx::POINT p = DialogPosition(300, 100, owner, true, 640, 480);
+    gx::Point p = DialogPosition(300, 100, owner, true, 640, 480);
     EXPECT_EQ(p.x, 340);
     EXPECT_EQ(p.y, 380);
     // Sticking out at the left and the bottom.
@@ -154,7 +172,7 @@ TEST(Resources, MenuItemsStartDisabledWhereASelectionIsNeeded) {
         const gx::MenuItemDef* item = FindItem(1, c.id);
         ASSERT_NE(item, nullptr) << c.id;
         EXPECT_STREQ(item->text, c.text);
-        EXPECT_EQ((item->attribute & gx::mia::Disabled) != 0, c.disabled) << c.id;
+        EXPECT_EQ((item->attribute & gx::itemattr::Disabled) != 0, c.disabled) << c.id;
     }
 }
 
@@ -194,34 +212,34 @@ TEST(Resources, HelpTableReachesEveryWindowAndMenuItem) {
 TEST(Resources, TheStringTableIsTheProgramsTexts) {
     RegisterInstallResources();
     char text[TextSize];
-    EXPECT_EQ(gx::LoadString(0, nullptr, 31, sizeof text, text), 20);
+    EXPECT_EQ(gx::LoadString({}, nullptr, 31, sizeof text, text), 20);
     EXPECT_STREQ(text, "Brenvik Installation");
-    gx::LoadString(0, nullptr, 44, sizeof text, text);
+    gx::LoadString({}, nullptr, 44, sizeof text, text);
     EXPECT_STREQ(text, "Initalization failed.");
-    EXPECT_EQ(gx::LoadString(0, nullptr, 48, sizeof text, text), 0);
+    EXPECT_EQ(gx::LoadString({}, nullptr, 48, sizeof text, text), 0);
 }
 
 TEST(Resources, DialogTemplates) {
     const struct {
         std::uint32_t id;
         const char* title;
-        std::int16_t cx, cy;
+        std::int16_t width, height;
         std::size_t items;
     } dialogs[] = {{100, "Brenvik Drive Selection", 225, 192, 14},
                    {101, nullptr, 281, 128, 6},
                    {102, "Brenvik File Transfer Status", 300, 67, 3},
                    {103, "Brenvik Installation Error", 281, 128, 4}};
     for (const auto& d : dialogs) {
-        const gx::DlgTemplateDef* found = nullptr;
-        for (const gx::DlgTemplateDef& t : InstallResources.dialogs)
+        const gx::DialogDef* found = nullptr;
+        for (const gx::DialogDef& t : InstallResources.dialogs)
             if (t.id == d.id) found = &t;
         ASSERT_NE(found, nullptr) << d.id;
         if (d.title)
             EXPECT_STREQ(found->title, d.title);
         else
-            EXPECT_EQ(found->frameFlags & gx::fcf::TitleBar, 0u);
-        EXPECT_EQ(found->cx, d.cx);
-        EXPECT_EQ(found->cy, d.cy);
+            EXPECT_EQ(found->frameFlags & gx::frameflag::TitleBar, 0u);
+        EXPECT_EQ(found->width, d.width);
+        EXPECT_EQ(found->height, d.height);
         EXPECT_EQ(found->items.size(), d.items) << d.id;
     }
     // The ownership notice fits its two lines of the product-information box (213 and 80
