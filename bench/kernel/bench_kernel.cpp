@@ -1,6 +1,7 @@
 // Kernel speed against the host's own calls and tools, side by side in one run:
 //  - copying a 20 MB file: a process that makes one krn::CopyFile against `cp`, both spawned
-//    (goal: at least 0.8 times cp's speed);
+//    (goal: at least 0.8 times cp's speed), and against `dd conv=fsync`, which like the
+//    kernel's copy waits until the copy is on disk (the same goal);
 //  - resolving a five-level mixed-case path through directories of 1,000 entries against a
 //    plain stat of the exact host path, in-process: warm (the process's caches filled; goal
 //    within 3 times) and cold (the caches dropped before each lookup; goal within 20 times),
@@ -91,6 +92,32 @@ void BM_CopyAgainstCp(benchmark::State& state) {
     brv::bench::Verdict("copy of 20 MB, speed vs cp", speed, AtLeast, 0.8, !t.ok || !same);
 }
 BENCHMARK(BM_CopyAgainstCp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The kernel's copy reaches the disk before it is put in place; `dd conv=fsync` does the same.
+void BM_CopyAgainstDurableDd(benchmark::State& state) {
+    TestMachine& m = Machine();
+    const std::string helper = Here() + "/bench_kernel_copy";
+    const std::string src = m.Host("C:\\BIG.BIN"), ours = m.Host("C:\\COPY.BIN"), theirs = m.Host("C:\\DD.BIN");
+    brv::bench::Timings t;
+    for (auto _ : state) {
+        t = brv::bench::Interleave(
+            9, [&] { std::filesystem::remove(ours); },
+            [&] { return brv::bench::Run({helper, "C:\\BIG.BIN", "C:\\COPY.BIN"}) == 0; },
+            [&] { std::filesystem::remove(theirs); },
+            [&] {
+                return brv::bench::Run({"dd", "if=" + src, "of=" + theirs, "bs=1M", "conv=fsync", "status=none"}) == 0;
+            });
+        state.SetIterationTime(t.Ours());
+    }
+    const std::string want = TestMachine::Slurp(src);
+    bool same = TestMachine::Slurp(ours) == want && TestMachine::Slurp(theirs) == want;
+    double speed = t.Ours() > 0 ? t.Theirs() / t.Ours() : 0;
+    state.counters["kernel_ms"] = t.Ours() * 1e3;
+    state.counters["dd_ms"] = t.Theirs() * 1e3;
+    state.counters["speed_vs_dd"] = speed;
+    brv::bench::Verdict("copy of 20 MB to disk, speed vs dd conv=fsync", speed, AtLeast, 0.8, !t.ok || !same);
+}
+BENCHMARK(BM_CopyAgainstDurableDd)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Resolves `path` against stat of `host`: `batch` calls per timed run; when `cold`, one call
 // per run, the process's caches dropped before it (untimed).
