@@ -379,11 +379,11 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
     if (newSize > oldSize)
         if (Rc rc = ReserveRoom(rt.drive, newSize - oldSize, room)) return rc;
 
-    {
-        Fd dir;   // the target's directory must still lie inside the drive
-        if (Rc rc = OpenParentBeneath(rt, dir.fd)) return rc;
-    }
-    int e = host::ReplaceFile(rt.hostPath, [&](int out) {
+    // The new file is made and renamed in the target's directory as opened from the drive's
+    // root, so a directory swapped for a link meanwhile cannot take the write out of the drive.
+    Fd dir;
+    if (Rc rc = OpenParentBeneath(rt, dir.fd)) return rc;
+    int e = host::ReplaceFileAt(dir.fd, rt.leaf, [&](int out) {
         if (int c = CopyData(in.fd, out)) return c;
         WriteAttributesFd(out, (attrs & ~attr::Directory) | attr::Archive);
         // Programs stay runnable: the copy keeps the source's permission bits.
@@ -585,11 +585,9 @@ Rc WriteWholeFile(std::string_view path, std::string_view data) {
     Reservation room;
     if (data.size() > oldSize)
         if (Rc rc = ReserveRoom(r.drive, data.size() - oldSize, room)) return rc;
-    {
-        Fd dir;   // the target's directory must still lie inside the drive
-        if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
-    }
-    int e = host::ReplaceFile(r.hostPath, [&](int out) {
+    Fd dir;   // the write stays in the directory opened from the drive's root (as for a copy)
+    if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
+    int e = host::ReplaceFileAt(dir.fd, r.leaf, [&](int out) {
         if (perms) ::fchmod(out, perms);
         if (int w = host::WriteAll(out, data)) return w;
         WriteAttributesFd(out, attrs & ~attr::Directory);
