@@ -132,9 +132,9 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         std::uint32_t openFlags, std::uint32_t openMode) {
     h = kNoFile;
     actionTaken = 0;
-    std::uint32_t access = openMode & 0x7;
-    std::uint32_t share = openMode & 0x70;
-    if (access > mode::ReadWrite) return err::InvalidAccess;
+    std::uint32_t access = openMode & mode::kAccessMask;
+    std::uint32_t share = openMode & mode::kShareMask;
+    if (access != mode::ReadOnly && access != mode::WriteOnly && access != mode::ReadWrite) return err::InvalidAccess;
     if (share == 0) share = mode::DenyNone;
 
     if (openMode & mode::Volume) {
@@ -163,7 +163,7 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         struct stat st;
         if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
         if (S_ISDIR(st.st_mode)) return err::AccessDenied;
-        std::uint32_t existsAction = openFlags & 0x0F;
+        std::uint32_t existsAction = openFlags & open::kIfExistsMask;
         if (existsAction == open::FailIfExists) return err::OpenFailed;
         if (existsAction != open::OpenIfExists && existsAction != open::ReplaceIfExists) return err::InvalidParameter;
         bool replace = existsAction == open::ReplaceIfExists;
@@ -190,7 +190,7 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         }
         guard.release();
     } else {
-        if ((openFlags & 0xF0) != open::CreateIfNew) return err::FileNotFound;
+        if ((openFlags & open::kIfNewMask) != open::CreateIfNew) return err::FileNotFound;
         if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
         if (Rc rc = RefuseTemporaryName(r)) return rc;
         if (!writes) return err::AccessDenied;
