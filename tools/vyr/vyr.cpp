@@ -327,8 +327,8 @@ int CmdInsert(const std::vector<std::string>& args, bool eject) {
     std::string medium = eject ? std::string() : args[2];
     if (krn::Rc rc = krn::InsertMedium(letter, medium)) {
         if (rc == krn::err::FileNotFound) {
-            std::cerr << "vyr: the machine has no medium " << medium << "; it has:";
-            for (const auto& md : krn::Machine().media) std::cerr << " " << md.name;
+            std::cerr << "vyr: the machine has no medium " << krn::VisibleText(medium) << "; it has:";
+            for (const auto& md : krn::Machine().media) std::cerr << " " << krn::VisibleText(md.name);
             std::cerr << "\n";
         } else {
             std::cerr << "vyr: " << ErrorText(rc) << "\n";
