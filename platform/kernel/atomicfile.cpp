@@ -82,9 +82,17 @@ bool WriterEnded(pid_t pid) {
 
 bool IsTempName(std::string_view name) { return WriterOf(name) != 0; }
 
-void RemoveStaleTemps(const std::string& dir) {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
+namespace {
+
+// Removes the stale temporaries of the directory open as `dirFd` (any kind of handle).
+void RemoveStaleTempsAt(int dirFd) {
+    int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return;
+    }
     const pid_t self = ::getpid();
     while (dirent* e = ::readdir(d)) {
         pid_t pid = WriterOf(e->d_name);
@@ -92,10 +100,20 @@ void RemoveStaleTemps(const std::string& dir) {
         if (!WriterEnded(pid)) continue;   // its writer still runs
         if (::unlinkat(::dirfd(d), e->d_name, 0) != 0 && (errno == EISDIR || errno == EPERM)) {
             std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::path(dir) / e->d_name, ec);
+            // A whole tree: reached through the handle, so it is the one in this directory.
+            std::filesystem::remove_all("/proc/self/fd/" + std::to_string(::dirfd(d)) + "/" + e->d_name, ec);
         }
     }
     ::closedir(d);
+}
+
+}  // namespace
+
+void RemoveStaleTemps(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    RemoveStaleTempsAt(fd);
+    ::close(fd);
 }
 
 std::string TempBeside(const std::string& path) {
@@ -120,27 +138,46 @@ int WriteAll(int fd, std::string_view data) {
     return 0;
 }
 
-int ReplaceFile(const std::string& path, const FillFn& fill, Flush flush) {
-    const std::string dir = DirectoryOf(path);
-    std::string tmp = TempBeside(path);
+int ReplaceFileAt(int dirFd, const std::string& name, const FillFn& fill, Flush flush) {
+    RemoveStaleTempsAt(dirFd);
+    std::string tmp;
     int fd = -1;
     // A name can be taken only by a temporary left under this process id by an ended process.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        tmp = NextTempName("");
+        tmp.erase(0, 1);   // the bare name, without the directory's "/"
+        fd = ::openat(dirFd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST) break;
-        tmp = NextTempName(dir);
     }
     if (fd < 0) return Errno();
     int e = fill(fd);
     if (e == 0 && flush == Flush::Now && ::fsync(fd) != 0) e = Errno();
     if (::close(fd) != 0 && e == 0) e = Errno();
-    if (e == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) e = Errno();
+    if (e == 0 && ::renameat(dirFd, tmp.c_str(), dirFd, name.c_str()) != 0) e = Errno();
     if (e != 0) {
-        ::unlink(tmp.c_str());
+        ::unlinkat(dirFd, tmp.c_str(), 0);
         return e;
     }
-    if (flush == Flush::Now) FlushDirectory(dir);
+    if (flush == Flush::Now) {
+        // Once the rename is done the new file is the file, so a directory that cannot be
+        // flushed (some file systems refuse) does not fail the write.
+        int d = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (d >= 0) {
+            (void)::fsync(d);
+            ::close(d);
+        }
+    }
     return 0;
+}
+
+int ReplaceFile(const std::string& path, const FillFn& fill, Flush flush) {
+    const std::string dir = DirectoryOf(path);
+    const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    int dirFd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return Errno();
+    int e = ReplaceFileAt(dirFd, name, fill, flush);
+    ::close(dirFd);
+    return e;
 }
 
 int ReplaceFile(const std::string& path, std::string_view data, const FileLook& look, Flush flush) {

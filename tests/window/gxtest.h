@@ -42,7 +42,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     gx::Anchor anchor{};
-    gx::Queue hmq{};
+    gx::Queue queue{};
 };
 
 }  // namespace gxtest

@@ -49,7 +49,11 @@ std::string State(const std::string& path) {
     std::vector<std::string> lines;
     for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
         std::string line = fs::relative(it->path(), path).string();
-        if (it->is_regular_file()) line += " " + std::to_string(std::hash<std::string>{}(TestMachine::Slurp(it->path())));
+        // A machine's drive usage records hold the identity and change times of the drive's
+        // directories, which differ between two runs that write the same files.
+        const bool usageRecord = line.starts_with("usage/");
+        if (it->is_regular_file() && !usageRecord)
+            line += " " + std::to_string(std::hash<std::string>{}(TestMachine::Slurp(it->path())));
         lines.push_back(line);
     }
     std::sort(lines.begin(), lines.end());
