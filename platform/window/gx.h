@@ -793,7 +793,9 @@ std::uint32_t TaskList(TaskInfo* out, std::uint32_t max);
 // Displays
 
 // The display the window system draws on, chosen by Initialize: "terminal" when standard
-// output is a terminal, "headless" with VYR_DISPLAY=headless (or no terminal).
+// output is a terminal, "headless" with VYR_DISPLAY=headless or a scenario (VYR_SCENARIO).
+// Without a terminal, a scenario or VYR_DISPLAY=headless the process ends with a message on
+// standard error and exit code 2, since nobody could ever answer its windows.
 const char* DisplayName();
 
 // A text picture of the screen as it stands (one line per cell row, then a line per state

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/kernel/exitlist.h"
+#include "platform/kernel/machine.h"
 #include "platform/window/display/display.h"
 #include "platform/window/internal.h"
 
@@ -107,6 +108,14 @@ void DisplayExitRoutine(std::uint32_t) {
     (void)retired;
 }
 
+}  // namespace
+
+bool MayRunHeadless(std::string_view askedDisplay, std::string_view scenario) {
+    return !scenario.empty() || askedDisplay == "headless";
+}
+
+namespace {
+
 void StartDisplayOnce() {
     if (displayStarted) return;
     displayStarted = true;
@@ -114,23 +123,34 @@ void StartDisplayOnce() {
     // so they inherit the blocked mask and the terminal is always given back.
     krn::InitExitList();
     const char* env = std::getenv("VYR_DISPLAY");
-    std::string which = env ? env : "";
-    if (which.empty()) which = ::isatty(1) && ::isatty(0) ? "terminal" : "headless";
+    const char* scenario = std::getenv("VYR_SCENARIO");
+    const std::string asked = env ? env : "";
+    std::string which = asked.empty() ? (::isatty(1) && ::isatty(0) ? "terminal" : "headless") : asked;
+    const std::string name = krn::RunningProgramName();
     std::string error;
     std::unique_ptr<Display> d;
     if (which == "terminal") {
         d = StartTerminalDisplay(error);
         if (!d) {
-            std::fprintf(stderr, "gx: terminal display not available (%s); running headless\n", error.c_str());
+            std::fprintf(stderr, "%s: terminal display not available (%s); running headless\n", name.c_str(),
+                         error.c_str());
         }
     } else if (which != "headless") {
-        std::fprintf(stderr, "gx: unknown VYR_DISPLAY \"%s\"; running headless\n", which.c_str());
+        std::fprintf(stderr, "%s: unknown VYR_DISPLAY \"%s\"; running headless\n", name.c_str(), which.c_str());
     }
     if (!d) {
-        const char* scen = std::getenv("VYR_SCENARIO");
-        d = StartHeadlessDisplay(scen ? scen : "", error);
+        if (!MayRunHeadless(asked, scenario ? scenario : "")) {
+            // Nobody would ever press a key: the program would wait for ever without a word.
+            std::fprintf(stderr,
+                         "%s: no terminal to show its windows on and no scenario to drive it: run it in a "
+                         "terminal, or give it VYR_SCENARIO=FILE\n",
+                         name.c_str());
+            std::fflush(stderr);
+            std::_Exit(2);
+        }
+        d = StartHeadlessDisplay(scenario ? scenario : "", error);
         if (!d) {
-            std::fprintf(stderr, "gx: %s\n", error.c_str());
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
             std::fflush(stderr);
             std::_Exit(2);
         }

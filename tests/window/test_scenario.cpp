@@ -1,6 +1,7 @@
 // The scenario parser: every step form, and the faults it reports with their lines.
 #include <gtest/gtest.h>
 
+#include "platform/window/display/display.h"
 #include "platform/window/display/scenario.h"
 #include "platform/window/gx.h"
 
@@ -8,6 +9,16 @@ using namespace gx;
 using namespace gx::detail;
 
 namespace {
+
+// The headless display runs a program only where someone drives it: a scenario, or the program's
+// own code when VYR_DISPLAY=headless asks for it by name.
+TEST(DisplayChoice, HeadlessRunsOnlyWithAScenarioOrWhenAskedFor) {
+    EXPECT_TRUE(gx::detail::MayRunHeadless("", "steps.scn"));
+    EXPECT_TRUE(gx::detail::MayRunHeadless("headless", ""));
+    EXPECT_TRUE(gx::detail::MayRunHeadless("headless", "steps.scn"));
+    EXPECT_FALSE(gx::detail::MayRunHeadless("", ""));           // no terminal, no scenario
+    EXPECT_FALSE(gx::detail::MayRunHeadless("terminal", ""));   // the terminal could not be set up
+}
 
 TEST(ScenarioParse, EveryStepForm) {
     const char* text =

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/window/gx.h"
 
@@ -24,6 +25,10 @@ std::unique_ptr<Display> StartTerminalDisplay(std::string& error);
 // The headless driver; with a scenario file it plays the scenario against the program.
 // Answers nullptr and sets `error` when the scenario cannot be read.
 std::unique_ptr<Display> StartHeadlessDisplay(const std::string& scenarioFile, std::string& error);
+// Whether a program may run on the headless display: with a scenario (VYR_SCENARIO), or when
+// VYR_DISPLAY=headless asks for it (a program driven from its own code, as the tests are).
+// Without either, nobody would press a key, and the program ends with a message instead.
+bool MayRunHeadless(std::string_view askedDisplay, std::string_view scenario);
 
 // Input as the drivers deliver it (lock not held).
 void InjectKey(std::uint16_t vkey, char32_t ch, std::uint16_t flags);   // keyflag:: flags
