@@ -33,7 +33,15 @@ bool MayRunHeadless(std::string_view askedDisplay, std::string_view scenario);
 // Input as the drivers deliver it (lock not held).
 void InjectKey(std::uint16_t vkey, char32_t ch, std::uint16_t flags);   // keyflag:: flags
 void InjectClick(int x, int y, bool doubleClick);                       // screen pixels
+// A new screen size (a terminal that was resized): maximized frames fill it, and other frames
+// are moved by KeepTopOnScreen.
 void SetScreenSize(int cols, int rows);
+// Where a top-level window of the given size goes on a screen of `screenW` x `screenH` pixels
+// (origin at the bottom left): down just enough that its top edge, with the title bar and menu
+// bar, is on the screen, and left just enough that its right edge is, as far as its left edge
+// stays on the screen. What no longer fits is cut at the bottom and the right.
+void KeepTopOnScreen(std::int32_t& x, std::int32_t& y, std::int32_t width, std::int32_t height,
+                     std::int32_t screenW, std::int32_t screenH);
 
 // Puts the next medium of the first removable drive in (after the last: none). Answers a
 // line for the status bar.
