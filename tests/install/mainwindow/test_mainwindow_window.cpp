@@ -119,6 +119,21 @@ TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
     EXPECT_EQ(Groups[1].selected, 0);
     EXPECT_EQ(TickedCount, 0);
     gx::SetChecked(Groups[1].checkBox, false);
+    // A double click whose second notification finds the tick as the first left it, then an
+    // untick: the count follows the flag, so nothing is ticked and both menu items are off.
+    gx::Send(Groups[1].checkBox, gx::buttonmsg::Click, 0, 0);
+    Pump();
+    ASSERT_TRUE(gx::IsChecked(Groups[1].checkBox));
+    Notify(1, gx::notify::DoubleClicked);
+    EXPECT_EQ(TickedCount, 1);
+    EXPECT_TRUE(ItemEnabled(cmd::SetDrives));
+    EXPECT_TRUE(ItemEnabled(cmd::Install));
+    gx::Send(Groups[1].checkBox, gx::buttonmsg::Click, 0, 0);
+    Pump();
+    EXPECT_EQ(Groups[1].selected, 0);
+    EXPECT_EQ(TickedCount, 0);
+    EXPECT_FALSE(ItemEnabled(cmd::SetDrives));
+    EXPECT_FALSE(ItemEnabled(cmd::Install));
 
     // While an install runs the selection stands still: notifications and focus keys change
     // nothing. Afterwards the check boxes are usable again, the focus where it was.
