@@ -18,6 +18,7 @@
 #include "platform/help/library.h"
 #include "platform/kernel/files.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ void Key(std::uint16_t vkey, std::uint16_t extraFlags = 0) {
 }
 
 TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
+    // The scenario answers the message boxes from the display's thread: a lost wake-up fails
+    // here within a minute.
+    auto deadline = brv::test::TestDeadline(std::chrono::seconds(60));
     brv::test::TestMachine machine;
     machine.Open();
     const std::string scenario = machine.Root() + "/scenario.txt";
