@@ -575,6 +575,19 @@ bool StopTimer(Anchor, Window hwnd, std::uint32_t id) {
     return true;
 }
 
+void SuggestScreenSize(std::int32_t width, std::int32_t height) {
+    std::lock_guard lk(S().mu);
+    S().suggestedW = std::max<std::int32_t>(0, width);
+    S().suggestedH = std::max<std::int32_t>(0, height);
+    ChangedL();
+}
+
+void SuggestedScreenSize(std::int32_t& width, std::int32_t& height) {
+    std::lock_guard lk(S().mu);
+    width = S().suggestedW;
+    height = S().suggestedH;
+}
+
 const char* DisplayName() {
     std::lock_guard lk(S().mu);
     return S().display ? S().display->Name() : "none";
@@ -594,6 +607,7 @@ void ResetForTests() {
     s.switches.clear();
     s.alarms.clear();
     s.helpHook = nullptr;
+    s.suggestedW = s.suggestedH = 0;
     s.cascade = 0;
     s.nextWindow = 0x100;
     tlsQueueGuard.h = {};

@@ -20,6 +20,17 @@ TEST(DisplayChoice, HeadlessRunsOnlyWithAScenarioOrWhenAskedFor) {
     EXPECT_FALSE(gx::detail::MayRunHeadless("terminal", ""));   // the terminal could not be set up
 }
 
+// The terminal's status line names a larger size when the screen is smaller than the one the
+// program suggests, before the diskette status.
+TEST(StatusLine, SaysWhenTheScreenIsSmallerThanTheProgramSuggests) {
+    const std::string disk = "A: VYR BRVK 1  Ctrl+F4 changes";
+    EXPECT_EQ(gx::detail::StatusLine(disk, 80, 30, 800, 480), "best seen at 100 \u00d7 30 or larger  " + disk);
+    EXPECT_EQ(gx::detail::StatusLine(disk, 100, 30, 800, 480), disk);
+    EXPECT_EQ(gx::detail::StatusLine(disk, 128, 24, 800, 480), "best seen at 128 \u00d7 30 or larger  " + disk);
+    EXPECT_EQ(gx::detail::StatusLine(disk, 80, 30, 0, 0), disk);   // no suggestion
+    EXPECT_EQ(gx::detail::StatusLine("", 80, 30, 801, 480), "best seen at 101 \u00d7 30 or larger");
+}
+
 TEST(ScenarioParse, EveryStepForm) {
     const char* text =
         "# a comment\n"

@@ -43,6 +43,12 @@ void SetScreenSize(int cols, int rows);
 void KeepTopOnScreen(std::int32_t& x, std::int32_t& y, std::int32_t width, std::int32_t height,
                      std::int32_t screenW, std::int32_t screenH);
 
+// The terminal's status line: a note that the program is best seen on a larger terminal when
+// the screen (`cols` x `rows` cells) is smaller than the one it suggests (pixels, 0: any), then
+// the diskette status.
+std::string StatusLine(std::string_view diskette, int cols, int rows, std::int32_t suggestedW,
+                       std::int32_t suggestedH);
+
 // Puts the next medium of the first removable drive in (after the last: none). Answers a
 // line for the status bar.
 std::string NextDiskette();

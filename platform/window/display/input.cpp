@@ -184,6 +184,18 @@ void SetScreenSize(int cols, int rows) {
     for (const Move& m : moves) PlaceWindow(m.window, {}, m.x, m.y, 0, 0, place::Move);
 }
 
+std::string StatusLine(std::string_view diskette, int cols, int rows, std::int32_t suggestedW,
+                       std::int32_t suggestedH) {
+    const int bestCols = (suggestedW + kCellW - 1) / kCellW, bestRows = (suggestedH + kCellH - 1) / kCellH;
+    std::string line;
+    if (cols < bestCols || rows < bestRows)
+        line = "best seen at " + std::to_string(std::max(cols, bestCols)) + " \u00d7 " +
+               std::to_string(std::max(rows, bestRows)) + " or larger";
+    if (!line.empty() && !diskette.empty()) line += "  ";
+    line += diskette;
+    return line;
+}
+
 std::string DisketteStatus() {
     const krn::MachineConfig& m = krn::Machine();
     for (const krn::DriveConfig& d : m.drives) {

@@ -77,6 +77,11 @@ TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
     MainFrame = gx::CreateFrame(gx::kDesktop, 0, &flags, MainWindowClass, "Brenvik Installation", 0,
                                     nullptr, MainResources, &MainClient);
     ASSERT_TRUE(MainFrame);
+    // The main window asks for a screen that shows its instruction line whole.
+    std::int32_t bestW = 0, bestH = 0;
+    gx::SuggestedScreenSize(bestW, bestH);
+    EXPECT_EQ(bestW, 800);
+    EXPECT_EQ(bestH, 480);
     // The creation asked for the start-up box; this test shows the window without it.
     gx::Message m;
     while (gx::PollMessage(AnchorBlock, &m, {}, 0, 0, true)) {
