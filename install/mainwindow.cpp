@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "install/desktop/catalogue.h"
+#include "install/drivesdlg.h"
 #include "install/installcmd.h"
 #include "install/resources.h"
 #include "install/state.h"
@@ -142,16 +144,18 @@ void HandleTick(std::uint16_t group, std::uint16_t code) {
         SavedSpaceConfirmed = SpaceConfirmed;
 
     GroupRecord& g = Groups[group];
-    // The desktop step's per-group selection flag is to follow `selected` here as well.
+    // The desktop step's `ticked` follows `selected`; the reset after an install leaves it.
     // The automatic check box has toggled itself already; the count follows the flag, so that
     // it stays right even for a notification that did not change the tick.
     if (gx::IsChecked(g.checkBox)) {
         if (!g.selected) ++TickedCount;
         g.selected = 1;
+        DesktopGroups[group].ticked = 1;
         if (code == gx::notify::Clicked) SpaceConfirmed = 0;
     } else {
         if (g.selected) --TickedCount;
         g.selected = 0;
+        DesktopGroups[group].ticked = 0;
     }
     EnableSelectionItems(TickedCount != 0);
 }

@@ -37,8 +37,8 @@ DriveEntry* FindDriveEntry(char letter) {
     return nullptr;
 }
 
-std::uint16_t DiskCount = 1;
-std::uint32_t TransferFiles = 1;
+std::atomic<std::uint16_t> DiskCount = 1;
+std::atomic<std::uint32_t> TransferFiles = 1;
 std::uint16_t StartupAbout = 1;
 char SourceDirectory[SourceDirectorySize];
 char BootDrive[3];
@@ -49,16 +49,16 @@ std::int16_t TickedCount = 0;
 std::uint32_t SpaceConfirmed = 0;
 std::uint32_t SavedSpaceConfirmed = 0;
 std::uint32_t ConfigChanged = 0;
-std::uint32_t AbortInstall = 0;
-std::uint32_t ErrorAnswer = 0;
-krn::Pid ChildProcessId = 0;
+std::atomic<std::uint32_t> AbortInstall = 0;
+std::atomic<std::uint32_t> ErrorAnswer = 0;
+std::atomic<krn::Pid> ChildProcessId = 0;
 gx::Window HelpInstance;
 gx::Anchor AnchorBlock{};
 gx::Queue MessageQueue{};
 gx::Window MainFrame{};
 gx::Window MainClient{};
 krn::HEv TransferEvent = 0;
-gx::Window TransferDialog{};
+std::atomic<gx::Window> TransferDialog{};
 
 const gx::StringDef InstallTexts[] = {
     {26, "Sample Programs"},
@@ -140,4 +140,41 @@ char SharedDriveLetter() {
     for (const GroupRecord& g : Groups)
         if (g.selected && g.driveIndex < DriveCount) letter = DriveNames[g.driveIndex][0];
     return letter;
+}
+
+char* ExpandTemplate(char* out, int size, const char* pattern, std::uint32_t number1, std::uint32_t number2,
+                     const char* text1, const char* text2) {
+    if (out == nullptr || size <= 0) return out;
+    int n = 0;
+    auto put = [&](char c) {
+        if (n < size - 1) out[n++] = c;
+    };
+    auto putText = [&](const char* t) {
+        for (; t != nullptr && *t; ++t) put(*t);
+    };
+    bool textUsed = false, numberUsed = false;
+    for (const char* p = pattern == nullptr ? "" : pattern; *p; ++p) {
+        if (*p != '%') {
+            put(*p);
+            continue;
+        }
+        const char kind = *++p;
+        if (kind == 0) break;
+        if (kind == 's') {
+            putText(textUsed ? text2 : text1);
+            textUsed = true;
+        } else if (kind == 'c' || kind == 'd') {
+            const std::uint16_t value = static_cast<std::uint16_t>(numberUsed ? number2 : number1);
+            numberUsed = true;
+            if (kind == 'c') {
+                put(static_cast<char>(value));
+            } else {
+                char digits[8];
+                std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(value));
+                putText(digits);
+            }
+        }
+    }
+    out[n] = 0;
+    return out;
 }

@@ -3,12 +3,13 @@
 // share, and the numbered texts of the string table.
 //
 // Everything here is statically allocated and lives as long as the process. Nothing is
-// locked: the window thread writes DiskCount, TargetRoot and AbortInstall before it opens a
+// locked; the flags and codes both threads read or write are atomic. The window thread writes DiskCount, TargetRoot and AbortInstall before it opens a
 // transfer pass's dialog and reads the groups' `failed` only after the last dialog has closed;
 // during a pass the transfer thread writes `failed`, ChildProcessId, TargetRoot and perhaps
 // AbortInstall, and the error dialog (window thread, while the transfer thread waits in its
 // send) may write ErrorAnswer and AbortInstall.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "platform/kernel/process.h"
@@ -24,8 +25,8 @@ inline constexpr int LabelSize = 260;
 
 struct GroupRecord {
     std::uint32_t driveIndex;      // index into DriveNames of the group's target drive
-    std::uint16_t selected;        // 1 while the group is ticked for installation
-    std::uint16_t failed;          // code of the failing step of the current install, 0 if none
+    std::atomic<std::uint16_t> selected;   // 1 while the group is ticked for installation
+    std::atomic<std::uint16_t> failed;     // code of the failing step of the current install, 0 if none
     std::uint32_t requiredBytes;   // bytes the group needs on its drive (catalogue value)
     gx::Window checkBox;             // the group's check box in the main window
     char label[LabelSize];         // name, two blanks, size in parentheses
@@ -73,8 +74,8 @@ DriveEntry* FindDriveEntry(char letter);
 inline constexpr int SourceDirectorySize = 256;
 inline constexpr int TargetRootSize = 260;
 
-extern std::uint16_t DiskCount;             // transfer passes of the install under way
-extern std::uint32_t TransferFiles;         // a pass copies the groups' files (option T clears it)
+extern std::atomic<std::uint16_t> DiskCount;            // transfer passes of the install under way
+extern std::atomic<std::uint32_t> TransferFiles;        // a pass copies the groups' files (option T clears it)
 extern std::uint16_t StartupAbout;          // the product-information box is still to be dismissed
 extern char SourceDirectory[SourceDirectorySize];   // "A:" or "A:\DIR" (no trailing backslash)
 extern char BootDrive[3];                   // "C:"
@@ -85,16 +86,16 @@ extern std::int16_t TickedCount;            // number of ticked groups
 extern std::uint32_t SpaceConfirmed;        // the free-space check passed for this selection
 extern std::uint32_t SavedSpaceConfirmed;   // SpaceConfirmed before the last single click
 extern std::uint32_t ConfigChanged;         // a group was installed successfully in this run
-extern std::uint32_t AbortInstall;          // stop the install: no further diskettes
-extern std::uint32_t ErrorAnswer;           // answer of the last error dialog: 1 Yes, 0 No
-extern krn::Pid ChildProcessId;             // the running unpack utility, 0 when none
+extern std::atomic<std::uint32_t> AbortInstall;         // stop the install: no further diskettes
+extern std::atomic<std::uint32_t> ErrorAnswer;          // answer of the last error dialog: 1 Yes, 0 No
+extern std::atomic<krn::Pid> ChildProcessId;            // the running unpack utility, 0 when none
 extern gx::Window HelpInstance;              // the help manager instance, null when none
 extern gx::Anchor AnchorBlock;                 // the window thread's anchor
 extern gx::Queue MessageQueue;                // the window thread's message queue
 extern gx::Window MainFrame;
 extern gx::Window MainClient;
 extern krn::HEv TransferEvent;              // posted once per pass by the transfer dialog
-extern gx::Window TransferDialog;             // the transfer-status dialog of the current pass
+extern std::atomic<gx::Window> TransferDialog;          // the transfer-status dialog of the current pass
 
 // The root of the kit on every target drive.
 inline constexpr const char* KitRoot = "\\BRENVK21\\";
@@ -122,6 +123,13 @@ int LoadInstallText(std::uint32_t number, char* buffer, int size);
 
 // ---------------------------------------------------------------------------------------------
 // Shared helpers
+
+// Fills a message text: the first "%s" takes text1, every later one text2; the first "%c" or
+// "%d" takes number1 (as a character or in decimal), every later one number2; numbers are
+// taken as 16-bit unsigned values. A "%" before any other character drops both; a "%" at the
+// end ends the text. At most size - 1 characters are written, then a NUL. Answers `out`.
+char* ExpandTemplate(char* out, int size, const char* pattern, std::uint32_t number1, std::uint32_t number2,
+                     const char* text1, const char* text2);
 
 inline constexpr int SizeTextSize = 11;   // the longest size text, "(4295.0MB)", and its zero
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/desktop/desk_tree.h"
 #include "platform/desktop/qz.h"
 #include "platform/desktop/setup.h"
 #include "platform/desktop/store.h"
@@ -93,11 +94,6 @@ private:
     struct sigaction old_[4];
 };
 
-std::string HandleText(Object h) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08X", h.value);
-    return buf;
-}
 
 // An object id, or a handle in hexadecimal ("0x" optional) or decimal.
 Object ResolveObject(std::string_view id) {
@@ -135,20 +131,6 @@ struct Tree {
     explicit Tree(const DesktopImage& im) : image(im) {
         for (const StoredObject& o : im.objects)
             if (o.folder) children[o.folder].push_back(&o);
-    }
-
-    void Print(const StoredObject& o, int depth, std::string& out) const {
-        std::string pad(static_cast<std::size_t>(depth) * 2, ' ');
-        out += pad + o.title + "  [" + o.className + "]";
-        if (!o.objectId.empty()) out += " " + o.objectId;
-        out += "  " + HandleText(o.handle) + "\n";
-        std::vector<SetupItem> items;
-        std::string error;
-        ParseSetup(o.setup, items, error);
-        for (const SetupItem& i : items)
-            if (!(i.key == "OBJECTID" && i.value == o.objectId)) out += pad + "      " + i.key + "=" + i.value + "\n";
-        if (auto it = children.find(o.handle); it != children.end())
-            for (const StoredObject* c : it->second) Print(*c, depth + 1, out);
     }
 
     void Json(const StoredObject& o, int depth, std::string& out) const {
@@ -204,11 +186,7 @@ int Show(bool json) {
         tree.Json(*desktop, 0, out);
         out += "}\n";
     } else {
-        tree.Print(*desktop, 0, out);
-        if (!image.classes.empty()) {
-            out += "\nRegistered classes:\n";
-            for (const StoredClass& c : image.classes) out += "  " + c.name + "  " + c.module + "\n";
-        }
+        out = DesktopTreeText(image);
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);

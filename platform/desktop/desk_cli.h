@@ -1,7 +1,7 @@
 // `vyr desk`: shows and changes the desktop of a machine from the command line.
 //
-//   vyr desk DIR                         the desktop as a tree (title, class, object id, setup items)
-//   vyr desk DIR --json                  the same as JSON
+//   vyr desk DIR                         the desktop as a tree to read (desk_tree.h)
+//   vyr desk DIR --json                  every object with its class, title, id and setup, as JSON
 //   vyr desk DIR create CLASS TITLE SETUP LOCATION [--replace | --update]
 //   vyr desk DIR destroy ID              ID: an object id "<...>" or a handle (0x00010002)
 //   vyr desk DIR register CLASS MODULE   registers a class from a module file (VYR path)

@@ -104,6 +104,18 @@ Rc CheckExecutableHeader(const std::string& hostPath) {
     return err::BadExeFormat;
 }
 
+// On VYR a file is a program by its contents alone, while the host runs only files with
+// execute permission. A program file that a copy, an unpack or a write left without it gets
+// the execute bits of those who may read it, once its header has shown it to be a program.
+Rc MakeRunnable(const std::string& hostPath) {
+    struct stat st;
+    if (::stat(hostPath.c_str(), &st) != 0) return internal::FromErrno(errno);
+    const mode_t exec = (st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 2;
+    if ((st.st_mode & exec) == exec) return err::Ok;
+    if (::chmod(hostPath.c_str(), (st.st_mode & 07777) | exec) != 0) return internal::FromErrno(errno);
+    return err::Ok;
+}
+
 Rc SpawnError(int e) {
     switch (e) {
     case ENOENT: return err::FileNotFound;
@@ -153,6 +165,7 @@ Rc Spawn(std::string_view program, const std::string& argv0, std::string_view ar
     std::string vyrName, hostPath;
     if (Rc rc = ResolveProgram(program, vyrName, hostPath)) return rc;
     if (Rc rc = CheckExecutableHeader(hostPath)) return rc;
+    if (Rc rc = MakeRunnable(hostPath)) return rc;
 
     // Current directory: the given one (which must exist) or the caller's.
     std::string vyrCwd, hostCwd;

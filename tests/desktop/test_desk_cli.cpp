@@ -51,16 +51,15 @@ TEST_F(DeskCli, PrintsTheDesktopAsATree) {
     DeskRun r = Desk({});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
-              "Desktop  [QZFolder] <QZ_DESKTOP>  0x00030001\n"
-              "  Brenvik 2.1  [QZFolder] <BK_BRENVIK>  0x00030002\n"
-              "        ICONFILE=C:\\BRENVK21\\ICON\\UTILS.ICO\n"
-              "    Rapidex  [QZProgram] <BK_RAPIDEX>  0x00010001\n"
-              "          PROGTYPE=GX\n"
-              "          EXENAME=D:\\BRENVK21\\VYRBIN\\RAPIDEX.EXE\n"
-              "    Say \"hi\"  [QZShadow]  0x00010002\n"
-              "          SHADOWID=D:\\BRENVK21\\READ.ME\n"
+              "Desktop\n"
+              "└─ Brenvik 2.1  [folder <BK_BRENVIK>]\n"
+              "   │  icon  C:\\BRENVK21\\ICON\\UTILS.ICO\n"
+              "   ├─ Rapidex  [GX program <BK_RAPIDEX>]\n"
+              "   │     runs  D:\\BRENVK21\\VYRBIN\\RAPIDEX.EXE\n"
+              "   └─ Say \"hi\"  [shadow 0x00010002]\n"
+              "         of    D:\\BRENVK21\\READ.ME\n"
               "\n"
-              "Registered classes:\n"
+              "Classes registered from modules:\n"
               "  QZKlist  D:\\DLL\\K.DLL\n");
 }
 

@@ -171,7 +171,6 @@ TEST_F(Process, ProgramsThatCannotStart) {
         {"Q:\\ECHO.EXE", err::InvalidDrive},
         {"C:\\TEXT.EXE", err::BadExeFormat},
         {"C:\\README.TXT", err::BadExeFormat},
-        {"C:\\NOEXEC.EXE", err::AccessDenied},
         {"C:\\DIR.EXE", err::AccessDenied},   // a directory
         {"", err::FileNotFound},
     };
@@ -179,6 +178,17 @@ TEST_F(Process, ProgramsThatCannotStart) {
         SCOPED_TRACE(c.program);
         Pid pid = 0;
         EXPECT_EQ(StartProgram(c.program, "args", {}, pid), c.rc);
+    }
+    // A program without the host's execute permission (as an unpack leaves it) starts all
+    // the same and is runnable from then on.
+    {
+        Outcome o = Run("C:\\NOEXEC.EXE", "args");
+        EXPECT_EQ(o.start, err::Ok);
+        EXPECT_EQ(::access(m.Host("C:\\NOEXEC.EXE").c_str(), X_OK), 0);
+        // A text file keeps its permissions: it is no program.
+        Pid none = 0;
+        EXPECT_EQ(StartProgram("C:\\TEXT.EXE", "", {}, none), err::BadExeFormat);
+        EXPECT_NE(::access(m.Host("C:\\TEXT.EXE").c_str(), X_OK), 0);
     }
     StartOptions badDir;
     badDir.currentDir = "C:\\NOWHERE";

@@ -372,9 +372,7 @@ TEST_F(InstallE2E, TickingEnablesSetDrivesAndInstall) {
                  "click \"Development Tools  (9.9MB)\"\n"
                  "expect disabled 210\n"
                  "expect disabled 220\n"
-                 // Choosing Install while it is enabled changes nothing yet.
                  "click \"Online Information  (7.4MB)\"\n"
-                 "menu \"Options\" \"Install\"\n"
                  "expect checked \"Online Information  (7.4MB)\"\n"
                  "expect enabled 220\n"
                  "snapshot ticked.txt\n" +

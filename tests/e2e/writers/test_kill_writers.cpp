@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -62,6 +63,23 @@ std::string Describe(const std::string& state) {
     return std::to_string(state.size()) + " bytes";
 }
 
+// Waits for the child `pid` to end; answers its status.
+int Reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return status;
+}
+
+// The entries of `dir`, for a failure's message.
+std::string Listing(const std::string& dir) {
+    std::string r;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        r += " " + it->path().filename().string();
+    return r;
+}
+
 // Names of the writer's temporaries in `dir`.
 std::vector<std::string> Temporaries(const std::string& dir) {
     std::vector<std::string> names;
@@ -83,17 +101,17 @@ struct Work {
 
 struct WriterCase {
     const char* name;
-    int rounds;   // at least; more (up to three times as many) until every outcome was seen
+    int rounds;   // at least; more (up to five times as many) until every outcome was seen
     std::function<void(Work&)> prepare;
 };
 
 void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
 
-// A help library source of about three megabytes.
+// A help library source of about a megabyte.
 std::string LargeHelpSource() {
     std::mt19937 random(7);
     std::string s;
-    for (int panel = 0; panel < 2000; ++panel) {
+    for (int panel = 0; panel < 700; ++panel) {
         s += ".panel " + std::to_string(3000 + panel) + " Panel " + std::to_string(panel) + "\n";
         for (int para = 0; para < 4; ++para) {
             for (int w = 0; w < 60; ++w) s += std::string(1 + random() % 8, static_cast<char>('a' + random() % 26)) + " ";
@@ -103,12 +121,12 @@ std::string LargeHelpSource() {
     return s;
 }
 
-// A message source of every number, about three megabytes.
+// A message source of about a megabyte.
 std::string LargeMessageSource() {
     std::mt19937 random(8);
     std::string s = "component TST\n";
     char number[8];
-    for (int n = 0; n < 10000; ++n) {
+    for (int n = 0; n < 4000; ++n) {
         std::snprintf(number, sizeof number, "%04d", n);
         s += std::string(number) + " I";
         for (int w = 0; w < 40; ++w) s += " " + std::string(1 + random() % 8, static_cast<char>('a' + random() % 26));
@@ -223,8 +241,11 @@ protected:
     long RunWhole() {
         auto start = std::chrono::steady_clock::now();
         pid_t pid = Start();
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        if (pid <= 0) {
+            ADD_FAILURE() << "cannot start " << GetParam().name;
+            return 0;
+        }
+        int status = Reap(pid);
         auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << GetParam().name << " failed: " << TestMachine::Slurp(w.m.Root() + "/writer.err");
@@ -246,21 +267,23 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFileAndTheNextWriteNoTemporary) {
 
     std::mt19937 random(20261218);
     int rounds = 0, killed = 0, foundOld = 0, foundNew = 0, midWrite = 0;
-    for (; rounds < c.rounds || ((foundOld == 0 || foundNew == 0 || midWrite == 0) && rounds < 3 * c.rounds); ++rounds) {
+    for (; rounds < c.rounds || ((foundOld == 0 || foundNew == 0 || midWrite == 0) && rounds < 5 * c.rounds); ++rounds) {
         w.restore();
-        // Some kills come after the writer has ended, most while it runs.
-        std::uniform_int_distribution<long> delay(0, took + took / 5);
+        // Most writers compute first and write at the end: every other kill falls in the second
+        // half of a run, the others anywhere; some come after the writer has ended.
+        std::uniform_int_distribution<long> delay(rounds % 2 ? took / 2 : 0, took + took / 10);
         pid_t pid = Start();
+        ASSERT_GT(pid, 0);
         ::usleep(static_cast<useconds_t>(delay(random)));
         ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        int status = Reap(pid);
         if (WIFSIGNALED(status)) ++killed;
 
         const std::string now = State(w.target);
         ASSERT_TRUE(now == oldState || now == newState)
             << c.name << ", round " << rounds << ": found " << Describe(now) << ", neither the old ("
-            << Describe(oldState) << ") nor the new (" << Describe(newState) << ")";
+            << Describe(oldState) << ") nor the new (" << Describe(newState) << "); the directory holds"
+            << Listing(parent);
         (now == oldState ? foundOld : foundNew)++;
         const std::string own = std::string(krn::host::kTempPrefix) + std::to_string(pid) + ".";
         for (const auto& t : Temporaries(parent))

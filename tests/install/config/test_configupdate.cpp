@@ -107,7 +107,7 @@ protected:
     }
     void TearDown() override {
         window_.reset();
-        TransferDialog = {};
+        TransferDialog = gx::Window{};
         deadline_.reset();
     }
     // The update sends to the window thread and waits: a lost wake-up fails the test within
@@ -218,7 +218,7 @@ TEST_F(UpdateConfigurationTest, NoSkipsTheGroupsRestAndYesRetries) {
 
 TEST_F(UpdateConfigurationTest, AnUnansweredReportCountsAsNo) {
     Open(&kBase, krn::attr::ReadOnly);
-    TransferDialog = {};   // no transfer dialog to report to
+    TransferDialog = gx::Window{};   // no transfer dialog to report to
     Tick(0, 'D');
     UpdateConfiguration();
     EXPECT_EQ(Groups[0].failed, ConfigRewriteFailed);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "install/desktop/catalogue.h"
 #include "install/mainwindow.h"
 #include "install/resources.h"
 #include "install/startup.h"
@@ -100,6 +101,7 @@ TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
     gx::Send(Groups[0].checkBox, gx::buttonmsg::Click, 0, 0);
     Pump();
     EXPECT_EQ(Groups[0].selected, 1);
+    EXPECT_EQ(DesktopGroups[0].ticked, 1u);   // the desktop step's flag follows the tick
     EXPECT_EQ(TickedCount, 1);
     EXPECT_EQ(SpaceConfirmed, 0u);
     EXPECT_EQ(SavedSpaceConfirmed, 1u);
@@ -109,6 +111,7 @@ TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
     gx::SetChecked(Groups[0].checkBox, false);
     Notify(0, gx::notify::DoubleClicked);
     EXPECT_EQ(Groups[0].selected, 0);
+    EXPECT_EQ(DesktopGroups[0].ticked, 0u);
     EXPECT_EQ(TickedCount, 0);
     EXPECT_EQ(SpaceConfirmed, 1u);
     EXPECT_FALSE(ItemEnabled(cmd::SetDrives));
@@ -126,6 +129,7 @@ TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
     Notify(1, 5);
     gx::Send(MainClient, gx::msg::Notify, gx::MakeParam(12, gx::notify::Clicked), 0);
     EXPECT_EQ(Groups[1].selected, 0);
+    EXPECT_EQ(DesktopGroups[1].ticked, 0u);
     EXPECT_EQ(TickedCount, 0);
     gx::SetChecked(Groups[1].checkBox, false);
     // A double click whose second notification finds the tick as the first left it, then an

@@ -1,0 +1,222 @@
+#include "install/transfer/unpack.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "install/state.h"
+#include "install/transfer/makepath.h"
+#include "install/transfer/report.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/search.h"
+
+char LastProgressLine[UnpackLineSize];
+
+namespace {
+
+constexpr int PathSize = 260;
+constexpr int ArgBlockSize = 520;
+constexpr std::uint32_t FileLine = 260;
+constexpr std::uint32_t TargetLine = 270;
+constexpr std::uint32_t WaitLine = 280;
+constexpr const char* BackupName = "FILE.BAK";
+
+// The argument block: program name, NUL, pattern, blank, destination, NUL, NUL. Answers its
+// size, 0 when it does not fit.
+int BuildArgBlock(char* block, const char* pattern, const char* destination) {
+    const int n = std::snprintf(block, ArgBlockSize, "%s\\bkxfer%c%s %s%c", BootDrive, 0, pattern, destination, 0);
+    if (n < 0 || n + 1 >= ArgBlockSize) return 0;
+    block[n] = 0;
+    return n + 1;
+}
+
+void ReportStartFailure(int group, krn::Rc rc) {
+    char text[TextSize];
+    LoadInstallText(54, text, sizeof text);
+    SendGroupError(text, group, static_cast<std::uint16_t>(rc));
+}
+
+void ReportTransferError(int group, std::uint16_t code) {
+    char text[TextSize];
+    LoadInstallText(51, text, sizeof text);
+    SendGroupError(text, group, code);
+}
+
+// Puts one fresh copy in place of `file`: the old file is deleted for good where it can be,
+// the copy copied over it; a file in use is replaced by the kernel's module replacement, its
+// old contents saved as the backup and then deleted. Answers 0, or the code of the failure.
+krn::Rc PutInPlace(const char* fresh, const char* file, const char* backup) {
+    krn::ForceDelete(file);
+    if (krn::CopyFile(fresh, file, krn::copy::Replace) == krn::err::Ok) {
+        krn::ForceDelete(fresh);
+        return krn::err::Ok;
+    }
+    const krn::Rc rc = krn::ReplaceModule(file, fresh, backup);
+    if (rc != krn::err::Ok) return rc;
+    krn::ForceDelete(backup);
+    krn::ForceDelete(fresh);
+    return krn::err::Ok;
+}
+
+// After a retry through the temporary directory: every file the run wrote there goes to the
+// target directory, not only the one that failed, and the emptied temporary directory is
+// removed. Answers 0, or the code of the first file that could not be put in place (the files
+// that could not stay in the temporary directory).
+krn::Rc PutTemporaryFilesInPlace(const char* temporary, const char* target) {
+    char pattern[PathSize], fresh[PathSize], file[PathSize], backup[PathSize];
+    std::snprintf(pattern, sizeof pattern, "%s\\*", temporary);
+    std::snprintf(backup, sizeof backup, "%s\\%s", temporary, BackupName);
+    krn::ForceDelete(backup);
+    krn::Rc result = krn::err::Ok;
+    krn::HDir search = -1;
+    krn::FindEntry found;
+    std::vector<std::string> names;
+    if (krn::FindFirst(pattern, krn::attr::Hidden | krn::attr::System, search, found) == krn::err::Ok) {
+        do names.push_back(found.name);
+        while (krn::FindNext(search, found) == krn::err::Ok);
+        krn::FindClose(search);
+    }
+    for (const std::string& name : names) {
+        if (std::snprintf(fresh, sizeof fresh, "%s\\%s", temporary, name.c_str()) >= PathSize ||
+            std::snprintf(file, sizeof file, "%s\\%s", target, name.c_str()) >= PathSize)
+            continue;
+        const krn::Rc rc = PutInPlace(fresh, file, backup);
+        if (rc != krn::err::Ok && result == krn::err::Ok) result = rc;
+    }
+    krn::RemoveDir(temporary);
+    return result;
+}
+
+// Shows a progress line: the file in line 260, the target and "Please wait..." below it. The
+// two lower lines change only with the run, so they are set once per run (`first`): each
+// change is a round trip to the window thread.
+void ShowProgress(const char* fileName, const char* target, bool first) {
+    char pattern[TextSize], text[TextSize];
+    LoadInstallText(49, pattern, sizeof pattern);
+    ExpandTemplate(text, sizeof text, pattern, 0, 0, fileName, fileName);
+    gx::SetItemText(TransferDialog, FileLine, text);
+    if (!first) return;
+    gx::SetItemText(TransferDialog, TargetLine, target);
+    LoadInstallText(50, text, sizeof text);
+    gx::SetItemText(TransferDialog, WaitLine, text);
+}
+
+}  // namespace
+
+void TemporaryDirectoryOf(const char* target, char* out) {
+    std::snprintf(out, PathSize, "%s", target);
+    const std::size_t n = std::strlen(out);
+    if (n > 0) out[n - 1] = '_';
+}
+
+bool ReadUnpackOutput(std::int32_t pipe, const char* target, int group) {
+    GroupRecord& g = Groups[group];
+    UnpackLineReader reader;
+    bool progress = false;
+    char buffer[512];
+    for (;;) {
+        std::uint32_t got = 0;
+        if (krn::Read(pipe, buffer, sizeof buffer, got) != krn::err::Ok || got == 0) {
+            // The utility ended (or the pipe failed) without its end line or an error line:
+            // an error of the group, never a wait without end.
+            const krn::Pid child = ChildProcessId;
+            if (child != 0) krn::KillProcess(child);
+            g.failed = OutputEndedCode;
+            ReportTransferError(group, OutputEndedCode);
+            return progress;
+        }
+        for (std::uint32_t i = 0; i < got; ++i) {
+            if (!reader.Take(buffer[i])) continue;
+            char* line = reader.line;
+            switch (ClassifyUnpackLine(line)) {
+            case UnpackLine::Progress: {
+                char* name = ProgressFileName(line);
+                ShowProgress(name != nullptr ? name : line + 1, target, !progress);
+                std::snprintf(LastProgressLine, sizeof LastProgressLine, "%s", line);
+                progress = true;
+                break;
+            }
+            case UnpackLine::End:
+                return progress;
+            case UnpackLine::Information:
+                break;
+            case UnpackLine::Error: {
+                const krn::Pid child = ChildProcessId;
+                if (child != 0) krn::KillProcess(child);
+                line[7] = 0;   // three letters and four digits
+                const std::uint16_t code = UnpackErrorNumber(line);
+                g.failed = code;
+                ReportTransferError(group, code);
+                return progress;
+            }
+            }
+        }
+    }
+}
+
+void RunUnpack(const char* pattern, const char* target, int group) {
+    GroupRecord& g = Groups[group];
+    MakePath(target);
+    RetryRequested = 0;
+    char block[ArgBlockSize];
+    int blockSize = BuildArgBlock(block, pattern, target);
+    char program[PathSize];
+    std::snprintf(program, sizeof program, "%s\\bkxfer.exe", BootDrive);
+    char temporary[PathSize] = {};
+    bool throughTemporary = false;   // this attempt unpacks into the temporary directory
+    bool progressRead = false;       // the previous attempt read a progress line
+    ErrorAnswer = 1;
+    g.failed = 1;
+    while (ErrorAnswer != 0 && g.failed != 0) {
+        if (RetryRequested == 1) {
+            RetryRequested = 0;
+            if (progressRead && !throughTemporary) {
+                throughTemporary = true;
+                TemporaryDirectoryOf(target, temporary);
+                MakePath(temporary);
+                blockSize = BuildArgBlock(block, pattern, temporary);
+            }
+        }
+        if (blockSize == 0) {
+            g.failed = static_cast<std::uint16_t>(krn::err::FilenameTooLong);
+            ReportStartFailure(group, krn::err::FilenameTooLong);
+            continue;
+        }
+        krn::HFile readEnd = krn::kNoFile, writeEnd = krn::kNoFile;
+        krn::Rc rc = krn::CreatePipe(readEnd, writeEnd, 0);
+        krn::Pid pid = 0;
+        if (rc == krn::err::Ok) {
+            krn::StartOptions options;
+            options.stdOut = writeEnd;
+            options.stdErr = writeEnd;
+            rc = krn::StartProgramBlock(program, block, static_cast<std::size_t>(blockSize), options, pid);
+            // Only the utility holds the write end from here on, so its end shows as the end
+            // of the data.
+            krn::Close(writeEnd);
+        }
+        g.failed = static_cast<std::uint16_t>(rc);
+        if (rc != krn::err::Ok) {
+            if (readEnd != krn::kNoFile) krn::Close(readEnd);
+            ReportStartFailure(group, rc);
+            continue;
+        }
+        ChildProcessId = pid;
+        progressRead = ReadUnpackOutput(readEnd, target, group) || progressRead;
+        krn::ChildResult result;
+        krn::WaitChild(pid, result);
+        ChildProcessId = 0;
+        krn::Close(readEnd);
+        if (throughTemporary && g.failed == 0) {
+            const krn::Rc placed = PutTemporaryFilesInPlace(temporary, target);
+            if (placed != krn::err::Ok) {
+                // A file that cannot be put in place is not installed: the run counts as
+                // failed, and Yes tries the retry again.
+                g.failed = static_cast<std::uint16_t>(placed);
+                ReportTransferError(group, static_cast<std::uint16_t>(placed));
+            }
+        }
+    }
+    ChildProcessId = 0;
+}

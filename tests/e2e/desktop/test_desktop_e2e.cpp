@@ -1,0 +1,430 @@
+// The desktop that the real installer leaves, on machines made by `vyr new --demo`: the
+// installer runs from the kit's fixed-disk copy in E:\KIT on the headless display with a
+// scenario of user steps; the tests read the desktop afterwards with `vyr desk --json` and
+// `vyr desk`, and the files through the machine's kernel. BRENVIK_UPDATE_SNAPSHOTS=1 rewrites
+// the golden picture in tests/e2e/desktop/golden.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/files.h"
+#include "platform/kernel/machine.h"
+#include "tests/e2e/desktop/deskjson.h"
+#include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
+
+namespace fs = std::filesystem;
+using desk_e2e::DeskImage;
+using desk_e2e::DeskObject;
+
+namespace {
+
+// Sanitizer builds run the unpack utility many times slower: an install gets more time.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kInstallSeconds = 280;
+#else
+constexpr int kInstallSeconds = 60;
+#endif
+
+std::string ReadHost(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs a command line of arguments; answers the exit code and its output (both streams).
+int RunQuiet(const std::vector<std::string>& argv, std::string& output, bool withErrors = true) {
+    std::string cmd;
+    for (const std::string& a : argv) cmd += "'" + a + "' ";
+    cmd += withErrors ? "2>&1" : "2>/dev/null";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    int status = ::pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const char* const kLabels[3] = {"Sample Programs  (8.1MB)", "Online Information  (7.4MB)",
+                                "Development Tools  (9.9MB)"};
+
+// The steps of one install: tick the groups, put each on its drive, install, wait for every
+// group's result line. `drives` holds a letter per group, blank for a group left unticked.
+std::string InstallSteps(const std::string& drives) {
+    std::string s;
+    for (int g = 0; g < 3; ++g)
+        if (drives[static_cast<std::size_t>(g)] != ' ') s += "click \"" + std::string(kLabels[g]) + "\"\n";
+    s += "menu \"Options\" \"Set drives...\"\n"
+         "wait window 100\n";
+    int row = 0;
+    for (int g = 0; g < 3; ++g)
+        if (drives[static_cast<std::size_t>(g)] != ' ')
+            s += "pick #" + std::to_string(210 + row++) + " \"" + std::string(1, drives[static_cast<std::size_t>(g)]) +
+                 "\"\n";
+    s += "click \"OK\"\n"
+         "wait gone 100\n"
+         "menu \"Options\" \"Install\"\n";
+    for (int g = 0; g < 3; ++g)
+        if (drives[static_cast<std::size_t>(g)] != ' ')
+            s += "wait text #" + std::to_string(10 + g) + " \"- Install successful on drive " +
+                 std::string(1, drives[static_cast<std::size_t>(g)]) + "\" 120\n";
+    return s;
+}
+
+// Start-up without a help library: the notice, then the product information.
+const std::string kStart =
+    "timeout 30\n"
+    "wait msgbox\n"
+    "expect msgbox \"Error copying help file from the source drive.\"\n"
+    "key Enter\n"
+    "wait window 101\n"
+    "key Enter\n"
+    "wait gone 101\n"
+    "wait text \"Sample Programs  (8.1MB)\" \"Sample Programs  (8.1MB)\"\n";
+// Exit, Yes, and the restart notice after an install.
+const std::string kExitAfterInstall =
+    "menu \"Options\" \"Exit\"\n"
+    "wait msgbox\n"
+    "expect msgbox \"Do you really want to exit?\"\n"
+    "click \"Yes\"\n"
+    "wait msgbox\n"
+    "expect msgbox contains \"You must perform a shutdown\"\n"
+    "key Enter\n";
+
+class DesktopE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vyr_ = brv::test::BuildProgram("vyr");
+        install_ = brv::test::BuildProgram("install");
+        holder_ = brv::test::BuildProgram("desktop_holder_helper");
+        if (::access(vyr_.c_str(), X_OK) != 0) GTEST_SKIP() << "the machine tool is not built";
+        if (::access(install_.c_str(), X_OK) != 0) GTEST_SKIP() << "the installer is not built";
+        char tmpl[] = "/tmp/desktop-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        base_ = tmpl;
+        dir_ = base_ + "/m";
+        std::string out;
+        ASSERT_EQ(RunQuiet({vyr_, "new", dir_, "--demo"}, out), 0) << out;
+        std::string error;
+        ASSERT_TRUE(krn::OpenMachineAt(dir_, error)) << error;
+        // The kit's fixed-disk copy carries this build's installer and no help library.
+        std::string kit;
+        ASSERT_EQ(krn::DriveHostDir('E', kit), krn::err::Ok);
+        kit += "/KIT";
+        fs::copy_file(install_, kit + "/INSTALL.EXE", fs::copy_options::overwrite_existing);
+        fs::permissions(kit + "/INSTALL.EXE", fs::perms::owner_all, fs::perm_options::add);
+        std::error_code ec;
+        fs::remove(kit + "/BKINSTAL.HLP", ec);
+    }
+    void TearDown() override {
+        if (!base_.empty() && !std::getenv("BRENVIK_KEEP_MACHINES")) fs::remove_all(base_);
+    }
+
+    // Runs the installer from E:\KIT with the scenario; answers its exit code.
+    int Install(const std::string& scenario) {
+        std::string file = base_ + "/scenario.txt";
+        std::ofstream(file) << scenario;
+        std::string log = base_ + "/output.txt";
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            int null = ::open("/dev/null", O_RDONLY);
+            ::dup2(null, 0);
+            ::setenv("VYR_DISPLAY", "headless", 1);
+            ::setenv("VYR_SCENARIO", file.c_str(), 1);
+            ::setenv("VYR_SNAPSHOT_DIR", base_.c_str(), 1);
+            ::execl(vyr_.c_str(), vyr_.c_str(), "run", dir_.c_str(), "E:\\KIT\\INSTALL.EXE", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kInstallSeconds);
+        for (;;) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    std::string Output() const { return ReadHost(base_ + "/output.txt"); }
+
+    // `vyr desk DIR ARGS...`; answers its exit code.
+    int Desk(const std::vector<std::string>& args, std::string& out) {
+        std::vector<std::string> argv = {vyr_, "desk", dir_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunQuiet(argv, out);
+    }
+    DeskImage ReadDesk() {
+        std::string out, error;
+        DeskImage image;
+        EXPECT_EQ(Desk({"--json"}, out), 0) << out;
+        EXPECT_TRUE(desk_e2e::ParseDeskJson(out, image, error)) << error << "\n" << out;
+        return image;
+    }
+
+    static std::string Read(const std::string& vyrPath) {
+        std::string data;
+        return krn::ReadWholeFile(vyrPath, data) == krn::err::Ok ? data : "(missing)";
+    }
+    static bool Exists(const std::string& vyrPath) {
+        krn::FileStatus st;
+        return krn::QueryPathInfo(vyrPath, st) == krn::err::Ok;
+    }
+
+    std::string vyr_, install_, holder_, base_, dir_;
+};
+
+// Object ids of a folder's contents, in order.
+std::vector<std::string> IdsIn(const DeskImage& d, const std::string& folderId) {
+    std::vector<std::string> ids;
+    if (const std::vector<DeskObject>* c = d.Contents(folderId))
+        for (const DeskObject& o : *c) ids.push_back(o.objectId);
+    return ids;
+}
+
+TEST_F(DesktopE2E, ThreeGroupsOnCDEGiveTheKitsFolderTree) {
+    ASSERT_EQ(Install(kStart + InstallSteps("CDE") + kExitAfterInstall), 0) << Output();
+    DeskImage d = ReadDesk();
+
+    // The kit's folder on the desktop, its three group folders and the read-me shadow.
+    EXPECT_EQ(IdsIn(d, "<QZ_DESKTOP>"), std::vector<std::string>{"<BK_BRENVIK>"});
+    EXPECT_EQ(IdsIn(d, "<BK_BRENVIK>"),
+              (std::vector<std::string>{"<BK_CSAMPLE>", "<BK_DEVINFO>", "<BK_DEVTOOLS>", "<BK_BKREADME>"}));
+    const DeskObject* root = d.Find("<BK_BRENVIK>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->className, "QZFolder");
+    EXPECT_EQ(root->title, "Brenvik 2.1");
+    EXPECT_EQ(root->setup, "OBJECTID=<BK_BRENVIK>;ICONFILE=E:\\BRENVK21\\ICON\\UTILS.ICO;");
+    struct Folder {
+        const char* id;
+        const char* title;
+        const char* icon;
+        std::size_t objects;
+    };
+    for (Folder f : {Folder{"<BK_CSAMPLE>", "Sample Programs", "OSTUTOR.ICO", 30},
+                     Folder{"<BK_DEVINFO>", "Brenvik Information", "ICONINFO.ICO", 8},
+                     Folder{"<BK_DEVTOOLS>", "GX Development Tools", "FXICON.ICO", 4}}) {
+        const DeskObject* o = d.Find(f.id);
+        ASSERT_NE(o, nullptr) << f.id;
+        EXPECT_EQ(o->className, "QZFolder");
+        EXPECT_EQ(o->title, f.title);
+        EXPECT_EQ(o->setup, std::string("OBJECTID=") + f.id + ";ICONFILE=E:\\BRENVK21\\ICON\\" + f.icon + ";");
+        EXPECT_EQ(o->contents.size(), f.objects) << f.id;
+    }
+
+    // Objects of each kind with their class, title, id and setup string.
+    struct Object {
+        const char* id;
+        const char* folder;
+        const char* className;
+        const char* title;
+        const char* setup;
+    };
+    const Object objects[] = {
+        {"<BK_HELLO>", "<BK_CSAMPLE>", "QZProgram", "Hello",
+         "PROGTYPE=GX;STARTUPDIR=C:\\BRENVK21\\C\\SAMPLES\\HELLO;EXENAME=C:\\BRENVK21\\C\\SAMPLES\\HELLO\\HELLO.EXE;"
+         "ICONFILE=C:\\BRENVK21\\ICON\\HELLO.ICO;OBJECTID=<BK_HELLO>;"},
+        {"<BK_BEEP>", "<BK_CSAMPLE>", "QZProgram", "Beep (Assembler)",
+         "PROGTYPE=FULLSCREEN;STARTUPDIR=C:\\BRENVK21\\ASM\\SAMPLES;EXENAME=C:\\BRENVK21\\ASM\\SAMPLES\\BEEP.EXE;"
+         "ICONFILE=C:\\BRENVK21\\;OBJECTID=<BK_BEEP>;"},
+        {"<BK_SAMPBOOK>", "<BK_CSAMPLE>", "QZProgram", "Sample Book",
+         "PROGTYPE=GX;STARTUPDIR=C:\\BRENVK21\\C\\SAMPLES\\BOOK;EXENAME=C:\\VYR\\VIEW.EXE;"
+         "ICONFILE=C:\\BRENVK21\\ICON\\BOOK.ICO;PARAMETERS=SAMPLE.INF;OBJECTID=<BK_SAMPBOOK>;"},
+        {"<BK_QZCAR>", "<BK_CSAMPLE>", "QZCar", "Car", "ICONFILE=C:\\BRENVK21\\ICON\\QZCAR.ICO;OBJECTID=<BK_QZCAR>;"},
+        {"<BK_PROGREF>", "<BK_DEVINFO>", "QZProgram", "VYR Programming Reference",
+         "PROGTYPE=GX;STARTUPDIR=D:\\BRENVK21\\BOOK;EXENAME=C:\\VYR\\VIEW.EXE;ICONFILE=D:\\BRENVK21\\ICON\\BOOK.ICO;"
+         "PARAMETERS=PROGREF21;OBJECTID=<BK_PROGREF>;"},
+        {"<BK_CREF>", "<BK_DEVINFO>", "QZProgram", "C Language Reference",
+         "PROGTYPE=GX;STARTUPDIR=D:\\BRENVK21\\BOOK;EXENAME=C:\\VYR\\VIEW.EXE;ICONFILE=D:\\BRENVK21\\ICON\\BOOK.ICO;"
+         "PARAMETERS=CREF.INF;OBJECTID=<BK_CREF>;"},
+        {"<BK_RAPIDEX>", "<BK_DEVINFO>", "QZProgram", "Rapidex",
+         "PROGTYPE=GX;STARTUPDIR=E:\\BRENVK21\\VYRBIN;EXENAME=E:\\BRENVK21\\VYRBIN\\RAPIDEX.EXE;"
+         "ICONFILE=E:\\BRENVK21\\VYRBIN\\RAPIDEX.ICO;OBJECTID=<BK_RAPIDEX>;"},
+        {"<BK_DLGEDIT>", "<BK_DEVTOOLS>", "QZProgram", "Dialog Editor",
+         "PROGTYPE=GX;STARTUPDIR=E:\\BRENVK21\\VYRBIN;EXENAME=E:\\BRENVK21\\VYRBIN\\DLGEDIT.EXE;"
+         "ICONFILE=E:\\BRENVK21\\ICON\\DLGEDIT.ICO;OBJECTID=<BK_DLGEDIT>;"},
+        {"<BK_CLIST>", "<BK_DEVTOOLS>", "QZKlist", "QZ Class List", "NODELETE=NO;OBJECTID=<BK_CLIST>;"},
+        // One shadow of the read-me for all groups: the last group's, on E:.
+        {"<BK_BKREADME>", "<BK_BRENVIK>", "QZShadow", "Brenvik Read Me",
+         "ICONFILE=E:\\BRENVK21\\;SHADOWID=E:\\BRENVK21\\READ.ME;OBJECTID=<BK_BKREADME>;"},
+    };
+    for (const Object& want : objects) {
+        std::string folder;
+        const DeskObject* o = d.Find(want.id, &folder);
+        ASSERT_NE(o, nullptr) << want.id;
+        EXPECT_EQ(folder, want.folder) << want.id;
+        EXPECT_EQ(o->className, want.className) << want.id;
+        EXPECT_EQ(o->title, want.title) << want.id;
+        EXPECT_EQ(o->setup, want.setup) << want.id;
+    }
+    // Every program of the samples' folder runs from C:, every book from the viewer on C:.
+    for (const DeskObject& o : *d.Contents("<BK_CSAMPLE>"))
+        if (o.className == "QZProgram") {
+            EXPECT_EQ(o.items.at("STARTUPDIR").rfind("C:\\BRENVK21\\", 0), 0u) << o.title;
+        }
+    for (const DeskObject& o : *d.Contents("<BK_DEVINFO>"))
+        if (o.objectId != "<BK_RAPIDEX>") {
+            EXPECT_EQ(o.items.at("EXENAME"), "C:\\VYR\\VIEW.EXE") << o.title;
+        }
+    // The classes, registered from the modules in the kit's DLL directories.
+    EXPECT_EQ(d.classes["QZCar"], "C:\\BRENVK21\\DLL\\QZCAR.DLL");
+    EXPECT_EQ(d.classes["QZKlist"], "E:\\BRENVK21\\DLL\\QZCLSLST.DLL");
+
+    // The picture a person reads is the same desktop, whole.
+    std::string tree;
+    ASSERT_EQ(Desk({}, tree), 0) << tree;
+    const std::string goldenFile = std::string(BRENVIK_SOURCE_DIR) + "/tests/e2e/desktop/golden/three-groups.txt";
+    if (std::getenv("BRENVIK_UPDATE_SNAPSHOTS")) std::ofstream(goldenFile, std::ios::binary) << tree;
+    std::string golden = ReadHost(goldenFile);
+    EXPECT_EQ(tree, golden) << "vyr desk printed:\n" << tree;
+}
+
+TEST_F(DesktopE2E, TheBookCatalogueMovesToTheKitsRootAndTheViewerModuleIsPlaced) {
+    // Online Information alone on D:: its QA files, the catalogue among them, go to D:'s VYRBIN.
+    ASSERT_EQ(Install(kStart + InstallSteps(" D ") + kExitAfterInstall), 0) << Output();
+    EXPECT_NE(Read("D:\\BRENVK21\\BOOKCAT.ASC").find("BOOKCAT.ASC"), std::string::npos);
+    EXPECT_FALSE(Exists("D:\\BRENVK21\\VYRBIN\\BOOKCAT.ASC"));
+    EXPECT_EQ(Read("D:\\BRENVK21\\DLL\\HVX.DLL"), Read("D:\\BRENVK21\\BOOK\\HVX.DLL"));
+    EXPECT_FALSE(Exists("D:\\BRENVK21\\DLL\\FILE.BAK"));
+    DeskImage d = ReadDesk();
+    EXPECT_EQ(IdsIn(d, "<BK_BRENVIK>"), (std::vector<std::string>{"<BK_DEVINFO>", "<BK_BKREADME>"}));
+    // The quick-reference tool belongs to the tools, which were not installed.
+    EXPECT_EQ(d.Find("<BK_RAPIDEX>"), nullptr);
+}
+
+TEST_F(DesktopE2E, ThreeGroupsPutTheCatalogueOnTheToolsDrive) {
+    ASSERT_EQ(Install(kStart + InstallSteps("CDE") + kExitAfterInstall), 0) << Output();
+    EXPECT_NE(Read("E:\\BRENVK21\\BOOKCAT.ASC").find("BOOKCAT.ASC"), std::string::npos);
+    EXPECT_FALSE(Exists("E:\\BRENVK21\\VYRBIN\\BOOKCAT.ASC"));
+    EXPECT_FALSE(Exists("D:\\BRENVK21\\BOOKCAT.ASC"));
+    EXPECT_EQ(Read("D:\\BRENVK21\\DLL\\HVX.DLL"), Read("D:\\BRENVK21\\BOOK\\HVX.DLL"));
+    EXPECT_EQ(Read("C:\\BRENVK21\\DLL\\HVX.DLL"), Read("C:\\BRENVK21\\C\\SAMPLES\\BOOK\\HVX.DLL"));
+    EXPECT_EQ(Read("C:\\BRENVK21\\DLL\\QZCAR.DLL"), Read("C:\\BRENVK21\\SC\\QZCAR\\QZCAR.DLL"));
+    EXPECT_FALSE(Exists("C:\\BRENVK21\\DLL\\HELLO.EXE"));
+}
+
+TEST_F(DesktopE2E, ASecondInstallReplacesObjectsOfAnEarlierRelease) {
+    // The desktop of an earlier release: its folders under the same ids, its programs under
+    // other ids with the same titles, and one program already under this release's id.
+    std::string out;
+    ASSERT_EQ(Desk({"create", "QZFolder", "Brenvik 2.0", "OBJECTID=<BK_BRENVIK>", "<QZ_DESKTOP>"}, out), 0) << out;
+    ASSERT_EQ(Desk({"create", "QZFolder", "Samples 2.0", "OBJECTID=<BK_CSAMPLE>", "<BK_BRENVIK>"}, out), 0) << out;
+    ASSERT_EQ(Desk({"create", "QZProgram", "Hello", "EXENAME=C:\\BRENVK20\\HELLO.EXE;OBJECTID=<BK20_HELLO>",
+                    "<BK_CSAMPLE>"}, out), 0) << out;
+    ASSERT_EQ(Desk({"create", "QZProgram", "Clock", "EXENAME=C:\\BRENVK20\\CLOCK.EXE;OBJECTID=<BK20_CLOCK>",
+                    "<BK_CSAMPLE>"}, out), 0) << out;
+    ASSERT_EQ(Desk({"create", "QZProgram", "Threads", "EXENAME=C:\\BRENVK20\\THREADS.EXE;OBJECTID=<BK_THREADS>",
+                    "<BK_CSAMPLE>"}, out), 0) << out;
+    // The same title in a folder of the user's own is not the kit's.
+    ASSERT_EQ(Desk({"create", "QZProgram", "Hello", "EXENAME=C:\\MINE\\HELLO.EXE;OBJECTID=<MY_HELLO>",
+                    "<QZ_DESKTOP>"}, out), 0) << out;
+
+    ASSERT_EQ(Install(kStart + InstallSteps("C  ") + kExitAfterInstall), 0) << Output();
+    DeskImage d = ReadDesk();
+    EXPECT_EQ(d.Find("<BK20_HELLO>"), nullptr);
+    EXPECT_EQ(d.Find("<BK20_CLOCK>"), nullptr);
+    std::string folder;
+    ASSERT_NE(d.Find("<BK_HELLO>", &folder), nullptr);
+    EXPECT_EQ(folder, "<BK_CSAMPLE>");
+    ASSERT_NE(d.Find("<BK_CLOCK>"), nullptr);
+    EXPECT_EQ(d.Find("<BK_CLOCK>")->items.at("EXENAME"), "C:\\BRENVK21\\C\\SAMPLES\\CLOCK\\CLOCK.EXE");
+    // Existing ids are left as they were.
+    EXPECT_EQ(d.Find("<BK_BRENVIK>")->title, "Brenvik 2.0");
+    EXPECT_EQ(d.Find("<BK_BRENVIK>")->setup, "OBJECTID=<BK_BRENVIK>;");
+    EXPECT_EQ(d.Find("<BK_CSAMPLE>")->title, "Samples 2.0");
+    EXPECT_EQ(d.Find("<BK_THREADS>")->setup, "EXENAME=C:\\BRENVK20\\THREADS.EXE;OBJECTID=<BK_THREADS>;");
+    ASSERT_NE(d.Find("<MY_HELLO>", &folder), nullptr);
+    EXPECT_EQ(folder, "<QZ_DESKTOP>");
+    EXPECT_EQ(d.Contents("<BK_CSAMPLE>")->size(), 30u);
+}
+
+TEST_F(DesktopE2E, TheViewerModuleHeldByARunningProgramIsReplaced) {
+    // A program of an earlier install holds the viewer module in D:'s DLL directory.
+    ASSERT_EQ(krn::CreateDir("D:\\BRENVK21"), krn::err::Ok);
+    ASSERT_EQ(krn::CreateDir("D:\\BRENVK21\\DLL"), krn::err::Ok);
+    ASSERT_EQ(krn::WriteWholeFile("D:\\BRENVK21\\DLL\\HVX.DLL", "the viewer module of 2.0"), krn::err::Ok);
+    int toHolder[2], fromHolder[2];
+    ASSERT_EQ(::pipe(toHolder), 0);
+    ASSERT_EQ(::pipe(fromHolder), 0);
+    pid_t holder = ::fork();
+    if (holder == 0) {
+        ::dup2(toHolder[0], 0);
+        ::dup2(fromHolder[1], 1);
+        ::close(toHolder[1]);
+        ::close(fromHolder[0]);
+        ::setenv("VYR_MACHINE", dir_.c_str(), 1);
+        ::execl(holder_.c_str(), holder_.c_str(), "D:\\BRENVK21\\DLL\\HVX.DLL", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(toHolder[0]);
+    ::close(fromHolder[1]);
+    // A test that stops early does not leave the holder waiting.
+    struct EndHolder {
+        pid_t pid;
+        ~EndHolder() {
+            if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } endHolder{holder};
+    FILE* from = ::fdopen(fromHolder[0], "r");
+    char line[64] = {};
+    {
+        brv::test::Deadline guard("the holder opening the viewer module");
+        ASSERT_NE(std::fgets(line, sizeof line, from), nullptr);
+    }
+    ASSERT_STREQ(line, "held\n");
+
+    int rc = Install(kStart + InstallSteps(" D ") + kExitAfterInstall);
+    ::close(toHolder[1]);   // the holder reads its module and ends
+    std::string held;
+    int status = 0;
+    {
+        brv::test::Deadline guard("the holder reading its module and ending");
+        char buf[256];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, from)) > 0) held.append(buf, n);
+        std::fclose(from);
+        ::waitpid(holder, &status, 0);
+    }
+    ASSERT_EQ(rc, 0) << Output();
+
+    EXPECT_EQ(Read("D:\\BRENVK21\\DLL\\HVX.DLL"), Read("D:\\BRENVK21\\BOOK\\HVX.DLL"));
+    EXPECT_NE(Read("D:\\BRENVK21\\DLL\\HVX.DLL"), "the viewer module of 2.0");
+    EXPECT_FALSE(Exists("D:\\BRENVK21\\DLL\\FILE.BAK"));
+    EXPECT_EQ(held, "the viewer module of 2.0");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(DesktopE2E, AnInstalledSampleStartsFromTheDesktop) {
+    ASSERT_EQ(Install(kStart + InstallSteps("C  ") + kExitAfterInstall), 0) << Output();
+    std::string out;
+    EXPECT_EQ(Desk({"open", "<BK_BEEP>"}, out), 0) << out;
+    EXPECT_NE(out.find("Beep: 880 Hz for 150 ms"), std::string::npos) << out;
+    // The samples of the kit that are not programs of this platform are refused with a reason.
+    out.clear();
+    EXPECT_EQ(Desk({"open", "<BK_HELLO>"}, out), 1) << out;
+    EXPECT_NE(out.find("cannot start C:\\BRENVK21\\C\\SAMPLES\\HELLO\\HELLO.EXE"), std::string::npos) << out;
+}
+
+}  // namespace
