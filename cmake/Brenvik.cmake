@@ -40,21 +40,35 @@ function(brenvik_library name)
 endfunction()
 
 # brenvik_fuzz(NAME SOURCES ... LIBS ... [SEEDS dir]): a fuzz target with the usual
-# LLVMFuzzerTestOneInput entry. With BRENVIK_LIBFUZZER (clang) it links libFuzzer; otherwise a
-# replay driver runs it over the seed files, and that run is a test.
-option(BRENVIK_LIBFUZZER "Build fuzz targets with libFuzzer (clang only)" OFF)
+# LLVMFuzzerTestOneInput entry. With BRENVIK_LIBFUZZER (clang) it links libFuzzer against the
+# instrumented libraries, belongs to the target `fuzzers`, and is a test labelled "fuzz" that
+# runs it for BRENVIK_FUZZ_SECONDS over the seeds, keeping what it finds in fuzz/corpus/NAME of
+# the build tree (a crash fails the test and leaves its input in fuzz/crashes/NAME). Otherwise
+# a replay driver runs it over the seed files, and that run is a test.
 function(brenvik_fuzz name)
   cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS" ${ARGN})
   if(BRENVIK_LIBFUZZER)
     add_executable(${name} ${F_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    if(NOT TARGET fuzzers)
+      add_custom_target(fuzzers)
+    endif()
+    add_dependencies(fuzzers ${name})
   else()
     add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-  if(F_SEEDS AND NOT BRENVIK_LIBFUZZER)
+  if(F_SEEDS AND BRENVIK_LIBFUZZER)
+    set(corpus ${CMAKE_BINARY_DIR}/fuzz/corpus/${name})
+    set(crashes ${CMAKE_BINARY_DIR}/fuzz/crashes/${name})
+    file(MAKE_DIRECTORY ${corpus} ${crashes})
+    add_test(NAME fuzzrun.${name}
+      COMMAND ${name} -max_total_time=${BRENVIK_FUZZ_SECONDS} -print_final_stats=1 -timeout=10
+              -rss_limit_mb=2048 -artifact_prefix=${crashes}/ ${corpus} ${F_SEEDS})
+    math(EXPR limit "${BRENVIK_FUZZ_SECONDS} * 3 + 60")
+    set_tests_properties(fuzzrun.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
+  elseif(F_SEEDS)
     add_test(NAME fuzz.${name} COMMAND ${name} ${F_SEEDS})
   endif()
 endfunction()

@@ -11,6 +11,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/search.h"
 #include "platform/kernel/sysinfo.h"
+#include "platform/kernel/visible.h"
 #include "platform/kernel/volumes.h"
 #include "platform/shell/shell.h"
 
@@ -124,17 +125,35 @@ ULONG MaxSourcePathLength() {
 // ---------------------------------------------------------------------------------------------
 // Console output, log and file reset
 
+// The name of the open log, for the message that says it cannot be written.
+static char sz_LogFileName[KELM_LOGNAMESIZE] = "";
+
+// Says that the log cannot be written, in the form of the creation message, directly on the
+// console; the run goes on without a log.
+static void ReportLogFailure(const char* psz_logfilename, krn::Rc rc) {
+    std::printf("[%s]  **** Log file '%s' creation error %04u ****\n", Program.pszHeading, psz_logfilename, rc);
+    std::fflush(stdout);
+}
+
 void OutputLine(const char* psz_outputstring) {
     std::string line = "[";
     line += Program.pszHeading;
     line += "]  ";
-    line += psz_outputstring;
+    // Lines carry host text (paths, file descriptions): control characters are made visible.
+    line += krn::VisibleText(psz_outputstring);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
     if (fp_LogFile != krn::kNoFile) {
         std::uint32_t written = 0;
-        krn::Write(fp_LogFile, line.data(), static_cast<std::uint32_t>(line.size()), written);
+        krn::Rc rc = krn::Write(fp_LogFile, line.data(), static_cast<std::uint32_t>(line.size()), written);
+        if (rc == 0 && written != line.size()) rc = krn::err::WriteFault;
+        if (rc != 0) {
+            // A volume that fills up during the run: said once, and later lines go to the
+            // console only, as when the log could not be created.
+            CloseLogFile();
+            ReportLogFailure(sz_LogFileName, rc);
+        }
     }
 }
 
@@ -145,11 +164,22 @@ void OpenLogFile(const char* psz_logfilename) {
     krn::Rc rc = krn::Open(psz_logfilename, h, action, krn::attr::Normal,
                            krn::open::ReplaceIfExists | krn::open::CreateIfNew,
                            krn::mode::ReadWrite | krn::mode::DenyWrite);
+    if (rc == 0) {
+        // An empty file can be created on a full volume: the log counts as created only when
+        // it can take a line.
+        std::uint32_t written = 0;
+        std::uint64_t position = 0;
+        rc = krn::Write(h, "\n", 1, written);
+        if (rc == 0 && written != 1) rc = krn::err::WriteFault;
+        if (rc == 0) rc = krn::SetSize(h, 0);
+        if (rc == 0) rc = krn::SetPosition(h, 0, krn::Origin::Begin, position);
+        if (rc != 0) krn::Close(h);
+    }
     if (rc != 0) {
-        std::printf("[%s]  **** Log file '%s' creation error %04u ****\n", Program.pszHeading, psz_logfilename, rc);
-        std::fflush(stdout);
+        ReportLogFailure(psz_logfilename, rc);
         return;
     }
+    std::snprintf(sz_LogFileName, sizeof sz_LogFileName, "%s", psz_logfilename);
     fp_LogFile = h;
 }
 

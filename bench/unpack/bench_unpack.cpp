@@ -1,39 +1,40 @@
-// Unpacking a 20 MB directory with the unpack utility against `gzip -dc` of the same data, in
-// the same run. Goal: the utility at least 0.8 times gzip's speed.
-//
-// The directory holds 80 text-like files of 256 KB, each packed on its own as the kit packs
-// its directories; gzip gets the same 80 files, each compressed on its own, and expands them
-// in one process into one output file on the same host file system. Both sides include their
-// process start. BM_UnpackVsGzip runs the two in turn within each iteration and reports
-// `speed_vs_gzip` (gzip's time over the utility's; 1.0 is equal speed, the goal is >= 0.8).
+// The unpack utility against the host's own tools, side by side in one run; every side is a
+// process of its own, the two sides run in turn run by run, and the outputs are compared with
+// the data packed once the timed runs are over.
+//  - a 20 MB directory of 80 files of 256 KB against `gzip -dc` of the same files into one
+//    output (goal: at least 0.8 times gzip's speed);
+//  - one directory of 10, 1,000 and 10,000 small files, each packed on its own as the kit packs
+//    its directories, against `tar -xzf` of the same files (goal: within 3 times tar), and the
+//    cost per file at 10,000 against that at 1,000 (goal: within 1.5 times, a linear cost);
+//  - the 10-file directory into a capped drive holding 15,500 files against the same into an
+//    uncapped drive holding as many, the previous run's files removed through the kernel
+//    (goal: within 1.2 times);
+//  - the whole kit as the kit builder writes it: one unpack run for every directory of the kit
+//    that holds files, against `tar -xzf` of all the files unpacked (goal: within 1.5 times).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/sidebyside.h"
+#include "bench/support/spawn.h"
 #include "platform/kernel/krn.h"
 #include "platform/msgfile/msgfile.h"
 #include "tests/support/testmachine.h"
 #include "tools/pack/pack.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFiles = 80;
-constexpr std::size_t kFileSize = 256 * 1024;
-constexpr std::int64_t kTotal = static_cast<std::int64_t>(kFiles) * kFileSize;
+using brv::bench::AtLeast;
+using brv::bench::AtMost;
+using brv::test::TestMachine;
 
 // Text of words drawn from a small vocabulary, compressing about as well as source files.
 std::string Words(std::size_t n, unsigned seed) {
@@ -52,54 +53,96 @@ std::string Words(std::size_t n, unsigned seed) {
     return s;
 }
 
+std::string Packed(const std::string& name, const std::string& data) {
+    std::string packed;
+    pack::Pack(std::vector<pack::Member>{{name, 0, 0, data}}, packed, 6);
+    return packed;
+}
+
+void WriteHost(const std::string& path, const std::string& data) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+// Every regular file below `dir`, by relative path, with its contents.
+std::map<std::string, std::string> Tree(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) files[fs::relative(it->path(), dir).string()] = TestMachine::Slurp(it->path().string());
+    return files;
+}
+
+void Clear(const std::string& dir) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 struct Fixture {
-    brv::test::TestMachine m;
-    std::vector<std::string> gzFiles;   // host paths
-    std::string gzipOut;                 // host path of gzip's output
-    std::string unpackOut;               // host directory of the utility's output
+    TestMachine m;
+    std::string scratch;   // host directory for the host tools' inputs and outputs
     bool ok = false;
 };
+
+constexpr int kBigFiles = 80;
+constexpr std::size_t kBigFileSize = 256 * 1024;
+const int kCounts[] = {10, 1000, 10000};
+constexpr int kFullDriveFiles = 15500;
+
+std::string CountDir(int n) { return "D:\\N" + std::to_string(n); }
 
 Fixture& Setup() {
     static std::unique_ptr<Fixture> f = [] {
         auto x = std::make_unique<Fixture>();
-        x->m.File("C:\\VYR\\QMS001.MSG", krn::msg::SystemMessageFile());
-        std::string gzDir = x->m.Root() + "/gz";
-        fs::create_directories(gzDir);
-        for (int i = 0; i < kFiles; ++i) {
+        TestMachine& m = x->m;
+        m.Drive('F', "CAPPED", 1ull << 32).Drive('G', "UNCAPPED");
+        m.File("C:\\VYR\\QMS001.MSG", krn::msg::SystemMessageFile());
+        x->scratch = m.Root() + "/host";
+        // The 20 MB directory, and its files compressed one by one for gzip.
+        for (int i = 0; i < kBigFiles; ++i) {
             std::string name = "FILE" + std::to_string(i) + ".TXT";
-            std::string data = Words(kFileSize, static_cast<unsigned>(i));
-            std::string packed;
-            if (pack::Pack(std::vector<pack::Member>{{name, 0, 0, data}}, packed, 6) != 0) return x;
-            x->m.File("D:\\SRC\\" + name, packed);
-            std::string plain = gzDir + "/" + name;
-            std::ofstream(plain, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-            x->gzFiles.push_back(plain + ".gz");
+            std::string data = Words(kBigFileSize, static_cast<unsigned>(i));
+            m.File("D:\\BIG\\" + name, Packed(name, data));
+            WriteHost(x->scratch + "/gz/" + name, data);
         }
-        if (std::system(("gzip -6 -q " + gzDir + "/*.TXT").c_str()) != 0) return x;
-        x->m.Open();
-        std::string host = x->m.Host("C:\\VYR\\UNPACK.EXE");
-        fs::copy_file(brv::test::BuildProgram("unpack"), host, fs::copy_options::overwrite_existing);
-        x->gzipOut = x->m.Host("E:\\GZIP.OUT");
-        x->unpackOut = x->m.Host("E:\\OUT");
+        if (std::system(("gzip -6 -q " + x->scratch + "/gz/*.TXT").c_str()) != 0) return x;
+        // Directories of small files, and a tar of each.
+        for (int n : kCounts) {
+            std::string plain = x->scratch + "/plain" + std::to_string(n);
+            for (int i = 0; i < n; ++i) {
+                std::string name = "F" + std::to_string(i) + ".C";
+                std::string data = Words(512 + static_cast<std::size_t>(i % 7) * 300, static_cast<unsigned>(i));
+                m.File(CountDir(n) + "\\" + name, Packed(name, data));
+                WriteHost(plain + "/" + name, data);
+            }
+            if (brv::bench::Run({"tar", "-czf", x->scratch + "/n" + std::to_string(n) + ".tgz", "-C", plain, "."}) != 0)
+                return x;
+        }
+        // Two drives that hold as many files, one with a size cap.
+        for (char d : {'F', 'G'})
+            for (int i = 0; i < kFullDriveFiles; ++i)
+                m.File(std::string(1, d) + ":\\BULK\\D" + std::to_string(i / 1000) + "\\F" + std::to_string(i) + ".DAT",
+                       "0123456789");
+        m.Open();
+        fs::copy_file(brv::test::BuildProgram("unpack"), m.Host("C:\\VYR\\UNPACK.EXE"), fs::copy_options::overwrite_existing);
         x->ok = true;
         return x;
     }();
     return *f;
 }
 
-// Runs the utility over the directory; answers its exit code, or -1 when it cannot start.
-int RunUnpack() {
+// Runs the utility with `args`; answers true when it ended well.
+bool RunUnpack(const std::string& args) {
     krn::HFile rd, wr;
-    if (krn::CreatePipe(rd, wr, 0)) return -1;
+    if (krn::CreatePipe(rd, wr, 0)) return false;
     krn::StartOptions o;
     o.stdOut = o.stdErr = wr;
     krn::Pid pid;
-    krn::Rc rc = krn::StartProgram("C:\\VYR\\UNPACK.EXE", "D:\\SRC\\* E:\\OUT", o, pid);
+    krn::Rc rc = krn::StartProgram("C:\\VYR\\UNPACK.EXE", args, o, pid);
     krn::Close(wr);
     if (rc) {
         krn::Close(rd);
-        return -1;
+        return false;
     }
     char buf[4096];
     std::uint32_t n = 0;
@@ -108,103 +151,187 @@ int RunUnpack() {
     krn::Close(rd);
     krn::ChildResult r;
     krn::WaitChild(pid, r);
-    return static_cast<int>(r.exitCode);
+    return r.exitCode == 0;
 }
 
-// Runs `gzip -dc FILES... > OUT`; answers its exit status.
-int RunGzip(const Fixture& f) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, f.gzipOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> args = {"gzip", "-dc"};
-    args.insert(args.end(), f.gzFiles.begin(), f.gzFiles.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    int e = posix_spawnp(&pid, "gzip", &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (e != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+bool RunTar(const std::string& archive, const std::string& into) {
+    fs::create_directories(into);
+    return brv::bench::Run({"tar", "-xzf", archive, "-C", into}) == 0;
 }
 
-void Clear(const Fixture& f) {
-    std::error_code ec;
-    fs::remove_all(f.unpackOut, ec);
-    fs::remove(f.gzipOut, ec);
-}
-
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-void BM_Unpack(benchmark::State& state) {
+void BM_BigDirectoryAgainstGzip(benchmark::State& state) {
     Fixture& f = Setup();
-    if (!f.ok) return state.SkipWithError("set-up failed");
+    if (!f.ok) return brv::bench::Failure("20 MB directory vs gzip -dc", "set-up failed");
+    const std::string out = f.m.Host("E:\\BIG"), gzOut = f.scratch + "/gz.out";
+    std::vector<std::string> gzip = {"gzip", "-dc"};
+    for (int i = 0; i < kBigFiles; ++i) gzip.push_back(f.scratch + "/gz/FILE" + std::to_string(i) + ".TXT.gz");
+    brv::bench::Timings t;
     for (auto _ : state) {
-        state.PauseTiming();
-        Clear(f);
-        state.ResumeTiming();
-        if (RunUnpack() != 0) return state.SkipWithError("unpack failed");
+        t = brv::bench::Interleave(
+            9, [&] { Clear(out); }, [&] { return RunUnpack("D:\\BIG\\* E:\\BIG"); }, [&] { fs::remove(gzOut); },
+            [&] { return brv::bench::Run(gzip, gzOut) == 0; });
+        state.SetIterationTime(t.Ours());
     }
-    state.SetBytesProcessed(state.iterations() * kTotal);
-}
-BENCHMARK(BM_Unpack)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_GzipDc(benchmark::State& state) {
-    Fixture& f = Setup();
-    if (!f.ok) return state.SkipWithError("set-up failed");
-    for (auto _ : state) {
-        state.PauseTiming();
-        Clear(f);
-        state.ResumeTiming();
-        if (RunGzip(f) != 0) return state.SkipWithError("gzip -dc failed");
-    }
-    state.SetBytesProcessed(state.iterations() * kTotal);
-}
-BENCHMARK(BM_GzipDc)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Both in turn per iteration, so that they meet the same machine load.
-void BM_UnpackVsGzip(benchmark::State& state) {
-    Fixture& f = Setup();
-    if (!f.ok) return state.SkipWithError("set-up failed");
-    double unpackTotal = 0, gzipTotal = 0;
-    for (auto _ : state) {
-        Clear(f);
-        auto t0 = std::chrono::steady_clock::now();
-        if (RunUnpack() != 0) return state.SkipWithError("unpack failed");
-        auto t1 = std::chrono::steady_clock::now();
-        if (RunGzip(f) != 0) return state.SkipWithError("gzip -dc failed");
-        auto t2 = std::chrono::steady_clock::now();
-        unpackTotal += Seconds(t1 - t0);
-        gzipTotal += Seconds(t2 - t1);
-        state.SetIterationTime(Seconds(t1 - t0));
-    }
-    state.SetBytesProcessed(state.iterations() * kTotal);
-    state.counters["unpack_MBps"] = static_cast<double>(state.iterations()) * kTotal / unpackTotal / 1e6;
-    state.counters["gzip_MBps"] = static_cast<double>(state.iterations()) * kTotal / gzipTotal / 1e6;
-    state.counters["speed_vs_gzip"] = gzipTotal / unpackTotal;
-}
-BENCHMARK(BM_UnpackVsGzip)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-
-// The format alone: the reader inflating and checking the same data in memory.
-void BM_ReaderInMemory(benchmark::State& state) {
     std::string all;
-    std::vector<std::string> packs;
-    for (int i = 0; i < kFiles; ++i) {
-        std::string p;
-        pack::Pack(std::vector<pack::Member>{{"F.TXT", 0, 0, Words(kFileSize, static_cast<unsigned>(i))}}, p, 6);
-        packs.push_back(std::move(p));
+    bool right = true;
+    for (int i = 0; i < kBigFiles; ++i) {
+        std::string data = Words(kBigFileSize, static_cast<unsigned>(i));
+        right = right && TestMachine::Slurp(out + "/FILE" + std::to_string(i) + ".TXT") == data;
+        all += data;
     }
-    for (auto _ : state) {
-        for (const auto& p : packs) {
-            std::vector<pack::Member> out;
-            if (pack::Unpack(p, out) != 0) return state.SkipWithError("unpack failed");
-            benchmark::DoNotOptimize(out);
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * kTotal);
+    right = right && TestMachine::Slurp(gzOut) == all;
+    double speed = t.Ours() > 0 ? t.Theirs() / t.Ours() : 0;
+    state.counters["unpack_ms"] = t.Ours() * 1e3;
+    state.counters["gzip_ms"] = t.Theirs() * 1e3;
+    state.counters["speed_vs_gzip"] = speed;
+    brv::bench::Verdict("20 MB directory, speed vs gzip -dc", speed, AtLeast, 0.8, !t.ok || !right);
 }
-BENCHMARK(BM_ReaderInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigDirectoryAgainstGzip)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Seconds per file of the utility at each count, for the linearity check.
+std::map<int, double> g_perFile;
+
+void BM_FilesPerDirectoryAgainstTar(benchmark::State& state) {
+    Fixture& f = Setup();
+    const int n = static_cast<int>(state.range(0));
+    const std::string what = "unpack of " + std::to_string(n) + " files in one directory vs tar -xzf";
+    if (!f.ok) return brv::bench::Failure(what, "set-up failed");
+    const std::string out = f.m.Host("E:\\OUT"), tarOut = f.scratch + "/tarout";
+    const std::string archive = f.scratch + "/n" + std::to_string(n) + ".tgz";
+    const int runs = n >= 10000 ? 3 : n >= 1000 ? 5 : 15;
+    brv::bench::Timings t;
+    for (auto _ : state) {
+        t = brv::bench::Interleave(
+            runs, [&] { Clear(out); }, [&] { return RunUnpack(CountDir(n) + "\\* E:\\OUT"); }, [&] { Clear(tarOut); },
+            [&] { return RunTar(archive, tarOut); });
+        state.SetIterationTime(t.Ours());
+    }
+    auto ours = Tree(out), theirs = Tree(tarOut);
+    bool right = ours.size() == static_cast<std::size_t>(n) && ours == theirs &&
+                 theirs == Tree(f.scratch + "/plain" + std::to_string(n));
+    state.counters["unpack_ms"] = t.Ours() * 1e3;
+    state.counters["tar_ms"] = t.Theirs() * 1e3;
+    state.counters["ratio"] = t.Ratio();
+    g_perFile[n] = t.Ours() / n;
+    brv::bench::Verdict(what, t.Ratio(), AtMost, 3.0, !t.ok || !right);
+    if (n == 10000 && g_perFile.count(1000)) {
+        double growth = g_perFile[10000] / g_perFile[1000];
+        state.counters["per_file_growth"] = growth;
+        brv::bench::Verdict("cost per file at 10,000 files vs at 1,000", growth, AtMost, 1.5);
+    }
+}
+BENCHMARK(BM_FilesPerDirectoryAgainstTar)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Removes the files of VYR directory `dir` and the directory through the kernel, as a program
+// on the machine would (a change made on the host instead makes a capped drive count afresh).
+void KernelClear(const std::string& dir) {
+    krn::HDir h = -1;
+    krn::FindEntry e;
+    std::vector<std::string> names;
+    if (krn::FindFirst(dir + "\\*", krn::attr::Hidden | krn::attr::System, h, e) == krn::err::Ok) {
+        do names.push_back(e.name);
+        while (krn::FindNext(h, e) == krn::err::Ok);
+        krn::FindClose(h);
+    }
+    for (const auto& n : names) krn::Delete(dir + "\\" + n);
+    krn::RemoveDir(dir);
+}
+
+void BM_CappedAgainstUncapped(benchmark::State& state) {
+    Fixture& f = Setup();
+    const char* what = "unpack into a capped drive of 15,500 files vs an uncapped one";
+    if (!f.ok) return brv::bench::Failure(what, "set-up failed");
+    const std::string capped = f.m.Host("F:\\OUT"), uncapped = f.m.Host("G:\\OUT");
+    brv::bench::Timings t;
+    for (auto _ : state) {
+        t = brv::bench::Interleave(
+            15, [&] { KernelClear("F:\\OUT"); }, [&] { return RunUnpack(CountDir(10) + "\\* F:\\OUT"); },
+            [&] { KernelClear("G:\\OUT"); }, [&] { return RunUnpack(CountDir(10) + "\\* G:\\OUT"); });
+        state.SetIterationTime(t.Ours());
+    }
+    auto plain = Tree(f.scratch + "/plain10");
+    bool right = Tree(capped) == plain && Tree(uncapped) == plain;
+    state.counters["capped_ms"] = t.Ours() * 1e3;
+    state.counters["uncapped_ms"] = t.Theirs() * 1e3;
+    state.counters["ratio"] = t.Ratio();
+    brv::bench::Verdict(what, t.Ratio(), AtMost, 1.2, !t.ok || !right);
+}
+BENCHMARK(BM_CappedAgainstUncapped)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The kit builder's developer kit in one directory, copied onto D:.
+struct Kit {
+    std::vector<std::string> dirs;   // VYR directories below D:\KIT that hold files ("" the root)
+    std::string archive;             // tar of every file the runs write
+    bool ok = false;
+};
+
+Kit& TheKit(Fixture& f) {
+    static Kit k = [&] {
+        Kit kit;
+        std::string media = f.scratch + "/media";
+        if (brv::bench::Run({brv::test::BuildProgram("mkkit"), media}) != 0) return kit;
+        std::string root = f.m.Host("D:\\KIT");
+        fs::copy(media + "/kit", root, fs::copy_options::recursive);
+        std::vector<std::string> dirs = {""};
+        for (auto& e : fs::recursive_directory_iterator(root))
+            if (e.is_directory()) dirs.push_back(fs::relative(e.path(), root).string());
+        for (auto& d : dirs) {
+            bool holdsFiles = false;
+            for (auto& e : fs::directory_iterator(root + (d.empty() ? "" : "/" + d))) holdsFiles |= e.is_regular_file();
+            if (!holdsFiles) continue;
+            std::string vyr = d;
+            for (auto& c : vyr)
+                if (c == '/') c = '\\';
+            kit.dirs.push_back(vyr);
+        }
+        kit.ok = true;
+        return kit;
+    }();
+    return k;
+}
+
+bool UnpackKit(const Kit& kit, const std::string& target) {
+    for (const auto& d : kit.dirs) {
+        std::string src = "D:\\KIT" + (d.empty() ? "" : "\\" + d) + "\\*";
+        std::string dst = target + (d.empty() ? "" : "\\" + d);
+        if (!RunUnpack(src + " " + dst)) return false;
+    }
+    return true;
+}
+
+void BM_WholeKitAgainstTar(benchmark::State& state) {
+    Fixture& f = Setup();
+    const char* what = "whole kit vs tar -xzf of the same files";
+    if (!f.ok) return brv::bench::Failure(what, "set-up failed");
+    Kit& kit = TheKit(f);
+    if (!kit.ok) return brv::bench::Failure(what, "the kit builder failed");
+    // The files the runs write, tarred for the other side.
+    const std::string ref = f.m.Host("E:\\KITREF"), out = f.m.Host("E:\\KIT"), tarOut = f.scratch + "/kittar";
+    const std::string archive = f.scratch + "/kit.tgz";
+    if (!UnpackKit(kit, "E:\\KITREF") || brv::bench::Run({"tar", "-czf", archive, "-C", ref, "."}) != 0)
+        return brv::bench::Failure(what, "the first unpack of the kit failed");
+    brv::bench::Timings t;
+    for (auto _ : state) {
+        t = brv::bench::Interleave(
+            9, [&] { Clear(out); }, [&] { return UnpackKit(kit, "E:\\KIT"); }, [&] { Clear(tarOut); },
+            [&] { return RunTar(archive, tarOut); });
+        state.SetIterationTime(t.Ours());
+    }
+    auto ours = Tree(out);
+    bool right = !ours.empty() && ours == Tree(tarOut) && ours == Tree(ref);
+    state.counters["unpack_runs"] = static_cast<double>(kit.dirs.size());
+    state.counters["files"] = static_cast<double>(ours.size());
+    state.counters["unpack_ms"] = t.Ours() * 1e3;
+    state.counters["tar_ms"] = t.Theirs() * 1e3;
+    state.counters["ratio"] = t.Ratio();
+    brv::bench::Verdict(what, t.Ratio(), AtMost, 1.5, !t.ok || !right);
+}
+BENCHMARK(BM_WholeKitAgainstTar)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "bench/support/sidebyside.h"
 #include "platform/window/gx.h"
 
 namespace {
@@ -134,6 +135,7 @@ void BM_SendAgainstCondVar(benchmark::State& state) {
     state.counters["send_ns"] = sendNs / (kRounds * static_cast<double>(state.iterations()));
     state.counters["condvar_ns"] = cvNs / (kRounds * static_cast<double>(state.iterations()));
     state.counters["ratio"] = cvNs > 0 ? sendNs / cvNs : 0;
+    brv::bench::Verdict("cross-thread send vs condition-variable ping-pong", state.counters["ratio"], brv::bench::AtMost, 3.0);
 }
 BENCHMARK(BM_SendAgainstCondVar)->Iterations(20);
 
@@ -173,6 +175,7 @@ void BM_IdleProgram(benchmark::State& state) {
         Post(frame, msg::Quit, 0, 0);
         ui.join();
         state.counters["cpu_percent"] = 100.0 * cpu / wall;
+        brv::bench::Verdict("idle program, CPU percent", 100.0 * cpu / wall, brv::bench::AtMost, 1.0);
         state.SetIterationTime(wall);
     }
 }

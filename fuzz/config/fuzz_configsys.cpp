@@ -46,7 +46,8 @@ bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::s
 
 brv::test::TestMachine& Machine() {
     static std::unique_ptr<brv::test::TestMachine> m = [] {
-        auto p = std::make_unique<brv::test::TestMachine>();
+        // On a memory file system: every input is written and read back several times.
+        auto p = std::make_unique<brv::test::TestMachine>(brv::test::TestMachine::MemoryParent());
         p->Open();
         std::strcpy(BootDrive, "C:");
         return p;

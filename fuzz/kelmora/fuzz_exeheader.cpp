@@ -13,7 +13,8 @@
 namespace {
 brv::test::TestMachine& Machine() {
     static brv::test::TestMachine* machine = [] {
-        auto* m = new brv::test::TestMachine;
+        // On a memory file system: every input is written to a file first.
+        auto* m = new brv::test::TestMachine(brv::test::TestMachine::MemoryParent());
         m->Open();
         return m;
     }();

@@ -141,16 +141,16 @@ gx::Reply InstanceProc(gx::Window h, gx::MessageId m, gx::Param param1, gx::Para
     return rc;
 }
 
-int HelpHook(gx::Anchor, std::uint32_t mode, gx::Window hwnd, std::uint32_t topic, std::uint32_t subtopic) {
+int HelpHook(gx::Anchor, std::uint32_t mode, gx::Window window, std::uint32_t topic, std::uint32_t subtopic) {
     gx::Window target{};
-    if (std::shared_ptr<Instance> in = Find(hwnd)) target = in->window;
-    if (!target) target = InstanceOf(hwnd);
+    if (std::shared_ptr<Instance> in = Find(window)) target = in->window;
+    if (!target) target = InstanceOf(window);
     if (!target) {
         std::lock_guard lk(gMu);
         if (gInstances.size() == 1) target = gInstances.begin()->first;
     }
     if (!target) return 0;
-    HookRequest r{mode, topic, subtopic, hwnd};
+    HookRequest r{mode, topic, subtopic, window};
     return gx::Send(target, kHookMsg, gx::PointerParam(&r), 0) ? 1 : 0;
 }
 

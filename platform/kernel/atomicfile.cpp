@@ -23,13 +23,26 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// The writer's process id in a temporary's name, or 0 when the name is none of ours.
+// Reads a decimal number without sign, blanks or leading zeros ("0" alone is one) of at most
+// ten digits from the front of `s`; answers the digits read, 0 when there is no such number.
+std::size_t Number(std::string_view s, unsigned long long& value) {
+    std::size_t n = 0;
+    value = 0;
+    while (n < s.size() && n < 10 && s[n] >= '0' && s[n] <= '9') value = value * 10 + static_cast<unsigned>(s[n++] - '0');
+    if (n == 0 || (n > 1 && s[0] == '0') || (n < s.size() && s[n] >= '0' && s[n] <= '9')) return 0;
+    return n;
+}
+
+// The writer's process id in a temporary's name, or 0 when the name is none of ours: exactly
+// ".~vyr<pid>.<n>", so that a user's file that merely looks like one is never taken for one.
 pid_t WriterOf(std::string_view name) {
-    if (!IsTempName(name)) return 0;
-    std::string rest(name.substr(kTempPrefix.size()));
-    char* end = nullptr;
-    long pid = std::strtol(rest.c_str(), &end, 10);
-    if (pid <= 0 || end == rest.c_str() || *end != '.') return 0;
+    if (!name.starts_with(kTempPrefix)) return 0;
+    name.remove_prefix(kTempPrefix.size());
+    unsigned long long pid = 0, counter = 0;
+    std::size_t n = Number(name, pid);
+    if (n == 0 || pid == 0 || pid > 0x7FFFFFFF || n >= name.size() || name[n] != '.') return 0;
+    name.remove_prefix(n + 1);
+    if (Number(name, counter) != name.size()) return 0;
     return static_cast<pid_t>(pid);
 }
 
@@ -51,11 +64,19 @@ int Errno() { return errno ? errno : EIO; }
 
 }  // namespace
 
-bool IsTempName(std::string_view name) { return name.starts_with(kTempPrefix); }
+bool IsTempName(std::string_view name) { return WriterOf(name) != 0; }
 
-void RemoveStaleTemps(const std::string& dir) {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
+namespace {
+
+// Removes the stale temporaries of the directory open as `dirFd` (any kind of handle).
+void RemoveStaleTempsAt(int dirFd) {
+    int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return;
+    }
     const pid_t self = ::getpid();
     while (dirent* e = ::readdir(d)) {
         pid_t pid = WriterOf(e->d_name);
@@ -63,10 +84,20 @@ void RemoveStaleTemps(const std::string& dir) {
         if (::kill(pid, 0) == 0 || errno != ESRCH) continue;   // its writer still runs
         if (::unlinkat(::dirfd(d), e->d_name, 0) != 0 && (errno == EISDIR || errno == EPERM)) {
             std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::path(dir) / e->d_name, ec);
+            // A whole tree: reached through the handle, so it is the one in this directory.
+            std::filesystem::remove_all("/proc/self/fd/" + std::to_string(::dirfd(d)) + "/" + e->d_name, ec);
         }
     }
     ::closedir(d);
+}
+
+}  // namespace
+
+void RemoveStaleTemps(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    RemoveStaleTempsAt(fd);
+    ::close(fd);
 }
 
 std::string TempBeside(const std::string& path) {
@@ -91,27 +122,46 @@ int WriteAll(int fd, std::string_view data) {
     return 0;
 }
 
-int ReplaceFile(const std::string& path, const FillFn& fill, Flush flush) {
-    const std::string dir = DirectoryOf(path);
-    std::string tmp = TempBeside(path);
+int ReplaceFileAt(int dirFd, const std::string& name, const FillFn& fill, Flush flush) {
+    RemoveStaleTempsAt(dirFd);
+    std::string tmp;
     int fd = -1;
     // A name can be taken only by a temporary left under this process id by an ended process.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        tmp = NextTempName("");
+        tmp.erase(0, 1);   // the bare name, without the directory's "/"
+        fd = ::openat(dirFd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST) break;
-        tmp = NextTempName(dir);
     }
     if (fd < 0) return Errno();
     int e = fill(fd);
     if (e == 0 && flush == Flush::Now && ::fsync(fd) != 0) e = Errno();
     if (::close(fd) != 0 && e == 0) e = Errno();
-    if (e == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) e = Errno();
+    if (e == 0 && ::renameat(dirFd, tmp.c_str(), dirFd, name.c_str()) != 0) e = Errno();
     if (e != 0) {
-        ::unlink(tmp.c_str());
+        ::unlinkat(dirFd, tmp.c_str(), 0);
         return e;
     }
-    if (flush == Flush::Now) FlushDirectory(dir);
+    if (flush == Flush::Now) {
+        // Once the rename is done the new file is the file, so a directory that cannot be
+        // flushed (some file systems refuse) does not fail the write.
+        int d = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (d >= 0) {
+            (void)::fsync(d);
+            ::close(d);
+        }
+    }
     return 0;
+}
+
+int ReplaceFile(const std::string& path, const FillFn& fill, Flush flush) {
+    const std::string dir = DirectoryOf(path);
+    const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    int dirFd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return Errno();
+    int e = ReplaceFileAt(dirFd, name, fill, flush);
+    ::close(dirFd);
+    return e;
 }
 
 int ReplaceFile(const std::string& path, std::string_view data, const FileLook& look, Flush flush) {

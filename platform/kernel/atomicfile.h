@@ -33,6 +33,11 @@ enum class Flush { Now, Later };
 // failure the temporary is removed and a file at `path` is as it was.
 int ReplaceFile(const std::string& path, const FillFn& fill, Flush flush = Flush::Now);
 
+// The same for the file `name` in the directory open as `dirFd` (an O_PATH handle will do):
+// the temporary, the rename and the flush all stay in that directory, however the path that
+// led to it changes meanwhile.
+int ReplaceFileAt(int dirFd, const std::string& name, const FillFn& fill, Flush flush = Flush::Now);
+
 // How ReplaceFile with contents makes the new file.
 struct FileLook {
     mode_t mode = 0;            // permission bits; 0: those of the file replaced, else 0666 less the umask
@@ -61,7 +66,8 @@ std::string TempBeside(const std::string& path);
 // Removes the temporaries in `dir` whose writer no longer runs: files and whole trees.
 void RemoveStaleTemps(const std::string& dir);
 
-// Whether a directory entry's name is one of these temporaries.
+// Whether a directory entry's name is one of these temporaries: exactly ".~vyr<pid>.<n>", pid
+// and n decimal without leading zeros, and no other name.
 bool IsTempName(std::string_view name);
 
 }  // namespace krn::host

@@ -118,8 +118,11 @@ Rc DeleteFile(std::string_view path) {
     } else if (ReadAttributes(r.hostPath, st) & attr::ReadOnly) {
         return err::AccessDenied;
     }
-    if (::unlink(r.hostPath.c_str()) != 0) return FromErrno(errno);
+    Fd dir;
+    if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
+    if (::unlinkat(dir.fd, r.leaf.c_str(), 0) != 0) return FromErrno(errno);
     DriveUsageChanged(r.drive, -static_cast<std::int64_t>(st.st_size));
+    DirectoryChanged(r.drive, r.relDir);
     return err::Ok;
 }
 
@@ -129,9 +132,9 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         std::uint32_t openFlags, std::uint32_t openMode) {
     h = kNoFile;
     actionTaken = 0;
-    std::uint32_t access = openMode & 0x7;
-    std::uint32_t share = openMode & 0x70;
-    if (access > mode::ReadWrite) return err::InvalidAccess;
+    std::uint32_t access = openMode & mode::kAccessMask;
+    std::uint32_t share = openMode & mode::kShareMask;
+    if (access != mode::ReadOnly && access != mode::WriteOnly && access != mode::ReadWrite) return err::InvalidAccess;
     if (share == 0) share = mode::DenyNone;
 
     if (openMode & mode::Volume) {
@@ -160,7 +163,7 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         struct stat st;
         if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
         if (S_ISDIR(st.st_mode)) return err::AccessDenied;
-        std::uint32_t existsAction = openFlags & 0x0F;
+        std::uint32_t existsAction = openFlags & open::kIfExistsMask;
         if (existsAction == open::FailIfExists) return err::OpenFailed;
         if (existsAction != open::OpenIfExists && existsAction != open::ReplaceIfExists) return err::InvalidParameter;
         bool replace = existsAction == open::ReplaceIfExists;
@@ -168,8 +171,10 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
             if (writes || replace) return err::AccessDenied;
         }
         if (replace && !writes) return err::AccessDenied;
-        fd = ::open(r.hostPath.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0 && writes && errno == EACCES) fd = ::open(r.hostPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        Fd dir;
+        if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
+        fd = ::openat(dir.fd, r.leaf.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && writes && errno == EACCES) fd = ::openat(dir.fd, r.leaf.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) return FromErrno(errno);
         Fd guard(fd);
         if (Rc rc = AcquireShare(fd, access, share)) return rc;
@@ -185,14 +190,18 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         }
         guard.release();
     } else {
-        if ((openFlags & 0xF0) != open::CreateIfNew) return err::FileNotFound;
+        if ((openFlags & open::kIfNewMask) != open::CreateIfNew) return err::FileNotFound;
         if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
+        if (Rc rc = RefuseTemporaryName(r)) return rc;
         if (!writes) return err::AccessDenied;
-        fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        Fd dir;
+        if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
+        fd = ::openat(dir.fd, r.leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) return FromErrno(errno);
         Fd guard(fd);
         if (Rc rc = AcquireShare(fd, access, share)) return rc;
         WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive);
+        FileCreated(r.drive, r.relDir);
         actionTaken = action::Created;
         guard.release();
     }
@@ -235,15 +244,15 @@ Rc Write(HFile h, const void* buffer, std::uint32_t length, std::uint32_t& actua
             off_t pos = ::lseek(h, 0, SEEK_CUR);
             std::uint64_t end = static_cast<std::uint64_t>(pos < 0 ? 0 : pos) + length;
             std::uint64_t growth = end > static_cast<std::uint64_t>(st.st_size) ? end - static_cast<std::uint64_t>(st.st_size) : 0;
-            if (growth)
-                if (Rc rc = CheckRoom(info.drive, growth)) return rc;
+            Reservation room;
+            if (Rc rc = ReserveRoom(info.drive, growth, room)) return rc;
             if (int e = host::WriteAll(h, std::string_view(static_cast<const char*>(buffer), length))) {
                 Rc rc = FromErrno(e);
                 // Take back a partial write, so that nothing half-written stays.
                 if (::ftruncate(h, st.st_size) == 0) ::lseek(h, pos, SEEK_SET);
                 return rc;
             }
-            DriveUsageChanged(info.drive, static_cast<std::int64_t>(growth));
+            room.Keep();
             bool first;
             {
                 std::lock_guard lock(g_writtenMutex);
@@ -291,14 +300,16 @@ Rc SetSize(HFile h, std::uint64_t size) {
     HandleInfo info;
     struct stat st;
     if (::fstat(h, &st) != 0) return FromErrno(errno);
+    const std::uint64_t old = static_cast<std::uint64_t>(st.st_size);
+    Reservation room;
     if (LookupHandle(h, info) && info.kernelFile) {
         if (info.access == mode::ReadOnly) return err::AccessDenied;
-        if (size > static_cast<std::uint64_t>(st.st_size))
-            if (Rc rc = CheckRoom(info.drive, size - static_cast<std::uint64_t>(st.st_size))) return rc;
+        if (size > old)
+            if (Rc rc = ReserveRoom(info.drive, size - old, room)) return rc;
     }
     if (::ftruncate(h, static_cast<off_t>(size)) != 0) return FromErrno(errno);
-    if (info.kernelFile)
-        DriveUsageChanged(info.drive, static_cast<std::int64_t>(size) - static_cast<std::int64_t>(st.st_size));
+    room.Keep();
+    if (info.kernelFile && size < old) DriveUsageChanged(info.drive, -static_cast<std::int64_t>(old - size));
     return err::Ok;
 }
 
@@ -343,6 +354,7 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
     if (Rc rc = ResolvePath(target, rt)) return rc;
     if (rt.isRoot) return err::AccessDenied;
     if (HasWildcards(PathName(rt.vyrPath))) return err::InvalidName;
+    if (Rc rc = RefuseTemporaryName(rt)) return rc;
     if (rt.exists && rt.hostPath == rs.hostPath) return err::AccessDenied;
 
     Fd in(::open(rs.hostPath.c_str(), O_RDONLY | O_CLOEXEC));
@@ -363,10 +375,15 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
         oldSize = static_cast<std::uint64_t>(ts.st_size);
     }
     std::uint64_t newSize = static_cast<std::uint64_t>(ss.st_size);
+    Reservation room;
     if (newSize > oldSize)
-        if (Rc rc = CheckRoom(rt.drive, newSize - oldSize)) return rc;
+        if (Rc rc = ReserveRoom(rt.drive, newSize - oldSize, room)) return rc;
 
-    int e = host::ReplaceFile(rt.hostPath, [&](int out) {
+    // The new file is made and renamed in the target's directory as opened from the drive's
+    // root, so a directory swapped for a link meanwhile cannot take the write out of the drive.
+    Fd dir;
+    if (Rc rc = OpenParentBeneath(rt, dir.fd)) return rc;
+    int e = host::ReplaceFileAt(dir.fd, rt.leaf, [&](int out) {
         if (int c = CopyData(in.fd, out)) return c;
         WriteAttributesFd(out, (attrs & ~attr::Directory) | attr::Archive);
         // Programs stay runnable: the copy keeps the source's permission bits.
@@ -376,7 +393,9 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
         return 0;
     });
     if (e != 0) return FromErrno(e);
-    DriveUsageChanged(rt.drive, static_cast<std::int64_t>(newSize) - static_cast<std::int64_t>(oldSize));
+    room.Keep();
+    if (newSize < oldSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(oldSize - newSize));
+    DirectoryChanged(rt.drive, rt.relDir);
     return err::Ok;
 }
 }  // namespace
@@ -396,6 +415,7 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
     if (Rc rc = ResolvePath(to, rt)) return rc;
     if (rf.drive != rt.drive) return err::NotSameDevice;
     if (HasWildcards(PathName(rt.vyrPath))) return err::InvalidName;
+    if (Rc rc = RefuseTemporaryName(rt)) return rc;
     // A rename that only changes the case of the name keeps the same object.
     bool sameObject = rt.exists && rt.hostPath == rf.hostPath;
     std::uint64_t replacedSize = 0;
@@ -415,11 +435,23 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
         if (fd.fd >= 0)
             if (Rc rc = CheckNotOpen(fd.fd)) return rc;
     }
-    std::string dest = rt.hostPath;
-    if (sameObject) dest = rf.hostPath.substr(0, rf.hostPath.rfind('/') + 1) + std::string(PathName(to));
-    if (::rename(rf.hostPath.c_str(), dest.c_str()) != 0) return FromErrno(errno);
+    // Both ends are reached from the drive's root without links; a case-only rename keeps the
+    // object's directory and takes the new name as given.
+    std::string destName = sameObject ? std::string(PathName(to)) : rt.leaf;
+    Fd fromDir, toDir;
+    if (Rc rc = OpenParentBeneath(rf, fromDir.fd)) return rc;
+    const bool oneDir = sameObject || rt.relDir == rf.relDir;
+    if (!oneDir)
+        if (Rc rc = OpenParentBeneath(rt, toDir.fd)) return rc;
+    if (::renameat(fromDir.fd, rf.leaf.c_str(), oneDir ? fromDir.fd : toDir.fd, destName.c_str()) != 0)
+        return FromErrno(errno);
     if (replacedSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(replacedSize));
-    InvalidatePathCache();
+    if (S_ISDIR(st.st_mode)) {
+        DirectoryMoved(rf.drive);
+    } else {
+        DirectoryChanged(rf.drive, rf.relDir);
+        if (!sameObject && rt.relDir != rf.relDir) DirectoryChanged(rt.drive, rt.relDir);
+    }
     return err::Ok;
 }
 
@@ -438,7 +470,12 @@ Rc CreateDir(std::string_view path) {
     if (Rc rc = ResolvePath(path, r)) return rc;
     if (r.exists || r.isRoot) return err::AccessDenied;
     if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
-    if (::mkdir(r.hostPath.c_str(), 0777) != 0) return FromErrno(errno);
+    if (Rc rc = RefuseTemporaryName(r)) return rc;
+    Fd dir;
+    if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
+    if (::mkdirat(dir.fd, r.leaf.c_str(), 0777) != 0) return FromErrno(errno);
+    DirectoryChanged(r.drive, r.relDir);
+    DirectoryChanged(r.drive, r.relDir.empty() ? r.leaf : r.relDir + "/" + r.leaf);
     return err::Ok;
 }
 
@@ -452,8 +489,11 @@ Rc RemoveDir(std::string_view path) {
     if (QueryCurrentDir(static_cast<std::uint32_t>(r.drive - 'A' + 1), cur) == err::Ok && !cur.empty() &&
         SameName(r.vyrPath.substr(3), cur))
         return err::CurrentDirectory;
-    if (::rmdir(r.hostPath.c_str()) != 0) return FromErrno(errno);
-    InvalidatePathCache();
+    Fd dir;
+    if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
+    if (::unlinkat(dir.fd, r.leaf.c_str(), AT_REMOVEDIR) != 0) return FromErrno(errno);
+    DirectoryChanged(r.drive, r.relDir);
+    DirectoryChanged(r.drive, r.relDir.empty() ? r.leaf : r.relDir + "/" + r.leaf);
     return err::Ok;
 }
 
@@ -502,7 +542,6 @@ Rc ReplaceModule(std::string_view module, std::string_view newModule, std::strin
     if (Rc rc = CopyOver(rm.vyrPath, rb.vyrPath, 0, false)) return rc;
     Rc rc = CopyOver(rn.vyrPath, rm.vyrPath, copy::Replace, true);
     if (rc != err::Ok) (void)DeleteFile(backup);
-    InvalidatePathCache();
     return rc;
 }
 
@@ -527,6 +566,7 @@ Rc WriteWholeFile(std::string_view path, std::string_view data) {
     if (Rc rc = ResolvePath(path, r)) return rc;
     if (r.isRoot) return err::AccessDenied;
     if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
+    if (Rc rc = RefuseTemporaryName(r)) return rc;
     std::uint32_t attrs = attr::Archive;
     std::uint64_t oldSize = 0;
     mode_t perms = 0;
@@ -542,16 +582,21 @@ Rc WriteWholeFile(std::string_view path, std::string_view data) {
         oldSize = static_cast<std::uint64_t>(st.st_size);
         perms = st.st_mode & 07777;
     }
+    Reservation room;
     if (data.size() > oldSize)
-        if (Rc rc = CheckRoom(r.drive, data.size() - oldSize)) return rc;
-    int e = host::ReplaceFile(r.hostPath, [&](int out) {
+        if (Rc rc = ReserveRoom(r.drive, data.size() - oldSize, room)) return rc;
+    Fd dir;   // the write stays in the directory opened from the drive's root (as for a copy)
+    if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
+    int e = host::ReplaceFileAt(dir.fd, r.leaf, [&](int out) {
         if (perms) ::fchmod(out, perms);
         if (int w = host::WriteAll(out, data)) return w;
         WriteAttributesFd(out, attrs & ~attr::Directory);
         return 0;
     });
     if (e != 0) return FromErrno(e);
-    DriveUsageChanged(r.drive, static_cast<std::int64_t>(data.size()) - static_cast<std::int64_t>(oldSize));
+    room.Keep();
+    if (data.size() < oldSize) DriveUsageChanged(r.drive, -static_cast<std::int64_t>(oldSize - data.size()));
+    DirectoryChanged(r.drive, r.relDir);
     return err::Ok;
 }
 

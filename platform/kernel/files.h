@@ -24,31 +24,36 @@ inline constexpr std::uint32_t Directory = 0x10;
 inline constexpr std::uint32_t Archive = 0x20;
 }  // namespace attr
 
-// Open flags: what to do when the file exists, and when it does not.
+// Open flags: what to do when the file exists (one of the first group) and when it does not
+// (one of the second), or-ed together.
 namespace open {
-inline constexpr std::uint32_t FailIfExists = 0x00;
-inline constexpr std::uint32_t OpenIfExists = 0x01;
-inline constexpr std::uint32_t ReplaceIfExists = 0x02;   // truncate
-inline constexpr std::uint32_t FailIfNew = 0x00;
-inline constexpr std::uint32_t CreateIfNew = 0x10;
+inline constexpr std::uint32_t FailIfExists = 0x0000;
+inline constexpr std::uint32_t OpenIfExists = 0x0100;
+inline constexpr std::uint32_t ReplaceIfExists = 0x0200;   // truncate
+inline constexpr std::uint32_t kIfExistsMask = 0x0F00;
+inline constexpr std::uint32_t FailIfNew = 0x0000;
+inline constexpr std::uint32_t CreateIfNew = 0x0001;
+inline constexpr std::uint32_t kIfNewMask = 0x000F;
 }  // namespace open
 
-// Open mode: access, sharing, and the direct volume open.
+// Open mode: one access, one sharing mode (none given: deny none), and the direct volume open.
 namespace mode {
 inline constexpr std::uint32_t ReadOnly = 0x0000;
-inline constexpr std::uint32_t WriteOnly = 0x0001;
-inline constexpr std::uint32_t ReadWrite = 0x0002;
-inline constexpr std::uint32_t DenyReadWrite = 0x0010;
-inline constexpr std::uint32_t DenyWrite = 0x0020;
-inline constexpr std::uint32_t DenyRead = 0x0030;
-inline constexpr std::uint32_t DenyNone = 0x0040;
-inline constexpr std::uint32_t Volume = 0x8000;   // open the drive "X:" itself, to test readiness
+inline constexpr std::uint32_t WriteOnly = 0x0002;
+inline constexpr std::uint32_t ReadWrite = 0x0003;
+inline constexpr std::uint32_t kAccessMask = 0x000F;
+inline constexpr std::uint32_t DenyNone = 0x0100;
+inline constexpr std::uint32_t DenyWrite = 0x0200;
+inline constexpr std::uint32_t DenyRead = 0x0400;
+inline constexpr std::uint32_t DenyReadWrite = 0x0600;
+inline constexpr std::uint32_t kShareMask = 0x0F00;
+inline constexpr std::uint32_t Volume = 0x10000;   // open the drive "X:" itself, to test readiness
 }  // namespace mode
 
 // Action taken by Open.
 namespace action {
-inline constexpr std::uint32_t Existed = 1;
-inline constexpr std::uint32_t Created = 2;
+inline constexpr std::uint32_t Created = 1;
+inline constexpr std::uint32_t Existed = 2;
 inline constexpr std::uint32_t Replaced = 3;
 }  // namespace action
 
@@ -106,6 +111,13 @@ Rc SetPathAttributes(std::string_view path, std::uint32_t attributes);
 // deny-write). The old contents are saved as `backup` first; the module's holders keep the old
 // contents, and the backup is held by nobody, so it can be deleted at once.
 Rc ReplaceModule(std::string_view module, std::string_view newModule, std::string_view backup);
+
+// Creates a new, empty file beside `target` (which need not exist) under a name the kernel
+// keeps for its own temporary files: searches never list it, programs cannot create such a
+// name themselves, and a later write in its directory removes it once its writer has ended
+// (killed in the middle, say). `path` receives its VYR path, for Move and ForceDelete. The file
+// is open write-only and deny-read-write, with `attributes` (archive added).
+Rc CreateTemporary(std::string_view target, std::uint32_t attributes, HFile& h, std::string& path);
 
 // Convenience for the platform and tests: whole-file read and atomic whole-file write
 // (written beside the target and renamed into place, keeping the target's attributes).

@@ -1,6 +1,7 @@
 // Kernel internals shared by its source files; not for programs.
 #pragma once
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/paths.h"
 
 namespace krn::internal {
 
@@ -43,14 +45,63 @@ Rc CheckNotOpen(int fd);
 // Answers SharingViolation when someone denies writing the file.
 Rc CheckWritable(int fd);
 
-// Size caps: bytes used on a drive's host directory (cached, refreshed when stale).
-std::uint64_t DriveBytesUsed(char drive, const std::string& hostRoot);
+// Size caps. Growth is reserved before it is written, so that writers at once never pass a
+// cap together; a reservation not kept is given back when it goes out of scope.
+struct Reservation {
+    char drive = 0;
+    std::uint64_t bytes = 0;
+    bool kept = false;
+    Reservation() = default;
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    Reservation& operator=(Reservation&& o) noexcept {
+        drive = o.drive;
+        bytes = o.bytes;
+        kept = o.kept;
+        o.bytes = 0;
+        return *this;
+    }
+    ~Reservation();
+    void Keep() { kept = true; }
+};
+// Answers DiskFull when growing the files of `drive` by `growth` bytes would pass its cap;
+// otherwise counts the growth as used, in `reservation`.
+Rc ReserveRoom(char drive, std::uint64_t growth, Reservation& reservation);
+// Counts a change of the bytes used that was not reserved (a file shrunk, replaced or removed).
 void DriveUsageChanged(char drive, std::int64_t delta);
+// The kernel created, removed or renamed a name in `relDir` (relative to the drive's root).
+void DirectoryChanged(char drive, const std::string& relDir);
+// The kernel created a file in `relDir` (its restamp waits for the next change of the record).
+void FileCreated(char drive, const std::string& relDir);
+// Called before the kernel changes anything on `drive` (see usage.cpp).
+void BeforeChange(char drive);
+// The kernel moved a directory with everything in it.
+void DirectoryMoved(char drive);
 // Free bytes a drive offers now: cap − used (or the medium size − used), at most the host's.
 Rc DriveFreeBytes(char drive, std::uint64_t& freeBytes);
-// Answers DiskFull when growing a file on `drive` by `growth` bytes would pass its cap.
-Rc CheckRoom(char drive, std::uint64_t growth);
 
+// The process's id, asked of the host once (a forked child asks again).
+pid_t ThisProcess();
+
+// Forgets the process's path caches (listings, the drives' root handles).
 void InvalidatePathCache();
+
+// InvalidName when the last component of `r` has the name of one of the kernel's temporary
+// files (see atomicfile.h): programs cannot create one, so that the clean-up never takes a file
+// of theirs.
+Rc RefuseTemporaryName(const ResolvedPath& r);
+
+// Opens the directory that holds `r`'s object (O_PATH), walking from the drive's root down
+// without following any symbolic link and without leaving the drive, so that an operation
+// made relative to it cannot be turned out of the drive by a host directory replaced with a
+// link after `r` was resolved. Answers AccessDenied when the tree no longer matches `r` in a
+// way that would lead out (a link where a directory was), PathNotFound when a directory is
+// gone. The caller closes `dirFd`.
+Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd);
+// Forgets the drives' root handles.
+void ForgetRootHandles();
+// Makes OpenParentBeneath walk one component at a time, as on a host without openat2
+// (`false`: use openat2 again where the host has it). For tests.
+void UseComponentWalk(bool walk);
 
 }  // namespace krn::internal

@@ -9,4 +9,5 @@
 #include "platform/kernel/search.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/kernel/threads.h"
+#include "platform/kernel/visible.h"
 #include "platform/kernel/volumes.h"

@@ -16,6 +16,7 @@
 
 #include "platform/kernel/atomicfile.h"
 #include "platform/kernel/internal.h"
+#include "platform/kernel/visible.h"
 
 namespace krn {
 
@@ -251,10 +252,19 @@ bool ParseMachineIni(std::string_view text, const std::string& machineDir, const
     return true;
 }
 
+namespace {
+// A value after its key's "=": one blank between, except before a value that begins with ';' or
+// '#', which would then read as a comment.
+std::string AfterEquals(std::string_view value) {
+    if (!value.empty() && (value[0] == ';' || value[0] == '#')) return std::string(value);
+    return " " + std::string(value);
+}
+}  // namespace
+
 std::string FormatMachineIni(const MachineConfig& m) {
     std::ostringstream o;
-    o << "; VYR machine\n[machine]\nboot = " << m.bootDrive << "\ndecimal = " << m.decimalSeparator
-      << "\npath = " << m.path << "\ncodepage = " << m.codepage << "\n";
+    o << "; VYR machine\n[machine]\nboot = " << m.bootDrive << "\ndecimal =" << AfterEquals(std::string(1, m.decimalSeparator))
+      << "\npath =" << AfterEquals(m.path) << "\ncodepage = " << m.codepage << "\n";
     for (const auto& d : m.drives) {
         o << "\n[drive " << d.letter << "]\n";
         if (d.removable) {
@@ -265,15 +275,15 @@ std::string FormatMachineIni(const MachineConfig& m) {
                 o << '\n';
             }
         } else {
-            o << "dir = " << RelativeTo(m.dir, d.hostDir) << "\n";
-            if (!d.label.empty()) o << "label = " << d.label << "\n";
+            o << "dir =" << AfterEquals(RelativeTo(m.dir, d.hostDir)) << "\n";
+            if (!d.label.empty()) o << "label =" << AfterEquals(d.label) << "\n";
             o << "serial = " << FormatSerial(d.serial) << "\n";
             if (d.cap) o << "cap = " << d.cap << "\n";
         }
     }
     for (const auto& md : m.media) {
-        o << "\n[medium " << md.name << "]\ndir = " << RelativeTo(m.dir, md.hostDir) << "\n";
-        if (!md.label.empty()) o << "label = " << md.label << "\n";
+        o << "\n[medium " << md.name << "]\ndir =" << AfterEquals(RelativeTo(m.dir, md.hostDir)) << "\n";
+        if (!md.label.empty()) o << "label =" << AfterEquals(md.label) << "\n";
         o << "serial = " << FormatSerial(md.serial) << "\n";
         if (md.size) o << "size = " << md.size << "\n";
     }
@@ -295,13 +305,17 @@ bool LoadMachine(const std::string& dirIn, std::string& error) {
     std::string file = dir + "/machine.ini";
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = file + ": cannot be read: " + std::strerror(errno);
+        error = VisibleText(file + ": cannot be read: " + std::strerror(errno));
         return false;
     }
     std::stringstream ss;
     ss << in.rdbuf();
     MachineConfig m;
-    if (!ParseMachineIni(ss.str(), dir, file, m, error)) return false;
+    if (!ParseMachineIni(ss.str(), dir, file, m, error)) {
+        // The message quotes the file's own bytes, which reach a terminal.
+        error = VisibleText(error);
+        return false;
+    }
     // Check once whether the host file system keeps extended attributes.
     std::string warning;
     const DriveConfig* boot = m.Drive(m.bootDrive);
@@ -314,8 +328,8 @@ bool LoadMachine(const std::string& dirIn, std::string& error) {
     }
     g_machine = std::move(m);
     g_machineOpen = true;
-    g_warning = warning;
-    if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", RunningProgramName().c_str(), warning.c_str());
+    g_warning = VisibleText(warning);
+    if (!g_warning.empty()) std::fprintf(stderr, "%s: %s\n", RunningProgramName().c_str(), g_warning.c_str());
     internal::ResetProcessState();
     return true;
 }

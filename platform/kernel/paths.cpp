@@ -16,19 +16,18 @@
 #include <vector>
 
 #include "platform/kernel/internal.h"
+#include "platform/kernel/listings.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/usage.h"
 
 namespace krn {
+
+using internal::ForgetListings;
+using internal::ForgetRootHandles;
 
 namespace {
 
 char Up(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-std::string LowerStr(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
 
 struct ProcessPaths {
     std::mutex mutex;
@@ -40,83 +39,13 @@ ProcessPaths& Paths() {
     return p;
 }
 
-// Listing of one host directory, folded for case-insensitive lookup.
-struct Listing {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    struct timespec mtime {};
-    bool settled = false;   // built well after the directory last changed
-    std::unordered_multimap<std::string, std::pair<std::string, unsigned char>> byLower;
-};
-
 struct Caches {
     std::mutex mutex;
-    std::unordered_map<std::string, Listing> listings;           // host dir -> listing
-    std::unordered_map<std::string, std::string> dirChains;      // root + "|" + VYR dir as given -> host dir
     std::unordered_map<std::string, std::string> realRoots;      // host root -> its real path
 };
 Caches& Cache() {
     static Caches c;
     return c;
-}
-
-// A listing stays valid while its directory keeps the same identity and change time. Host
-// file systems stamp directories with a coarse clock, so a listing built within a moment of the
-// last change could miss a later change in the same tick: such a listing is used once only.
-bool SameStamp(const Listing& l, const struct stat& st) {
-    return l.settled && l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
-           l.mtime.tv_nsec == st.st_mtim.tv_nsec;
-}
-
-bool Settled(const struct stat& st) {
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    long long ageNs = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
-    return ageNs > 100LL * 1000000LL;
-}
-
-// Finds `name` in host directory `dir` (whose stat is `dirSt`) case-insensitively.
-bool LookupInListing(const std::string& dir, const struct stat& dirSt, std::string_view name, std::string& stored,
-                     unsigned char& type) {
-    Caches& c = Cache();
-    std::lock_guard lock(c.mutex);
-    Listing& l = c.listings[dir];
-    if (!SameStamp(l, dirSt)) {
-        l.byLower.clear();
-        l.dev = dirSt.st_dev;
-        l.ino = dirSt.st_ino;
-        l.mtime = dirSt.st_mtim;
-        l.settled = Settled(dirSt);
-        DIR* d = ::opendir(dir.c_str());
-        if (!d) {
-            c.listings.erase(dir);
-            return false;
-        }
-        while (dirent* e = ::readdir(d)) {
-            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-            l.byLower.emplace(LowerStr(e->d_name), std::make_pair(std::string(e->d_name), e->d_type));
-        }
-        ::closedir(d);
-        if (c.listings.size() > 4096) {
-            // Keep the cache bounded; the entry for `dir` is rebuilt on its next use.
-            Listing keep = std::move(l);
-            c.listings.clear();
-            c.listings.emplace(dir, std::move(keep));
-        }
-    }
-    Listing& cur = c.listings[dir];
-    auto [b, e] = cur.byLower.equal_range(LowerStr(name));
-    if (b == e) return false;
-    // Several names differing only in case: exact first, else the first found.
-    for (auto it = b; it != e; ++it)
-        if (it->second.first == name) {
-            stored = it->second.first;
-            type = it->second.second;
-            return true;
-        }
-    stored = b->second.first;
-    type = b->second.second;
-    return true;
 }
 
 bool InsideRoot(const std::string& real, const std::string& root) {
@@ -137,16 +66,55 @@ std::string RealRoot(const std::string& hostRoot) {
     return real;
 }
 
-// Follows a symbolic link at `host`, refusing a target outside the drive.
-Rc FollowLink(const std::string& host, const std::string& realRoot, std::string& target) {
+// Follows the symbolic link `host` to the place it names, as a path relative to the drive's
+// root without links; refuses a target outside the drive and a dangling link (AccessDenied).
+Rc FollowLink(const std::string& host, const std::string& realRoot, std::string& rel) {
     char buf[PATH_MAX];
-    if (!::realpath(host.c_str(), buf)) {
-        // A dangling link: treat it as missing, but never outside the drive.
-        return err::AccessDenied;
-    }
-    if (!InsideRoot(buf, realRoot)) return err::AccessDenied;
-    target = buf;
+    if (!::realpath(host.c_str(), buf)) return err::AccessDenied;
+    std::string real = buf;
+    if (!InsideRoot(real, realRoot)) return err::AccessDenied;
+    rel = real.size() > realRoot.size() ? real.substr(realRoot.size() + 1) : std::string();
     return err::Ok;
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+    std::string r = dir;
+    r += '/';
+    r += name;
+    return r;
+}
+
+unsigned char TypeOf(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return DT_DIR;
+    if (S_ISLNK(st.st_mode)) return DT_LNK;
+    if (S_ISREG(st.st_mode)) return DT_REG;
+    return DT_UNKNOWN;
+}
+
+// One component looked up in host directory `dir`: the exact name first, with one stat and
+// no listing, so its cost does not depend on the directory's size; a case-insensitive match
+// from the directory's listing only when the exact name is missing. Answers whether a name
+// was found, with its stored form and type.
+enum class Lookup { Found, Missing, NotADirectory };
+Lookup FindComponent(const std::string& dir, std::string_view name, bool exactOnly, internal::ListedName& found) {
+    // A watched listing answers without asking the host.
+    if (!exactOnly) {
+        switch (internal::FindWatched(dir, name, found)) {
+        case internal::Watched::Found: return Lookup::Found;
+        case internal::Watched::Missing: return Lookup::Missing;
+        case internal::Watched::NotWatched: break;
+        }
+    }
+    struct stat st;
+    std::string host = Join(dir, name);
+    if (::lstat(host.c_str(), &st) == 0) {
+        found.stored = std::string(name);
+        found.type = TypeOf(st);
+        return Lookup::Found;
+    }
+    if (errno == ENOTDIR) return Lookup::NotADirectory;
+    if (exactOnly || errno != ENOENT) return Lookup::Missing;
+    return internal::FindListed(dir, name, found) ? Lookup::Found : Lookup::Missing;
 }
 
 bool ValidNameChar(unsigned char c) {
@@ -158,15 +126,16 @@ bool ValidNameChar(unsigned char c) {
 
 namespace internal {
 void InvalidatePathCache() {
+    ForgetListings();
+    ForgetRootHandles();
     Caches& c = Cache();
     std::lock_guard lock(c.mutex);
-    c.listings.clear();
-    c.dirChains.clear();
     c.realRoots.clear();
 }
 
 void ResetProcessState() {
     InvalidatePathCache();
+    ForgetCheckedRecords();
     ProcessPaths& p = Paths();
     std::lock_guard lock(p.mutex);
     p.currentDrive = 0;
@@ -258,16 +227,7 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
     char drive = full[0];
     std::string hostRoot;
     if (Rc rc = DriveHostDir(drive, hostRoot)) return rc;
-    struct stat rootSt {};
-    bool rootChecked = false;
-    auto checkRoot = [&]() -> Rc {
-        if (rootChecked) return err::Ok;
-        // A drive whose host directory vanished is not ready.
-        if (::stat(hostRoot.c_str(), &rootSt) != 0 || !S_ISDIR(rootSt.st_mode)) return err::NotReady;
-        rootChecked = true;
-        return err::Ok;
-    };
-    std::string realRoot = RealRoot(hostRoot);
+    const std::string realRoot = RealRoot(hostRoot);
 
     std::vector<std::string_view> comps;
     std::string_view rest = std::string_view(full).substr(3);
@@ -280,8 +240,11 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
 
     out = ResolvedPath{};
     out.drive = drive;
+    out.hostRoot = hostRoot;
     if (comps.empty()) {
-        if (Rc rc = checkRoot()) return rc;
+        // A drive whose host directory vanished is not ready.
+        struct stat st;
+        if (::stat(hostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return err::NotReady;
         out.vyrPath = full;
         out.hostPath = hostRoot;
         out.exists = true;
@@ -289,96 +252,65 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
         return err::Ok;
     }
 
-    // The directory part, from the chain cache when it still names a directory.
-    std::string dirHost = hostRoot;
-    std::string dirVyr = full.substr(0, 3);
-    std::string chainKey = hostRoot + "|" + std::string(full, 0, full.size() - comps.back().size());
-    std::string cachedVyr;
-    bool fromCache = false;
-    struct stat dirSt {};
-    {
-        Caches& c = Cache();
-        std::lock_guard lock(c.mutex);
-        auto it = c.dirChains.find(chainKey);
-        if (it != c.dirChains.end()) {
-            std::size_t bar = it->second.find('|');
-            dirHost = it->second.substr(0, bar);
-            cachedVyr = it->second.substr(bar + 1);
-            fromCache = true;
+    // Changes made since the last lookup, here or by other processes, reach the listings.
+    internal::CatchUpListings();
+    // Each component from the drive's root down, as a path relative to the root without
+    // symbolic links: a link is followed only to a place inside the drive, and replaced by it.
+    std::string rel;
+    std::string vyr = full.substr(0, 3);
+    auto hostOf = [&](const std::string& r) { return r.empty() ? hostRoot : hostRoot + "/" + r; };
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        const bool last = i + 1 == comps.size();
+        const std::string dir = hostOf(rel);
+        internal::ListedName found;
+        Lookup l = FindComponent(dir, comps[i], last && HasWildcards(comps[i]), found);
+        if (l == Lookup::NotADirectory) return err::PathNotFound;
+        if (l == Lookup::Missing) {
+            if (i == 0) {
+                struct stat st;
+                if (::stat(hostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return err::NotReady;
+            }
+            if (!last) return err::PathNotFound;
+            out.vyrPath = vyr + (vyr.size() > 3 ? "\\" : "") + std::string(comps[i]);
+            out.relDir = rel;
+            out.leaf = std::string(comps[i]);
+            out.hostPath = Join(dir, comps[i]);
+            out.exists = false;
+            return err::Ok;
         }
-    }
-    if (fromCache) {
-        if (::stat(dirHost.c_str(), &dirSt) == 0 && S_ISDIR(dirSt.st_mode)) {
-            dirVyr = cachedVyr;
-        } else {
-            fromCache = false;
-            dirHost = hostRoot;
-        }
-    }
-    if (!fromCache) {
-        if (Rc rc = checkRoot()) return rc;
-        dirSt = rootSt;
-        for (std::size_t i = 0; i + 1 < comps.size(); ++i) {
-            std::string name(comps[i]);
-            std::string candidate = dirHost + "/" + name;
+        unsigned char type = found.type;
+        if (type == DT_UNKNOWN) {
             struct stat st;
-            bool found = false;
-            if (::lstat(candidate.c_str(), &st) == 0) {
-                found = true;
+            if (::lstat(Join(dir, found.stored).c_str(), &st) != 0) {
+                if (!last) return err::PathNotFound;
+                type = DT_UNKNOWN;
             } else {
-                std::string stored;
-                unsigned char type;
-                if (LookupInListing(dirHost, dirSt, name, stored, type)) {
-                    name = stored;
-                    candidate = dirHost + "/" + name;
-                    found = ::lstat(candidate.c_str(), &st) == 0;
-                }
+                type = TypeOf(st);
+                internal::NoteListedType(dir, found.stored, type);
             }
-            if (!found) return err::PathNotFound;
-            if (S_ISLNK(st.st_mode)) {
-                std::string target;
-                if (Rc rc = FollowLink(candidate, realRoot, target)) return rc;
-                candidate = target;
-                if (::stat(candidate.c_str(), &st) != 0) return err::PathNotFound;
-            }
-            if (!S_ISDIR(st.st_mode)) return err::PathNotFound;
-            dirHost = candidate;
-            dirSt = st;
-            if (dirVyr.size() > 3) dirVyr += '\\';
-            dirVyr += name;
         }
-        Caches& c = Cache();
-        std::lock_guard lock(c.mutex);
-        if (c.dirChains.size() > 8192) c.dirChains.clear();
-        c.dirChains[chainKey] = dirHost + "|" + dirVyr;
+        if (vyr.size() > 3) vyr += '\\';
+        vyr += found.stored;
+        std::string next = rel.empty() ? found.stored : rel + "/" + found.stored;
+        if (type == DT_LNK) {
+            if (Rc rc = FollowLink(Join(dir, found.stored), realRoot, next)) return rc;
+            struct stat st;
+            if (::stat(hostOf(next).c_str(), &st) != 0) return last ? err::AccessDenied : err::PathNotFound;
+            type = TypeOf(st);
+        }
+        if (!last) {
+            if (type != DT_DIR) return err::PathNotFound;
+            rel = std::move(next);
+            continue;
+        }
+        std::size_t slash = next.rfind('/');
+        out.relDir = slash == std::string::npos ? std::string() : next.substr(0, slash);
+        out.leaf = slash == std::string::npos ? next : next.substr(slash + 1);
+        out.vyrPath = vyr;
+        out.hostPath = hostOf(next);
+        out.exists = true;
+        if (next.empty()) out.isRoot = true;   // a link to the drive's root
     }
-
-    // The last component: the listing prefers the exact name, then a case variant; a name the
-    // listing lacks is looked up on the host once more, as it may be newer than the listing.
-    std::string name(comps.back());
-    std::string candidate;
-    struct stat st {};
-    bool exists = false;
-    std::string stored;
-    unsigned char type = DT_UNKNOWN;
-    if (!HasWildcards(name) && LookupInListing(dirHost, dirSt, name, stored, type)) {
-        name = stored;
-        candidate = dirHost + "/" + name;
-        exists = true;
-        if (type == DT_LNK || type == DT_UNKNOWN) exists = ::lstat(candidate.c_str(), &st) == 0;
-        else st.st_mode = type == DT_DIR ? S_IFDIR : S_IFREG;
-    } else {
-        candidate = dirHost + "/" + name;
-        exists = ::lstat(candidate.c_str(), &st) == 0;
-    }
-    if (exists && S_ISLNK(st.st_mode)) {
-        std::string target;
-        if (Rc rc = FollowLink(candidate, realRoot, target)) return rc;
-        candidate = target;
-    }
-    out.vyrPath = dirVyr + (dirVyr.size() > 3 ? "\\" : "") + name;
-    out.hostPath = candidate;
-    out.exists = exists;
     return err::Ok;
 }
 

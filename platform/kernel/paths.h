@@ -13,6 +13,10 @@ struct ResolvedPath {
     char drive = 0;          // upper-case letter
     std::string vyrPath;     // full VYR path, "C:\DIR\File.txt", components as stored on disk
     std::string hostPath;    // host path; the last component may not exist yet
+    std::string hostRoot;    // the drive's host directory
+    std::string relDir;      // the directory that holds the object, relative to hostRoot and
+                             // without symbolic links ("" for the root itself)
+    std::string leaf;        // the object's name in that directory ("" for the root)
     bool exists = false;     // the host object at hostPath exists
     bool isRoot = false;     // the path is the drive's root
 };
@@ -24,9 +28,11 @@ struct ResolvedPath {
 Rc FullPath(std::string_view path, std::string& full);
 
 // Resolves `path` to its host path. Every component but the last must exist as a directory
-// (else PathNotFound); each is matched exactly first, then case-insensitively. The result never
-// lies outside the drive's host directory, also not through a symbolic link (AccessDenied).
-// An empty removable drive answers NotReady.
+// (else PathNotFound); each is matched exactly first, then case-insensitively (the exact name
+// costs one host lookup whatever the directory's size). The result never lies outside the
+// drive's host directory, also not through a symbolic link (AccessDenied): a link is followed
+// only to a place inside the drive, and the result names that place. Changes other processes
+// made to the directories are seen at once. An empty removable drive answers NotReady.
 Rc ResolvePath(std::string_view path, ResolvedPath& out);
 
 // Case-insensitive wildcard match: '*' any run of characters (dots included), '?' one character.

@@ -66,7 +66,7 @@ Rc FindFirst(std::string_view pattern, std::uint32_t attributes, HDir& handle, F
     while (dirent* de = ::readdir(d)) {
         const char* n = de->d_name;
         if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
-        if (host::IsTempName(n)) continue;   // the host writer's temporaries
+        if (host::IsTempName(n)) continue;   // the kernel's own temporary files
         if (!MatchWildcard(name, n)) continue;
         std::string host = rd.hostPath + "/" + n;
         struct stat st;

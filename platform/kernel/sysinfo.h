@@ -6,7 +6,7 @@
 
 namespace krn {
 
-inline constexpr std::uint32_t kSysBootDrive = 5;   // item number of the boot drive
+inline constexpr std::uint32_t kSysBootDrive = 1;   // item number of the boot drive
 
 // The system-information query: items `first` to `last` as 32-bit values into `buffer` of
 // `size` bytes. Only the boot-drive item is known (1 = A:).

@@ -6,13 +6,13 @@
 
 #include <atomic>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <unordered_map>
 
 #include "platform/kernel/internal.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/usage.h"
 
 namespace krn {
 
@@ -20,25 +20,6 @@ namespace {
 
 constexpr std::uint32_t kBytesPerSector = 512;
 std::atomic<bool> g_popups{true};
-
-struct Usage {
-    std::string root;
-    std::uint64_t used = 0;
-    bool valid = false;
-};
-std::mutex g_usageMutex;
-std::unordered_map<char, Usage> g_usage;
-
-std::uint64_t Walk(const std::string& root) {
-    std::uint64_t total = 0;
-    std::error_code ec;
-    for (std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::error_code e2;
-        if (it->is_regular_file(e2) && !it->is_symlink(e2)) total += it->file_size(e2);
-    }
-    return total;
-}
 
 // The limit a drive's contents may reach: its cap, or its medium's size; 0 when none.
 std::uint64_t Limit(char drive) {
@@ -71,29 +52,24 @@ char DriveOf(std::uint32_t drive) {
 
 namespace internal {
 
-std::uint64_t DriveBytesUsed(char drive, const std::string& hostRoot) {
-    {
-        std::lock_guard lock(g_usageMutex);
-        auto it = g_usage.find(drive);
-        if (it != g_usage.end() && it->second.valid && it->second.root == hostRoot) return it->second.used;
-    }
-    std::uint64_t used = Walk(hostRoot);
-    std::lock_guard lock(g_usageMutex);
-    g_usage[drive] = Usage{hostRoot, used, true};
-    return used;
-}
-
 void DriveUsageChanged(char drive, std::int64_t delta) {
-    std::lock_guard lock(g_usageMutex);
-    auto it = g_usage.find(drive);
-    if (it == g_usage.end() || !it->second.valid) return;
-    if (delta < 0 && static_cast<std::uint64_t>(-delta) > it->second.used) it->second.used = 0;
-    else it->second.used = static_cast<std::uint64_t>(static_cast<std::int64_t>(it->second.used) + delta);
+    if (delta && Limit(drive)) CountUsage(drive, delta);
 }
 
-void ForgetUsage(char drive) {
-    std::lock_guard lock(g_usageMutex);
-    g_usage.erase(drive);
+void DirectoryChanged(char drive, const std::string& relDir) {
+    if (Limit(drive)) RestampDirectory(drive, relDir);
+}
+
+void FileCreated(char drive, const std::string& relDir) {
+    if (Limit(drive)) RestampLater(drive, relDir);
+}
+
+void BeforeChange(char drive) {
+    if (Limit(drive)) CheckInUsage(drive);
+}
+
+void DirectoryMoved(char drive) {
+    if (Limit(drive)) ForgetUsageRecord(drive);
 }
 
 Rc DriveFreeBytes(char drive, std::uint64_t& freeBytes) {
@@ -105,27 +81,26 @@ Rc DriveFreeBytes(char drive, std::uint64_t& freeBytes) {
         freeBytes = host;
         return err::Ok;
     }
-    // Other processes may have written since: count afresh for each query.
-    ForgetUsage(drive);
-    std::uint64_t used = DriveBytesUsed(drive, root);
+    // Other processes' writes are in the record; changes made on the host are looked for.
+    std::uint64_t used = DriveBytesUsed(drive, true);
     std::uint64_t capFree = used >= limit ? 0 : limit - used;
     freeBytes = std::min(capFree, host);
     return err::Ok;
 }
 
-Rc CheckRoom(char drive, std::uint64_t growth) {
+Rc ReserveRoom(char drive, std::uint64_t growth, Reservation& reservation) {
+    reservation = Reservation{};
     std::uint64_t limit = Limit(drive);
-    if (!limit) return err::Ok;
-    std::string root;
-    if (Rc rc = DriveHostDir(drive, root)) return rc;
-    std::uint64_t used = DriveBytesUsed(drive, root);
-    if (used + growth > limit) {
-        // Recount once before refusing: others may have freed room.
-        ForgetUsage(drive);
-        used = DriveBytesUsed(drive, root);
-        if (used + growth > limit) return err::DiskFull;
-    }
+    if (!limit || !growth) return err::Ok;
+    // Before refusing, look once for room freed on the host.
+    if (!TryReserve(drive, growth, limit, false) && !TryReserve(drive, growth, limit, true)) return err::DiskFull;
+    reservation.drive = drive;
+    reservation.bytes = growth;
     return err::Ok;
+}
+
+Reservation::~Reservation() {
+    if (bytes && !kept) DriveUsageChanged(drive, -static_cast<std::int64_t>(bytes));
 }
 
 }  // namespace internal

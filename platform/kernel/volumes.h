@@ -8,7 +8,7 @@
 namespace krn {
 
 #pragma pack(push, 1)
-// Information level 1: allocation.
+// The answer of the allocation level.
 struct FsAllocation {
     std::uint32_t fileSystemId;
     std::uint32_t sectorsPerUnit;
@@ -16,7 +16,7 @@ struct FsAllocation {
     std::uint32_t unitsAvailable;
     std::uint16_t bytesPerSector;
 };
-// Information level 2: volume label.
+// The answer of the volume-label level.
 struct FsVolumeLabel {
     std::uint32_t serialNumber;
     std::uint8_t labelLength;
@@ -26,12 +26,13 @@ struct FsVolumeLabel {
 static_assert(sizeof(FsAllocation) == 18);
 static_assert(sizeof(FsVolumeLabel) == 69);
 
-inline constexpr std::uint32_t kFsAllocation = 1;
-inline constexpr std::uint32_t kFsVolumeLabel = 2;
+// Levels of the file-system information query.
+inline constexpr std::uint32_t kFsAllocation = 0x0100;    // an FsAllocation
+inline constexpr std::uint32_t kFsVolumeLabel = 0x0200;   // an FsVolumeLabel
 
-// The file-system information query: `drive` 1 = A: (0 = current drive), `level` 1 or 2, the
-// answer written into `buffer` of `size` bytes (BufferOverflow when too small). An empty
-// removable drive answers NotReady (21); an unknown drive InvalidDrive (15).
+// The file-system information query: `drive` 1 = A: (0 = current drive), `level` kFsAllocation
+// or kFsVolumeLabel, the answer written into `buffer` of `size` bytes (BufferOverflow when too
+// small). An empty removable drive answers NotReady (21); an unknown drive InvalidDrive (15).
 Rc VolumeStats(std::uint32_t drive, std::uint32_t level, void* buffer, std::uint32_t size);
 
 // Typed forms of the same queries.

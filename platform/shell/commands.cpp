@@ -9,6 +9,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/search.h"
+#include "platform/kernel/visible.h"
 #include "platform/kernel/volumes.h"
 #include "platform/shell/internal.h"
 #include "platform/shell/parse.h"
@@ -107,7 +108,7 @@ int Attrib(Output& out, const CommandLine& line) {
             if (!change) {
                 auto flag = [&](std::uint32_t bit, char c) { return (a & bit) ? c : ' '; };
                 out.Format("%c  %c%c%c  %s\r\n", flag(attr::Archive, 'A'), flag(attr::System, 'S'), flag(attr::Hidden, 'H'),
-                           flag(attr::ReadOnly, 'R'), f.path.c_str());
+                           flag(attr::ReadOnly, 'R'), krn::VisibleText(f.path).c_str());
                 continue;
             }
             std::uint32_t now = ((a & kBits) & ~clear) | set;
@@ -185,7 +186,7 @@ int Copy(Output& out, const CommandLine& line) {
     int result = 0;
     for (const auto& f : files) {
         std::string dest = intoDir ? JoinPath(targetFull, f.entry.name) : targetFull;
-        if (list) out.Line(f.path);
+        if (list) out.Line(krn::VisibleText(f.path));
         if (SameFile(f.path, dest)) {
             Say(out, msgno::OntoItself);
             result = static_cast<int>(err::AccessDenied);
@@ -337,17 +338,19 @@ int ListDirectory(Output& out, std::string_view name, bool all, bool bare) {
             ++fileCount;
             bytes += e.size;
         }
+        // Names come from the host, and a diskette can carry any bytes in them.
+        const std::string shown = krn::VisibleText(e.name);
         if (bare) {
-            out.Line(e.name);
+            out.Line(shown);
             continue;
         }
         unsigned year = 1980u + (e.dosDate >> 9), month = (e.dosDate >> 5) & 15u, day = e.dosDate & 31u;
         unsigned hour = e.dosTime >> 11, minute = (e.dosTime >> 5) & 63u;
         if (isDir)
-            out.Format("%04u-%02u-%02u  %02u:%02u    <DIR>         %s\r\n", year, month, day, hour, minute, e.name.c_str());
+            out.Format("%04u-%02u-%02u  %02u:%02u    <DIR>         %s\r\n", year, month, day, hour, minute, shown.c_str());
         else
             out.Format("%04u-%02u-%02u  %02u:%02u  %15llu  %s\r\n", year, month, day, hour, minute,
-                       static_cast<unsigned long long>(e.size), e.name.c_str());
+                       static_cast<unsigned long long>(e.size), shown.c_str());
     }
     if (!bare) {
         std::uint64_t freeBytes = 0;
@@ -444,7 +447,7 @@ int Cd(Output& out, const CommandLine& line) {
             ReportError(out, rc, arg);
             return static_cast<int>(rc);
         }
-        out.Format("%c:\\%s\r\n", static_cast<char>('A' + drive - 1), dir.c_str());
+        out.Format("%c:\\%s\r\n", static_cast<char>('A' + drive - 1), krn::VisibleText(dir).c_str());
         return 0;
     }
     if (IsSwitch(arg)) return BadParameter(out, arg);

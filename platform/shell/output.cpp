@@ -1,9 +1,12 @@
 // Command output, error lines and file searches shared by the commands.
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/visible.h"
 #include "platform/msgfile/msgfile.h"
 #include "platform/shell/internal.h"
 
@@ -41,10 +44,25 @@ const krn::msg::MessageFile* BuiltinMessages() {
     return file;
 }
 
+// The name, as stored on disk, of the file that the kernel's lookup finds for `full` (a name
+// without wildcards); NoMoreFiles when it finds none.
+krn::Rc FoundName(const std::string& full, std::string& name) {
+    krn::ResolvedPath r;
+    if (krn::Rc rc = krn::ResolvePath(full, r)) return rc;
+    if (!r.exists) return krn::err::NoMoreFiles;
+    name = std::string(krn::PathName(r.vyrPath));
+    return krn::err::Ok;
+}
+
 }  // namespace
 
 std::string MessageLine(std::uint32_t number, std::initializer_list<std::string_view> insertions) {
-    std::span<const std::string_view> ins(insertions.begin(), insertions.size());
+    // Insertions are names and labels from the host: shown with their control characters
+    // made visible.
+    std::vector<std::string> shown;
+    for (std::string_view i : insertions) shown.push_back(krn::VisibleText(i));
+    std::vector<std::string_view> views(shown.begin(), shown.end());
+    std::span<const std::string_view> ins(views.data(), views.size());
     krn::Rc rc = krn::err::Ok;
     std::string text = krn::MessageText(number, ins, krn::kSystemMessageFile, &rc);
     if (rc == krn::msgerr::FileUnreadable || rc == krn::msgerr::BadFormat) {
@@ -64,7 +82,7 @@ void ReportError(Output& out, krn::Rc rc, std::string_view name) {
         Say(out, msgno::NoDrive, {drive});
         return;
     }
-    if (!name.empty()) out.Line(name);
+    if (!name.empty()) out.Line(krn::VisibleText(name));
     Say(out, rc);
 }
 
@@ -91,16 +109,21 @@ krn::Rc ExpandFiles(std::string_view pattern, std::uint32_t mask, std::vector<Ma
     std::string dir(krn::PathDirectory(full));
     krn::ResolvedPath r;
     if (krn::ResolvePath(dir, r) == krn::err::Ok && r.exists) dir = r.vyrPath;
+    // A name without wildcards is the one file the kernel's name lookup finds, not every file
+    // whose name differs from it only in case.
+    std::string only;
+    if (!krn::HasWildcards(krn::PathName(full)))
+        if (krn::Rc rc = FoundName(full, only)) return rc;
     krn::HDir h = -1;
     krn::FindEntry e;
     krn::Rc rc = krn::FindFirst(full, mask, h, e);
     if (rc) return rc;
     // The entries for the directory itself and its parent are no files to act on.
     do
-        if (e.name != "." && e.name != "..") out.push_back(Match{JoinPath(dir, e.name), e});
+        if (e.name != "." && e.name != ".." && (only.empty() || e.name == only)) out.push_back(Match{JoinPath(dir, e.name), e});
     while (krn::FindNext(h, e) == krn::err::Ok);
     krn::FindClose(h);
-    return krn::err::Ok;
+    return !only.empty() && out.empty() ? krn::err::NoMoreFiles : krn::err::Ok;
 }
 
 std::string JoinPath(std::string_view dir, std::string_view name) {

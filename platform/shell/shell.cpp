@@ -8,6 +8,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/visible.h"
 #include "platform/shell/internal.h"
 #include "platform/shell/parse.h"
 
@@ -163,7 +164,7 @@ std::string Prompt() {
     std::string p;
     p += static_cast<char>('A' + drive - 1);
     p += ":\\";
-    p += dir;
+    p += krn::VisibleText(dir);
     p += '>';
     return p;
 }

@@ -167,15 +167,15 @@ Window FirstTabStopL(WindowRec* dlg) {
 
 using namespace detail;
 
-Reply DefaultDialogProc(Window hwnd, MessageId m, Param param1, Param param2) {
+Reply DefaultDialogProc(Window window, MessageId m, Param param1, Param param2) {
     switch (m) {
     case msg::InitDialog: return 0;
-    case msg::Command: DismissDialog(hwnd, Low16(param1)); return 0;
-    case msg::Close: Post(hwnd, msg::Command, dialogid::Cancel, MakeParam(source::Other, 0)); return 0;
+    case msg::Command: DismissDialog(window, Low16(param1)); return 0;
+    case msg::Close: Post(window, msg::Command, dialogid::Cancel, MakeParam(source::Other, 0)); return 0;
     case msg::Char:
-        if (DialogKey(hwnd, param1, param2)) return 1;
-        return FrameDefault(hwnd, m, param1, param2);
-    default: return FrameDefault(hwnd, m, param1, param2);
+        if (DialogKey(window, param1, param2)) return 1;
+        return FrameDefault(window, m, param1, param2);
+    default: return FrameDefault(window, m, param1, param2);
     }
 }
 

@@ -2,7 +2,7 @@
 // moving and sizing by keyboard.
 #include <algorithm>
 
-#include "platform/window/internal.h"
+#include "platform/window/look.h"
 
 namespace gx {
 namespace detail {
@@ -129,13 +129,13 @@ void LayoutFrameL(WindowRec* f) {
     ChangedL();
 }
 
-void RequestHelp(std::uint32_t mode, Window hwnd, std::uint32_t topic, std::uint32_t subtopic) {
+void RequestHelp(std::uint32_t mode, Window window, std::uint32_t topic, std::uint32_t subtopic) {
     HelpHook hook;
     {
         std::lock_guard lk(S().mu);
         hook = S().helpHook;
     }
-    if (hook) hook({}, mode, hwnd, topic, subtopic);
+    if (hook) hook({}, mode, window, topic, subtopic);
 }
 
 Reply FrameDefault(Window h, MessageId m, Param param1, Param param2) {
@@ -256,6 +256,74 @@ Reply FrameDefault(Window h, MessageId m, Param param1, Param param2) {
 }
 
 Reply FrameProc(Window h, MessageId m, Param param1, Param param2) { return FrameDefault(h, m, param1, param2); }
+
+void DrawFrame(FrameBuffer& fb, WindowRec* w, const CellRect& r, const CellRect& clip) {
+    const FrameState& f = *w->frame;
+    State& s = S();
+    bool active = s.active == w->h;
+    fb.Fill(r, Cell{U' ', kText, kFace, 0}, clip);
+    if (!HasBorder(f)) return;
+    std::uint8_t bfg = f.track ? col::Yellow : kText;
+    std::uint8_t bbg = f.track ? col::Red : kFace;
+    DrawBox(fb, r, (f.flags & frameflag::DialogBorder) ? kDouble : kSingle, bfg, bbg, clip);
+    if (!(f.flags & frameflag::TitleBar)) return;
+    // The title bar fills the top border row between the corners.
+    std::uint8_t tbg = active ? col::Blue : kFace;
+    std::uint8_t tfg = active ? col::BrightWhite : kText;
+    std::uint8_t tattr = active ? cattr::Bold : 0;
+    int c0 = r.c0 + 1, c1 = r.c1 - 1;
+    Window sys = WindowFromIDL(w->h, frameid::SystemMenu);
+    if (WindowRec* sw = FindL(sys); sw && (sw->style & style::Visible)) c0 = std::max(c0, ScreenCellsL(sw).c1);
+    for (int c = c0; c < c1; ++c) fb.Put(c, r.r0, U' ', tfg, tbg, tattr, clip);
+    int right = c1;
+    if (f.flags & frameflag::MaxButton) {
+        right -= 3;
+        fb.Text(right, r.r0, f.maximized ? "[↕]" : "[▲]", tfg, tbg, tattr, clip);
+    }
+    if (f.flags & frameflag::MinButton) {
+        right -= 3;
+        fb.Text(right, r.r0, "[▼]", tfg, tbg, tattr, clip);
+    }
+    std::string title = w->text;
+    int avail = right - c0 - 2;
+    if (avail > 0) {
+        std::u32string u = FromUtf8(title);
+        if (static_cast<int>(u.size()) > avail) u.resize(avail);
+        std::string t;
+        for (char32_t ch : u) t += ToUtf8(ch);
+        int width = static_cast<int>(u.size()) + 2;
+        int start = c0 + std::max(0, (right - c0 - width) / 2);
+        fb.Text(start, r.r0, " " + t + " ", tfg, tbg, tattr, clip);
+    }
+}
+
+void DrawMinimizedFrames(FrameBuffer& fb) {
+    // Minimized frames wait as small labels along the bottom of the desktop.
+    WindowRec* d = DesktopL();
+    if (!d) return;
+    int rows = fb.Rows();
+    int ic = 1;
+    for (Window h : d->children) {
+        WindowRec* w = FindL(h);
+        if (!w || !w->frame || !w->frame->minimized) continue;
+        std::string label = "[" + w->text + "]";
+        ic = fb.Text(ic, rows - 1, label, col::BrightWhite, col::Black, 0, fb.Whole()) + 1;
+    }
+}
+
+Window MinimizedFrameAtL(int c) {
+    WindowRec* d = DesktopL();
+    if (!d) return {};
+    int ic = 1;
+    for (Window t : d->children) {
+        WindowRec* w = FindL(t);
+        if (!w || !w->frame || !w->frame->minimized) continue;
+        int width = TextWidth("[" + w->text + "]");
+        if (c >= ic && c < ic + width) return t;
+        ic += width + 1;
+    }
+    return {};
+}
 
 }  // namespace detail
 

@@ -115,7 +115,6 @@ enum : MessageId {
     Destroy = 0x0102,
     Show = 0x0103,              // param1: 1 shown, 0 hidden
     Enable = 0x0104,            // param1: 1 enabled, 0 disabled
-    Move = 0x0105,
     Size = 0x0106,              // param1: old width, height  param2: new (Low16 / High16)
     AdjustPlacement = 0x0107,   // param1: Placement* about to be applied (may change it)
     Activate = 0x0108,          // param1: 1 active, 0 inactive; param2: the other window
@@ -282,12 +281,6 @@ enum : std::uint16_t {
 namespace style {
 inline constexpr std::uint32_t Visible = 0x01000000u;
 inline constexpr std::uint32_t Disabled = 0x02000000u;
-inline constexpr std::uint32_t ClipChildren = 0x04000000u;
-inline constexpr std::uint32_t ClipSiblings = 0x08000000u;
-inline constexpr std::uint32_t SaveBits = 0x10000000u;
-inline constexpr std::uint32_t SyncPaint = 0x20000000u;
-inline constexpr std::uint32_t Minimized = 0x00100000u;
-inline constexpr std::uint32_t Maximized = 0x00200000u;
 inline constexpr std::uint32_t Group = 0x00400000u;     // first control of a group
 inline constexpr std::uint32_t TabStop = 0x00800000u;   // reached by Tab in a dialog
 }  // namespace style
@@ -295,7 +288,6 @@ inline constexpr std::uint32_t TabStop = 0x00800000u;   // reached by Tab in a d
 // Class styles (RegisterWindowClass).
 namespace classstyle {
 inline constexpr std::uint32_t SizeRedraw = 0x0010;   // redrawn in full when resized
-inline constexpr std::uint32_t SyncPaint = 0x0020;
 }  // namespace classstyle
 
 // Frame flags: the frame controls and services of a frame (CreateFrame, dialog templates).
@@ -584,7 +576,6 @@ inline constexpr std::uint16_t Help = 0x0020;            // choosing it sends He
 namespace itemattr {
 inline constexpr std::uint16_t Checked = 0x0100;
 inline constexpr std::uint16_t Disabled = 0x0200;
-inline constexpr std::uint16_t Highlighted = 0x0400;
 }  // namespace itemattr
 struct MenuItem {
     std::uint16_t id;

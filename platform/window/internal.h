@@ -101,6 +101,8 @@ struct WindowRec {
     std::unique_ptr<FrameState> frame;
 };
 
+// A message (or a call) handed to another thread's queue. It lives on the sender's stack until
+// `done`; `wake` is the signal the sender waits on.
 struct SentMsg {
     Window window;
     MessageId id = 0;
@@ -148,8 +150,10 @@ struct State {
     std::unordered_map<Window, std::unique_ptr<WindowRec>> windows;
     std::uint32_t nextWindow = 0x100;
     std::map<std::string, std::unique_ptr<Class>> classes;
-    std::unordered_map<Queue, std::unique_ptr<QueueRec>> queues;
-    std::unordered_map<std::thread::id, QueueRec*> byThread;
+    // Queue records are shared: a thread waiting or handling a message keeps its queue's record
+    // alive even when the queue is destroyed meanwhile (by that very message, say).
+    std::unordered_map<Queue, std::shared_ptr<QueueRec>> queues;
+    std::unordered_map<std::thread::id, std::shared_ptr<QueueRec>> byThread;
     std::uint32_t nextQueue = 1;
     std::uint32_t nextAnchor = 1;
     Window focus{};
@@ -181,6 +185,7 @@ const ResourceModule* ModuleOrProgram(Module m);
 WindowRec* FindL(Window h);
 WindowRec* DesktopL();
 QueueRec* CurrentQueueL();
+std::shared_ptr<QueueRec> CurrentQueueRefL();   // the same, kept alive while the caller holds it
 void ChangedL();   // the screen must be drawn again
 Window TopLevelL(Window h);   // the child of the desktop that holds h
 Window WindowFromIDL(Window parent, std::uint32_t id);
@@ -227,6 +232,7 @@ void CloseMenuL();
 std::string ChooseMenuPath(Window frame, const std::vector<std::string>& path);
 
 // Screen geometry of windows, menus and lists, shared by drawing and hit testing.
+void ScreenOriginL(const WindowRec* w, int& x, int& y);   // the window's origin on the screen, pixels
 CellRect ScreenCellsL(const WindowRec* w);        // the window's own cells
 CellRect VisibleCellsL(const WindowRec* w);       // clipped to its parents
 struct MenuBox {
@@ -246,6 +252,13 @@ std::string PickComboEntry(Window combo, const std::string& entry);
 // Translates keys into accelerator commands for the frame that holds the message's window.
 void TranslateAccel(Message* q);
 
+// Control helpers.
+inline Window NotifyTargetL(const WindowRec* w) { return w->owner ? w->owner : w->parent; }   // where a control reports
+inline bool IsKeyDown(Param param1) { return !(Low16(param1) & keyflag::Release); }
+inline std::uint16_t VirtualKeyOf(Param param1, Param param2) {
+    return (Low16(param1) & keyflag::VirtualKey) ? High16(param2) : 0;
+}
+
 // Text helpers.
 std::string StripMnemonic(std::string_view text);   // "~Options" -> "Options"; cuts at a tab
 std::string ShortcutText(std::string_view text);     // the text after the tab
@@ -256,8 +269,11 @@ std::vector<std::string> WrapText(std::string_view text, int width);
 inline constexpr int kDuX = 2;   // pixels per horizontal dialog unit
 inline constexpr int kDuY = 2;
 
+// How often the display was started in this process (once at most).
+int DisplayStartsForTests();
+
 // Help requests.
-void RequestHelp(std::uint32_t mode, Window hwnd, std::uint32_t topic, std::uint32_t subtopic);
+void RequestHelp(std::uint32_t mode, Window window, std::uint32_t topic, std::uint32_t subtopic);
 
 // Internal messages (below the help range, not for programs).
 namespace imsg {

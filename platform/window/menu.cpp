@@ -1,10 +1,11 @@
-// Menus: menu bars, pull-downs and system menus; loading them from resources; keyboard and
-// pointer tracking.
+// The menu control: menu bars, pull-downs and system menus, tracked with the keyboard and the
+// pointer; the menu messages; how menus look and take clicks. Menus from resources and the
+// lookup of items are in menuitems.cpp.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "platform/window/internal.h"
+#include "platform/window/look.h"
 
 namespace gx {
 namespace detail {
@@ -186,94 +187,7 @@ Reply MenuKey(Window h, Param param1, Param param2) {
     return 1;
 }
 
-void ToItems(const MenuDef& def, std::size_t& i, int level, std::vector<MenuEntry>& out) {
-    while (i < def.items.size()) {
-        const MenuItemDef& d = def.items[i];
-        if (d.level < level) return;
-        if (d.level > level) {
-            // Deeper items without a parent at the level above: attach to the last item.
-            if (out.empty()) {
-                ++i;
-                continue;
-            }
-            ToItems(def, i, level + 1, out.back().sub);
-            if (!out.back().sub.empty()) out.back().style |= itemstyle::Submenu;
-            continue;
-        }
-        MenuEntry it;
-        it.id = d.id;
-        it.text = d.text ? d.text : "";
-        it.style = d.style ? d.style : (d.text ? itemstyle::Text : itemstyle::Separator);
-        it.attr = d.attribute;
-        out.push_back(std::move(it));
-        ++i;
-    }
-}
-
-bool FindPath(std::vector<MenuEntry>& items, const std::vector<std::string>& path, std::size_t at,
-              std::vector<int>& out, std::string& why) {
-    if (at >= path.size()) return true;
-    std::string want = StripMnemonic(path[at]);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        MenuEntry& it = items[i];
-        if (it.style & itemstyle::Separator) continue;
-        std::string have = StripMnemonic(it.text);
-        if ((it.style & itemstyle::Bitmap) && have.empty()) have = "System menu";
-        bool eq = have.size() == want.size() &&
-                  std::equal(have.begin(), have.end(), want.begin(), [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                  });
-        if (!eq) continue;
-        if (it.attr & itemattr::Disabled) {
-            why = "menu item \"" + want + "\" is disabled";
-            return false;
-        }
-        out.push_back(static_cast<int>(i));
-        if (at + 1 < path.size()) return FindPath(it.sub, path, at + 1, out, why);
-        if (!it.sub.empty()) {
-            why = "menu item \"" + want + "\" opens a submenu; name an item in it";
-            return false;
-        }
-        return true;
-    }
-    std::string all;
-    for (auto& it : items)
-        if (!(it.style & itemstyle::Separator)) all += (all.empty() ? "" : ", ") + ("\"" + StripMnemonic(it.text) + "\"");
-    why = "no menu item \"" + want + "\" (items: " + all + ")";
-    return false;
-}
-
 }  // namespace
-
-std::vector<MenuEntry> DefaultSystemMenu() {
-    auto item = [](std::uint16_t id, const char* text) {
-        MenuEntry it;
-        it.id = id;
-        it.text = text;
-        it.style = itemstyle::Text | itemstyle::SystemCommand;
-        return it;
-    };
-    MenuEntry sep;
-    sep.style = itemstyle::Separator;
-    return {item(syscmd::Restore, "~Restore"), item(syscmd::Move, "~Move\tAlt+F7"), item(syscmd::Size, "~Size\tAlt+F8"),
-            item(syscmd::Minimize, "Mi~nimize"), item(syscmd::Maximize, "Ma~ximize"), sep, item(syscmd::Close, "~Close\tAlt+F4")};
-}
-
-MenuEntry* FindMenuItem(std::vector<MenuEntry>& items, std::uint16_t id, bool deep) {
-    for (MenuEntry& it : items) {
-        if (it.id == id && !(it.style & itemstyle::Separator)) return &it;
-        if (deep)
-            if (MenuEntry* f = FindMenuItem(it.sub, id, true)) return f;
-    }
-    return nullptr;
-}
-
-bool MenuItemDisabledL(Window frame, std::uint16_t id) {
-    WindowRec* m = FindL(WindowFromIDL(frame, frameid::Menu));
-    if (!m || !m->menu) return false;
-    MenuEntry* it = FindMenuItem(m->menu->items, id, true);
-    return it && (it->attr & itemattr::Disabled);
-}
 
 void CloseMenuL() {
     if (WindowRec* w = FindL(S().menuTrack); w && w->menu) {
@@ -282,34 +196,6 @@ void CloseMenuL() {
     }
     S().menuTrack = {};
     ChangedL();
-}
-
-void BuildMenuFromDefL(WindowRec* menu, const MenuDef& def) {
-    std::size_t i = 0;
-    menu->menu->items.clear();
-    ToItems(def, i, 0, menu->menu->items);
-}
-
-std::string ChooseMenuPath(Window frame, const std::vector<std::string>& path) {
-    if (path.empty()) return "no menu item named";
-    std::lock_guard lk(S().mu);
-    Window menuH = WindowFromIDL(frame, frameid::Menu);
-    std::vector<std::string> p = path;
-    // "System menu" names the title-bar menu.
-    std::string first = StripMnemonic(p[0]);
-    std::transform(first.begin(), first.end(), first.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (first == "system menu") menuH = WindowFromIDL(frame, frameid::SystemMenu);
-    WindowRec* m = FindL(menuH);
-    if (!m || !m->menu) return "the window has no menu";
-    if (!VisibleL(m)) return "the menu is hidden";
-    std::vector<int> idx;
-    std::string why;
-    if (!FindPath(m->menu->items, p, 0, idx, why)) return why;
-    if (idx.size() > 4) return "menu path too deep";
-    Param packed = 0;
-    for (std::size_t i = 0; i < idx.size(); ++i) packed |= static_cast<Param>(idx[i] & 0xFF) << (8 * i);
-    PostInputL(menuH, imsg::MenuChoose, packed, idx.size());
-    return "";
 }
 
 Reply MenuProc(Window h, MessageId m, Param param1, Param param2) {
@@ -519,39 +405,143 @@ Reply MenuProc(Window h, MessageId m, Param param1, Param param2) {
     }
 }
 
+std::vector<std::pair<int, int>> BarItemColsL(WindowRec* menu, const CellRect& r) {
+    std::vector<std::pair<int, int>> out;
+    int c = r.c0 + 1;
+    for (const MenuEntry& it : menu->menu->items) {
+        int w = TextWidth(StripMnemonic(it.text)) + 2;
+        out.emplace_back(c, c + w);
+        c += w + 1;
+    }
+    return out;
+}
+
+std::vector<MenuBox> MenuBoxesL(WindowRec* menu) {
+    std::vector<MenuBox> out;
+    MenuState& m = *menu->menu;
+    if (!m.open || m.path.empty()) return out;
+    State& s = S();
+    int cols = s.screenW / kCellW, rows = s.screenH / kCellH;
+    CellRect r = ScreenCellsL(menu);
+    std::vector<MenuEntry>* items = &m.items;
+    int anchorC, anchorR;
+    if (menu->style & menustyle::TitleButton) {
+        anchorC = r.c0;
+        anchorR = r.r1;
+    } else {
+        auto bar = BarItemColsL(menu, r);
+        if (m.path[0] < 0 || m.path[0] >= static_cast<int>(bar.size())) return out;
+        anchorC = bar[m.path[0]].first;
+        anchorR = r.r1;
+    }
+    for (std::size_t level = 1; level < m.path.size(); ++level) {
+        int idx = m.path[level - 1];
+        if (idx < 0 || idx >= static_cast<int>(items->size())) break;
+        std::vector<MenuEntry>* sub = &(*items)[idx].sub;
+        if (sub->empty()) break;
+        int width = 0;
+        for (const MenuEntry& it : *sub) {
+            int w = TextWidth(StripMnemonic(it.text));
+            std::string sc = ShortcutText(it.text);
+            if (!sc.empty()) w += 3 + TextWidth(sc);
+            if (!it.sub.empty()) w += 2;
+            width = std::max(width, w);
+        }
+        width += 4;
+        int height = static_cast<int>(sub->size()) + 2;
+        int c0 = std::min(anchorC, cols - width);
+        c0 = std::max(0, c0);
+        int r0 = anchorR;
+        if (r0 + height > rows) r0 = std::max(0, rows - height);
+        MenuBox b;
+        b.box = CellRect{c0, r0, c0 + width, r0 + height};
+        b.items = sub;
+        b.level = static_cast<int>(level);
+        b.hot = m.path[level];
+        out.push_back(b);
+        items = sub;
+        anchorC = b.box.c1 - 1;
+        anchorR = b.box.r0 + 1 + std::max(0, b.hot);
+    }
+    return out;
+}
+
+void DrawMenuWindow(FrameBuffer& fb, WindowRec* w, const CellRect& r, const CellRect& clip) {
+    MenuState& m = *w->menu;
+    bool tracking = S().menuTrack == w->h && m.open;
+    CellRect cl = r.Intersect(clip);
+    if (w->style & menustyle::TitleButton) {
+        // The system menu: a button at the left of the title bar.
+        Window frame = w->parent;
+        bool active = S().active == frame;
+        std::uint8_t bg = tracking ? kHotBg : (active ? col::Blue : kFace);
+        std::uint8_t fg = tracking ? kText : (active ? col::BrightWhite : kText);
+        for (int c = r.c0; c < r.c1; ++c) fb.Put(c, r.r0, U' ', fg, bg, 0, cl);
+        fb.Text(r.c0, r.r0, "[≡]", fg, bg, cattr::Bold, cl);
+        return;
+    }
+    fb.Fill(r, Cell{U' ', kText, kFace, 0}, clip);
+    auto cols = BarItemColsL(w, r);
+    for (std::size_t i = 0; i < m.items.size() && i < cols.size(); ++i) {
+        const MenuEntry& it = m.items[i];
+        bool hot = tracking && !m.path.empty() && m.path[0] == static_cast<int>(i);
+        bool dis = (it.attr & itemattr::Disabled) != 0;
+        std::uint8_t bg = hot ? kHotBg : kFace;
+        std::uint8_t fg = dis ? kDisabled : kText;
+        std::uint8_t attr = dis ? cattr::Dim : 0;
+        for (int c = cols[i].first; c < cols[i].second; ++c) fb.Put(c, r.r0, U' ', fg, bg, attr, cl);
+        MnemonicText(fb, cols[i].first + 1, r.r0, CutAtTab(it.text), fg, bg, kMnemonic, attr, cl);
+    }
+}
+
+void DrawPulldown(FrameBuffer& fb, const MenuBox& b) {
+    CellRect all = fb.Whole();
+    fb.Fill(b.box, Cell{U' ', kText, kFace, 0}, all);
+    DrawBox(fb, b.box, kSingle, kText, kFace, all);
+    int inner0 = b.box.c0 + 1, inner1 = b.box.c1 - 1;
+    for (std::size_t i = 0; i < b.items->size(); ++i) {
+        const MenuEntry& it = (*b.items)[i];
+        int y = b.box.r0 + 1 + static_cast<int>(i);
+        if (it.style & itemstyle::Separator) {
+            fb.Put(b.box.c0, y, kSingle.lt, kText, kFace, 0, all);
+            for (int c = inner0; c < inner1; ++c) fb.Put(c, y, kSingle.h, kText, kFace, 0, all);
+            fb.Put(b.box.c1 - 1, y, kSingle.rt, kText, kFace, 0, all);
+            continue;
+        }
+        bool hot = b.hot == static_cast<int>(i);
+        bool dis = (it.attr & itemattr::Disabled) != 0;
+        std::uint8_t bg = hot ? kHotBg : kFace;
+        std::uint8_t fg = dis ? kDisabled : kText;
+        std::uint8_t attr = dis ? cattr::Dim : 0;
+        for (int c = inner0; c < inner1; ++c) fb.Put(c, y, U' ', fg, bg, attr, all);
+        if (it.attr & itemattr::Checked) fb.Put(inner0, y, U'√', fg, bg, attr, all);
+        std::string text = it.text;
+        if ((it.style & itemstyle::Bitmap) && text.empty()) text = "≡";
+        MnemonicText(fb, inner0 + 1, y, CutAtTab(text), fg, bg, kMnemonic, attr, all);
+        std::string sc = ShortcutText(it.text);
+        if (!sc.empty()) fb.Text(inner1 - 1 - TextWidth(sc), y, sc, fg, bg, attr, all);
+        if (!it.sub.empty()) fb.Put(inner1 - 1, y, U'►', fg, bg, attr, all);
+    }
+}
+
+bool MenuClickL(WindowRec* m, int c, int r, int x, int y) {
+    auto boxes = MenuBoxesL(m);
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+        if (!it->box.Contains(c, r)) continue;
+        int idx = r - it->box.r0 - 1;
+        if (idx >= 0 && idx < static_cast<int>(it->items->size()))
+            PostInputL(m->h, imsg::MenuHit, static_cast<Param>(it->level), static_cast<Param>(idx));
+        return true;
+    }
+    if (VisibleCellsL(m).Contains(c, r)) {
+        int ox, oy;
+        ScreenOriginL(m, ox, oy);
+        PostInputL(m->h, msg::ButtonDown, MakeParam(static_cast<std::uint16_t>(x - ox), static_cast<std::uint16_t>(y - oy)), 0);
+        return true;
+    }
+    CloseMenuL();   // a click elsewhere closes the menu and goes nowhere
+    return true;
+}
+
 }  // namespace detail
-
-using namespace detail;
-
-Window LoadMenu(Window frame, Module module, std::uint32_t id) {
-    const ResourceModule* mod = ModuleOrProgram(module);
-    if (!mod) return {};
-    const MenuDef* def = nullptr;
-    for (const MenuDef& d : mod->menus)
-        if (d.id == id) def = &d;
-    if (!def) return {};
-    Window menu = CreateWindow(frame, classname::Menu, "", style::Visible | menustyle::MenuBar, 0, 0, 0, 0, frame, kTop, frameid::Menu,
-                             nullptr, nullptr);
-    if (!menu) return {};
-    std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(menu);
-    if (!w) return {};
-    BuildMenuFromDefL(w, *def);
-    if (WindowRec* f = FindL(frame); f && f->frame) LayoutFrameL(f);
-    return menu;
-}
-
-bool EnableMenuItem(Window menu, std::uint16_t id, bool enable) {
-    if (!IsWindow({}, menu)) return false;
-    return Send(menu, menumsg::SetItemAttr, MakeParam(id, 1), MakeParam(itemattr::Disabled, enable ? 0 : itemattr::Disabled)) != 0;
-}
-
-bool IsMenuItemEnabled(Window menu, std::uint16_t id) {
-    std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(menu);
-    if (!w || !w->menu) return false;
-    MenuEntry* it = FindMenuItem(w->menu->items, id, true);
-    return it && !(it->attr & itemattr::Disabled);
-}
-
 }  // namespace gx

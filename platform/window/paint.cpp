@@ -40,39 +40,39 @@ int RoundDiv(int a, int b) {   // nearest, halves up, for any sign
 
 using namespace detail;
 
-bool Invalidate(Window hwnd, const Rect*, bool includeChildren) {
+bool Invalidate(Window window, const Rect*, bool includeChildren) {
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w) return false;
     w->invalid = true;
     if (includeChildren)
         for (auto& [h, o] : S().windows)
-            if (IsDescendantL(h, hwnd)) o->invalid = true;
+            if (IsDescendantL(h, window)) o->invalid = true;
     if (w->queue) w->queue->cv.notify_all();
     ChangedL();
     return true;
 }
 
-bool UpdateWindow(Window hwnd) {
+bool UpdateWindow(Window window) {
     bool due;
     {
         std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(hwnd);
+        WindowRec* w = FindL(window);
         if (!w) return false;
         due = w->invalid && w->cls && w->cls->kind == Kind::User;
         if (due) w->invalid = false;
     }
-    if (due) Send(hwnd, msg::Paint, 0, 0);
+    if (due) Send(window, msg::Paint, 0, 0);
     return true;
 }
 
-Canvas BeginPaint(Window hwnd, Canvas, Rect* prcl) {
+Canvas BeginPaint(Window window, Canvas, Rect* rect) {
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w) return {};
     w->invalid = false;
-    if (prcl) *prcl = Rect{0, 0, w->width, w->height};
-    return Canvas{hwnd.value};
+    if (rect) *rect = Rect{0, 0, w->width, w->height};
+    return Canvas{window.value};
 }
 
 bool EndPaint(Canvas canvas) {
@@ -82,9 +82,9 @@ bool EndPaint(Canvas canvas) {
     return true;
 }
 
-Canvas GetCanvas(Window hwnd) {
+Canvas GetCanvas(Window window) {
     std::lock_guard lk(S().mu);
-    return FindL(hwnd) ? Canvas{hwnd.value} : Canvas{};
+    return FindL(window) ? Canvas{window.value} : Canvas{};
 }
 
 bool ReleaseCanvas(Canvas canvas) {
@@ -232,10 +232,10 @@ bool GetTask(TaskEntry entry, TaskInfo* out) {
     return false;
 }
 
-TaskEntry TaskOf(Window hwnd) {
+TaskEntry TaskOf(Window window) {
     std::lock_guard lk(S().mu);
     for (auto& e : S().switches)
-        if (e.c.window == hwnd) return e.h;
+        if (e.c.window == window) return e.h;
     return {};
 }
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,11 +30,13 @@ WindowRec* FindL(Window h) {
 
 WindowRec* DesktopL() { return FindL(kDesktop); }
 
-QueueRec* CurrentQueueL() {
+std::shared_ptr<QueueRec> CurrentQueueRefL() {
     auto& m = S().byThread;
     auto it = m.find(std::this_thread::get_id());
     return it == m.end() ? nullptr : it->second;
 }
+
+QueueRec* CurrentQueueL() { return CurrentQueueRefL().get(); }
 
 void ChangedL() {
     State& s = S();
@@ -92,8 +95,6 @@ struct QueueGuard {
 };
 thread_local QueueGuard tlsQueueGuard;
 
-bool displayStarted = false;
-
 void DisplayExitRoutine(std::uint32_t) {
     std::unique_ptr<Display> d;
     {
@@ -116,9 +117,10 @@ bool MayRunHeadless(std::string_view askedDisplay, std::string_view scenario) {
 
 namespace {
 
-void StartDisplayOnce() {
-    if (displayStarted) return;
-    displayStarted = true;
+std::atomic<int> displayStarts{0};
+
+void StartDisplay() {
+    ++displayStarts;
     // Signals are taken by the kernel's signal thread; our display threads start after this,
     // so they inherit the blocked mask and the terminal is always given back.
     krn::InitExitList();
@@ -162,14 +164,28 @@ void StartDisplayOnce() {
     krn::AddExitRoutine(DisplayExitRoutine);
 }
 
+// The first Initialize of the process starts the display; threads initializing at the same
+// time wait until it runs.
+void StartDisplayOnce() {
+    static std::once_flag once;
+    std::call_once(once, StartDisplay);
+}
+
+}  // namespace
+
+int DisplayStartsForTests() { return displayStarts.load(); }
+
+namespace {
+
 bool Matches(const Message& q, Window filter, MessageId first, MessageId last) {
     if (filter && q.window != filter && !IsDescendantL(q.window, filter)) return false;
     if (first == 0 && last == 0) return true;
     return q.id >= first && q.id <= last;
 }
 
-// Handles one message sent from another thread, if any; the lock is released meanwhile.
-bool HandleOneSent(std::unique_lock<std::mutex>& lk, QueueRec* q) {
+// Handles one message sent from another thread, if any; the lock is released meanwhile. The
+// caller holds `q`, so the record outlives a handler that destroys the queue.
+bool HandleOneSent(std::unique_lock<std::mutex>& lk, const std::shared_ptr<QueueRec>& q) {
     if (q->sent.empty()) return false;
     SentMsg* s = q->sent.front();
     q->sent.pop_front();
@@ -203,7 +219,7 @@ Window FindInvalidL(QueueRec* q, Window filter) {
     return {};
 }
 
-bool RunHooks(QueueRec* q, Message* m) {
+bool RunHooks(const std::shared_ptr<QueueRec>& q, Message* m) {
     std::vector<InputHook> hooks;
     {
         std::lock_guard lk(S().mu);
@@ -219,13 +235,18 @@ bool RunHooks(QueueRec* q, Message* m) {
 // The common body of NextMessage and PollMessage.
 bool TakeMessage(Message* out, Window filter, MessageId first, MessageId last, bool wait, bool remove) {
     std::unique_lock lk(S().mu);
-    QueueRec* q = CurrentQueueL();
+    std::shared_ptr<QueueRec> q = CurrentQueueRefL();
     if (!q) {
         if (out) *out = Message{};
         return false;
     }
+    // A handler may destroy the queue; the loop then ends as for a thread without one.
+    auto gone = [&] { return CurrentQueueL() != q.get(); };
     for (;;) {
-        if (HandleOneSent(lk, q)) continue;
+        if (HandleOneSent(lk, q)) {
+            if (gone()) return false;
+            continue;
+        }
         auto it = std::find_if(q->posted.begin(), q->posted.end(),
                                [&](const Posted& p) { return Matches(p.q, filter, first, last); });
         if (it != q->posted.end()) {
@@ -235,7 +256,7 @@ bool TakeMessage(Message* out, Window filter, MessageId first, MessageId last, b
                 // focus as earlier keys move it.
                 Window t = KeyTargetL();
                 WindowRec* tw = FindL(t);
-                if (!tw || tw->queue != q) {
+                if (!tw || tw->queue != q.get()) {
                     q->posted.erase(it);
                     continue;
                 }
@@ -253,8 +274,7 @@ bool TakeMessage(Message* out, Window filter, MessageId first, MessageId last, b
             lk.unlock();
             if (!p.skipHook && RunHooks(q, &p.q)) {
                 lk.lock();
-                q = CurrentQueueL();
-                if (!q) return false;
+                if (gone()) return false;
                 continue;
             }
             TranslateAccel(&p.q);
@@ -262,7 +282,7 @@ bool TakeMessage(Message* out, Window filter, MessageId first, MessageId last, b
             return true;
         }
         // Paint comes when nothing is posted: windows that need it are marked, not queued.
-        if (Window pw = FindInvalidL(q, filter); pw && ((first == 0 && last == 0) || (msg::Paint >= first && msg::Paint <= last))) {
+        if (Window pw = FindInvalidL(q.get(), filter); pw && ((first == 0 && last == 0) || (msg::Paint >= first && msg::Paint <= last))) {
             *out = Message{pw, msg::Paint, 0, 0, NowMs(), {}};
             if (remove) FindL(pw)->invalid = false;
             return true;
@@ -271,7 +291,7 @@ bool TakeMessage(Message* out, Window filter, MessageId first, MessageId last, b
         std::chrono::steady_clock::time_point next = std::chrono::steady_clock::time_point::max();
         for (Timer& t : S().timers) {
             WindowRec* w = FindL(t.window);
-            if (!w || w->queue != q) continue;
+            if (!w || w->queue != q.get()) continue;
             if (filter && !IsDescendantL(t.window, filter)) continue;
             if (t.due <= now) {
                 *out = Message{t.window, msg::Timer, t.id, 0, NowMs(), {}};
@@ -288,9 +308,32 @@ bool TakeMessage(Message* out, Window filter, MessageId first, MessageId last, b
         else
             q->cv.wait_until(lk, next);
         q->waiting = false;
-        q = CurrentQueueL();
-        if (!q) return false;
+        if (gone()) return false;
     }
+}
+
+// Hands `s` to the queue of another thread and waits until it has been handled there (or
+// that queue went away). Messages sent to this thread meanwhile are handled, so that two
+// threads sending to each other never lock up. This thread's own queue may be destroyed by
+// one of them: the record stays alive until the wait is over, so the answer still finds the
+// signal it waits on.
+Reply SendToOtherThread(std::unique_lock<std::mutex>& lk, QueueRec* target, SentMsg& s) {
+    std::shared_ptr<QueueRec> me = CurrentQueueRefL();
+    std::condition_variable own;
+    s.wake = me ? &me->cv : &own;
+    target->sent.push_back(&s);
+    target->cv.notify_all();
+    while (!s.done) {
+        if (me && HandleOneSent(lk, me)) continue;
+        s.wake->wait(lk);
+    }
+    return s.result;
+}
+
+// Whether a window's messages are handled by the calling thread (or by nobody, for a window
+// without a queue): then a send calls its procedure directly.
+bool HandledHereL(const WindowRec* w) {
+    return !w->queue || w->queue->tid == std::this_thread::get_id();
 }
 
 }  // namespace
@@ -310,32 +353,14 @@ Reply RunOnOwner(Window h, std::function<Reply()> fn) {
     std::unique_lock lk(S().mu);
     WindowRec* w = FindL(h);
     if (!w) return 0;
-    QueueRec* target = w->queue;
-    QueueRec* me = CurrentQueueL();
-    if (!target || target == me || target->tid == std::this_thread::get_id()) {
+    if (HandledHereL(w)) {
         lk.unlock();
         return fn();
     }
     SentMsg s;
     s.window = h;
     s.call = std::move(fn);
-    std::condition_variable local;
-    s.wake = me ? &me->cv : &local;
-    target->sent.push_back(&s);
-    target->cv.notify_all();
-    while (!s.done) {
-        if (me && HandleOneSent(lk, me)) {
-            me = CurrentQueueL();
-            continue;
-        }
-        s.wake->wait(lk);
-        me = CurrentQueueL();
-        if (!me && s.wake != &local) {
-            // Our own queue went away while waiting; keep waiting on a private signal.
-            s.wake = &local;
-        }
-    }
-    return s.result;
+    return SendToOtherThread(lk, w->queue, s);
 }
 
 Window KeyTargetL() {
@@ -382,9 +407,9 @@ bool Terminate(Anchor anchor) {
     return true;
 }
 
-Anchor AnchorOf(Window hwnd) {
+Anchor AnchorOf(Window window) {
     std::lock_guard lk(S().mu);
-    return FindL(hwnd) ? tlsHab : Anchor{};
+    return FindL(window) ? tlsHab : Anchor{};
 }
 
 Queue CreateQueue(Anchor anchor, std::int32_t) {
@@ -392,21 +417,21 @@ Queue CreateQueue(Anchor anchor, std::int32_t) {
     std::lock_guard lk(S().mu);
     if (!DesktopL()) RegisterBuiltinClassesL();
     if (QueueRec* q = CurrentQueueL()) return q->h;
-    auto q = std::make_unique<QueueRec>();
+    auto q = std::make_shared<QueueRec>();
     q->h = Queue{S().nextQueue++};
     q->tid = std::this_thread::get_id();
     QueueRec* raw = q.get();
+    S().byThread[raw->tid] = q;
     S().queues[q->h] = std::move(q);
-    S().byThread[raw->tid] = raw;
     tlsQueueGuard.h = raw->h;
     return raw->h;
 }
 
-bool DestroyQueue(Queue hmq) {
+bool DestroyQueue(Queue queue) {
     std::vector<Window> mine;
     {
         std::lock_guard lk(S().mu);
-        auto it = S().queues.find(hmq);
+        auto it = S().queues.find(queue);
         if (it == S().queues.end()) return false;
         if (it->second->tid != std::this_thread::get_id()) return false;
         for (auto& [h, w] : S().windows)
@@ -414,7 +439,7 @@ bool DestroyQueue(Queue hmq) {
     }
     for (Window h : mine) DestroyWindow(h);
     std::lock_guard lk(S().mu);
-    auto it = S().queues.find(hmq);
+    auto it = S().queues.find(queue);
     if (it == S().queues.end()) return false;
     QueueRec* q = it->second.get();
     // Windows still left (children whose parents are not ours) lose their queue.
@@ -423,7 +448,7 @@ bool DestroyQueue(Queue hmq) {
     AbandonSentL(q);
     S().byThread.erase(q->tid);
     S().queues.erase(it);
-    if (tlsQueueGuard.h == hmq) tlsQueueGuard.h = {};
+    if (tlsQueueGuard.h == queue) tlsQueueGuard.h = {};
     S().idle.notify_all();
     return true;
 }
@@ -434,18 +459,18 @@ Queue CurrentQueue() {
     return q ? q->h : Queue{};
 }
 
-bool NextMessage(Anchor, Message* pqmsg, Window hwndFilter, MessageId first, MessageId last) {
-    if (!pqmsg) return false;
-    if (!TakeMessage(pqmsg, hwndFilter, first, last, true, true)) {
-        *pqmsg = Message{{}, msg::Quit, 0, 0, NowMs(), {}};
+bool NextMessage(Anchor, Message* message, Window filter, MessageId first, MessageId last) {
+    if (!message) return false;
+    if (!TakeMessage(message, filter, first, last, true, true)) {
+        *message = Message{{}, msg::Quit, 0, 0, NowMs(), {}};
         return false;
     }
-    return pqmsg->id != msg::Quit;
+    return message->id != msg::Quit;
 }
 
-bool PollMessage(Anchor, Message* pqmsg, Window hwndFilter, MessageId first, MessageId last, bool remove) {
-    if (!pqmsg) return false;
-    return TakeMessage(pqmsg, hwndFilter, first, last, false, remove);
+bool PollMessage(Anchor, Message* message, Window filter, MessageId first, MessageId last, bool remove) {
+    if (!message) return false;
+    return TakeMessage(message, filter, first, last, false, remove);
 }
 
 Reply Dispatch(Anchor, Message* q) {
@@ -453,20 +478,20 @@ Reply Dispatch(Anchor, Message* q) {
     return CallProc(q->window, q->id, q->param1, q->param2);
 }
 
-bool Post(Window hwnd, MessageId m, Param param1, Param param2) {
+bool Post(Window window, MessageId m, Param param1, Param param2) {
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w || !w->queue) return false;
     Posted p;
-    p.q = Message{hwnd, m, param1, param2, NowMs(), {}};
+    p.q = Message{window, m, param1, param2, NowMs(), {}};
     w->queue->posted.push_back(p);
     w->queue->cv.notify_all();
     return true;
 }
 
-bool PostToQueue(Queue hmq, MessageId m, Param param1, Param param2) {
+bool PostToQueue(Queue queue, MessageId m, Param param1, Param param2) {
     std::lock_guard lk(S().mu);
-    auto it = S().queues.find(hmq);
+    auto it = S().queues.find(queue);
     if (it == S().queues.end()) return false;
     Posted p;
     p.q = Message{{}, m, param1, param2, NowMs(), {}};
@@ -475,39 +500,21 @@ bool PostToQueue(Queue hmq, MessageId m, Param param1, Param param2) {
     return true;
 }
 
-Reply Send(Window hwnd, MessageId m, Param param1, Param param2) {
+Reply Send(Window window, MessageId m, Param param1, Param param2) {
     std::unique_lock lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w) return 0;
-    QueueRec* target = w->queue;
-    QueueRec* me = CurrentQueueL();
-    if (!target || target == me) {
+    if (HandledHereL(w)) {
         WindowProc proc = w->proc;
         lk.unlock();
-        return proc ? proc(hwnd, m, param1, param2) : 0;
+        return proc ? proc(window, m, param1, param2) : 0;
     }
     SentMsg s;
-    s.window = hwnd;
+    s.window = window;
     s.id = m;
     s.param1 = param1;
     s.param2 = param2;
-    std::condition_variable local;
-    s.wake = me ? &me->cv : &local;
-    target->sent.push_back(&s);
-    target->cv.notify_all();
-    while (!s.done) {
-        // While we wait, messages sent to us are handled, so two threads sending to each
-        // other never lock up.
-        if (me && HandleOneSent(lk, me)) {
-            me = CurrentQueueL();
-            if (!me) s.wake = &local;
-            continue;
-        }
-        s.wake->wait(lk);
-        me = CurrentQueueL();
-        if (!me) s.wake = &local;
-    }
-    return s.result;
+    return SendToOtherThread(lk, w->queue, s);
 }
 
 bool HandlingSent(Anchor) {
@@ -516,26 +523,26 @@ bool HandlingSent(Anchor) {
     return q && q->inSend > 0;
 }
 
-// The queue `hmq`, or the calling thread's own for 0; nullptr when there is none.
-static QueueRec* QueueOrCurrentL(Queue hmq) {
-    if (!hmq) return CurrentQueueL();
-    auto it = S().queues.find(hmq);
+// The queue `queue`, or the calling thread's own for 0; nullptr when there is none.
+static QueueRec* QueueOrCurrentL(Queue queue) {
+    if (!queue) return CurrentQueueL();
+    auto it = S().queues.find(queue);
     return it == S().queues.end() ? nullptr : it->second.get();
 }
 
-bool AddHook(Anchor, Queue hmq, std::uint32_t type, InputHook hook) {
+bool AddHook(Anchor, Queue queue, std::uint32_t type, InputHook hook) {
     if (type != hook::Input || !hook) return false;
     std::lock_guard lk(S().mu);
-    QueueRec* q = QueueOrCurrentL(hmq);
+    QueueRec* q = QueueOrCurrentL(queue);
     if (!q) return false;
     q->hooks.push_back(hook);
     return true;
 }
 
-bool RemoveHook(Anchor, Queue hmq, std::uint32_t type, InputHook hook) {
+bool RemoveHook(Anchor, Queue queue, std::uint32_t type, InputHook hook) {
     if (type != hook::Input) return false;
     std::lock_guard lk(S().mu);
-    QueueRec* q = QueueOrCurrentL(hmq);
+    QueueRec* q = QueueOrCurrentL(queue);
     if (!q) return false;
     auto it = std::find(q->hooks.begin(), q->hooks.end(), hook);
     if (it == q->hooks.end()) return false;
@@ -548,28 +555,28 @@ void SetHelpHook(Anchor, HelpHook hook) {
     S().helpHook = hook;
 }
 
-bool StartTimer(Anchor, Window hwnd, std::uint32_t id, std::uint32_t ms) {
+bool StartTimer(Anchor, Window window, std::uint32_t id, std::uint32_t ms) {
     if (ms == 0) ms = 1;
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w || !w->queue) return false;
     auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (Timer& t : S().timers)
-        if (t.window == hwnd && t.id == id) {
+        if (t.window == window && t.id == id) {
             t.ms = ms;
             t.due = due;
             w->queue->cv.notify_all();
             return true;
         }
-    S().timers.push_back(Timer{hwnd, id, ms, due});
+    S().timers.push_back(Timer{window, id, ms, due});
     w->queue->cv.notify_all();
     return true;
 }
 
-bool StopTimer(Anchor, Window hwnd, std::uint32_t id) {
+bool StopTimer(Anchor, Window window, std::uint32_t id) {
     std::lock_guard lk(S().mu);
     auto& t = S().timers;
-    auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.window == hwnd && x.id == id; });
+    auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.window == window && x.id == id; });
     if (it == t.end()) return false;
     t.erase(it);
     return true;

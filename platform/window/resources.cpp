@@ -133,28 +133,28 @@ KeyTable LoadKeyTable(Anchor, Module module, std::uint32_t id) {
     return {};
 }
 
-bool DestroyKeyTable(KeyTable haccel) {
+bool DestroyKeyTable(KeyTable table) {
     std::lock_guard lk(S().mu);
-    if (!S().accels.erase(haccel)) return false;
+    if (!S().accels.erase(table)) return false;
     for (auto& [h, w] : S().windows)
-        if (w->frame && w->frame->accel == haccel) w->frame->accel = {};
+        if (w->frame && w->frame->accel == table) w->frame->accel = {};
     for (auto& [h, q] : S().queues)
-        if (q->accel == haccel) q->accel = {};
+        if (q->accel == table) q->accel = {};
     return true;
 }
 
-bool SetKeyTable(Anchor, KeyTable haccel, Window frame) {
+bool SetKeyTable(Anchor, KeyTable table, Window frame) {
     std::lock_guard lk(S().mu);
-    if (haccel && !S().accels.count(haccel)) return false;
+    if (table && !S().accels.count(table)) return false;
     if (!frame) {
         QueueRec* q = CurrentQueueL();
         if (!q) return false;
-        q->accel = haccel;
+        q->accel = table;
         return true;
     }
     WindowRec* w = FindL(frame);
     if (!w || !w->frame) return false;
-    w->frame->accel = haccel;
+    w->frame->accel = table;
     return true;
 }
 
@@ -213,7 +213,7 @@ void TranslateAccel(Message* q) {
         MessageId m = (flags & keydef::SystemCommand) ? msg::SystemCommand : (flags & keydef::Help) ? msg::Help : msg::Command;
         *q = Message{frame, m, NumberParam(cmd), MakeParam(source::Key, 0), q->time, q->pointer};
     };
-    for (KeyTable table : {f->frame->accel, CurrentQueueL() ? CurrentQueueL()->accel : KeyTable(0)}) {
+    for (KeyTable table : {f->frame->accel, CurrentQueueL() ? CurrentQueueL()->accel : KeyTable{}}) {
         auto it = s.accels.find(table);
         if (!table || it == s.accels.end()) continue;
         for (const KeyDef& a : it->second) {

@@ -196,7 +196,7 @@ bool RegisterWindowClass(Anchor, const char* className, WindowProc proc, std::ui
 
 Window CreateWindow(Window parent, const char* className, const char* text, std::uint32_t style,
                   std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, Window owner,
-                  Window insertBehind, std::uint32_t id, void* ctlData, void* presParams) {
+                  Window behind, std::uint32_t id, void* controlData, void* presParams) {
     Window h{};
     CreateInfo cs{};
     Kind kind = Kind::User;
@@ -225,7 +225,7 @@ Window CreateWindow(Window parent, const char* className, const char* text, std:
         if (kind == Kind::Button && (style & 0xF) == buttonstyle::PushButton) {
             // nothing extra
         }
-        if (insertBehind == kBottom) {
+        if (behind == kBottom) {
             auto& v = FindL(parent)->children;
             v.erase(std::find(v.begin(), v.end(), w->h));
             v.insert(v.begin(), w->h);
@@ -233,12 +233,12 @@ Window CreateWindow(Window parent, const char* className, const char* text, std:
         ResizeSurfaceL(w);
         w->invalid = true;
         h = w->h;
-        cs = CreateInfo{parent, w->owner, insertBehind, nullptr, nullptr, style, id, w->x, w->y, w->width,
-                        w->height, ctlData, presParams};
+        cs = CreateInfo{parent, w->owner, behind, nullptr, nullptr, style, id, w->x, w->y, w->width,
+                        w->height, controlData, presParams};
         cs.text = text;
         cs.className = className;
     }
-    if (Send(h, msg::Create, PointerParam(ctlData), PointerParam(&cs)) != 0) {
+    if (Send(h, msg::Create, PointerParam(controlData), PointerParam(&cs)) != 0) {
         DestroyWindow(h);
         return {};
     }
@@ -249,27 +249,27 @@ Window CreateWindow(Window parent, const char* className, const char* text, std:
     return h;
 }
 
-bool DestroyWindow(Window hwnd) {
-    if (hwnd == kDesktop) return false;
+bool DestroyWindow(Window window) {
+    if (window == kDesktop) return false;
     {
         std::unique_lock lk(S().mu);
-        WindowRec* w = FindL(hwnd);
+        WindowRec* w = FindL(window);
         if (!w) return false;
         if (w->queue && w->queue != CurrentQueueL()) {
             lk.unlock();
-            return RunOnOwner(hwnd, [hwnd] { return static_cast<Reply>(DestroyWindow(hwnd)); }) != 0;
+            return RunOnOwner(window, [window] { return static_cast<Reply>(DestroyWindow(window)); }) != 0;
         }
     }
     std::vector<Window> owned, children;
     {
         std::lock_guard lk(S().mu);
-        owned = OwnedTopLevelsL(hwnd);
+        owned = OwnedTopLevelsL(window);
     }
     for (Window o : owned) DestroyWindow(o);
-    Send(hwnd, msg::Destroy, 0, 0);
+    Send(window, msg::Destroy, 0, 0);
     {
         std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(hwnd);
+        WindowRec* w = FindL(window);
         if (!w) return true;
         children = w->children;
     }
@@ -279,31 +279,31 @@ bool DestroyWindow(Window hwnd) {
     {
         std::lock_guard lk(S().mu);
         State& s = S();
-        WindowRec* w = FindL(hwnd);
+        WindowRec* w = FindL(window);
         if (!w) return true;
         w->destroying = true;
         if (WindowRec* p = FindL(w->parent)) {
             auto& v = p->children;
-            v.erase(std::remove(v.begin(), v.end(), hwnd), v.end());
+            v.erase(std::remove(v.begin(), v.end(), window), v.end());
         }
-        if (s.focus == hwnd || (s.focus && !FindL(s.focus))) s.focus = {};
-        if (s.active == hwnd) {
+        if (s.focus == window || (s.focus && !FindL(s.focus))) s.focus = {};
+        if (s.active == window) {
             s.active = {};
             wasActive = true;
         }
-        if (s.capture == hwnd) s.capture = {};
-        if (s.menuTrack == hwnd) s.menuTrack = {};
-        if (s.comboOpen == hwnd) s.comboOpen = {};
-        s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.window == hwnd; }),
+        if (s.capture == window) s.capture = {};
+        if (s.menuTrack == window) s.menuTrack = {};
+        if (s.comboOpen == window) s.comboOpen = {};
+        s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.window == window; }),
                        s.timers.end());
         s.switches.erase(std::remove_if(s.switches.begin(), s.switches.end(),
-                                        [&](const SwitchEntry& e) { return e.c.window == hwnd; }),
+                                        [&](const SwitchEntry& e) { return e.c.window == window; }),
                          s.switches.end());
         for (auto& [h, o] : s.windows)
-            if (o->owner == hwnd) o->owner = {};
-        s.windows.erase(hwnd);
+            if (o->owner == window) o->owner = {};
+        s.windows.erase(window);
         if (wasActive) {
-            ActivateNextL(hwnd, pick);
+            ActivateNextL(window, pick);
         }
         ChangedL();
     }
@@ -311,18 +311,18 @@ bool DestroyWindow(Window hwnd) {
     return true;
 }
 
-bool IsWindow(Anchor, Window hwnd) {
+bool IsWindow(Anchor, Window window) {
     std::lock_guard lk(S().mu);
-    return FindL(hwnd) != nullptr;
+    return FindL(window) != nullptr;
 }
 
-bool ShowWindow(Window hwnd, bool show) {
+bool ShowWindow(Window window, bool show) {
     Window pick{};
     bool changed = false;
     {
         std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(hwnd);
-        if (!w || hwnd == kDesktop) return false;
+        WindowRec* w = FindL(window);
+        if (!w || window == kDesktop) return false;
         bool was = (w->style & style::Visible) != 0;
         if (was == show) return true;
         changed = true;
@@ -330,41 +330,41 @@ bool ShowWindow(Window hwnd, bool show) {
             w->style |= style::Visible;
             w->invalid = true;
             for (auto& [h, o] : S().windows)
-                if (IsDescendantL(h, hwnd)) o->invalid = true;
+                if (IsDescendantL(h, window)) o->invalid = true;
         } else {
             w->style &= ~style::Visible;
-            if (S().focus && IsDescendantL(S().focus, hwnd)) {
+            if (S().focus && IsDescendantL(S().focus, window)) {
                 if (w->parent == kDesktop)
                     S().focus = {};
-                else if (WindowRec* top = FindL(TopLevelL(hwnd)))
+                else if (WindowRec* top = FindL(TopLevelL(window)))
                     S().focus = top->h;
             }
-            if (S().comboOpen && IsDescendantL(S().comboOpen, hwnd)) CloseComboL();
-            if (S().menuTrack && IsDescendantL(S().menuTrack, hwnd)) CloseMenuL();
-            if (S().active == hwnd) {
+            if (S().comboOpen && IsDescendantL(S().comboOpen, window)) CloseComboL();
+            if (S().menuTrack && IsDescendantL(S().menuTrack, window)) CloseMenuL();
+            if (S().active == window) {
                 S().active = {};
-                ActivateNextL(hwnd, pick);
+                ActivateNextL(window, pick);
             }
         }
         if (w->queue) w->queue->cv.notify_all();
         ChangedL();
     }
-    if (changed) Send(hwnd, msg::Show, show ? 1 : 0, 0);
+    if (changed) Send(window, msg::Show, show ? 1 : 0, 0);
     if (pick) ActivateFrame(pick);
     return true;
 }
 
-bool IsWindowVisible(Window hwnd) {
+bool IsWindowVisible(Window window) {
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     return w && VisibleL(w);
 }
 
-bool EnableWindow(Window hwnd, bool enable) {
+bool EnableWindow(Window window, bool enable) {
     {
         std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(hwnd);
-        if (!w || hwnd == kDesktop) return false;
+        WindowRec* w = FindL(window);
+        if (!w || window == kDesktop) return false;
         bool was = !(w->style & style::Disabled);
         if (was == enable) return true;
         if (enable)
@@ -373,30 +373,30 @@ bool EnableWindow(Window hwnd, bool enable) {
             w->style |= style::Disabled;
         ChangedL();
     }
-    Send(hwnd, msg::Enable, enable ? 1 : 0, 0);
+    Send(window, msg::Enable, enable ? 1 : 0, 0);
     return true;
 }
 
-bool IsWindowEnabled(Window hwnd) {
+bool IsWindowEnabled(Window window) {
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     return w && !(w->style & style::Disabled);
 }
 
-bool PlaceWindow(Window hwnd, Window insertBehind, std::int32_t x, std::int32_t y, std::int32_t cx,
+bool PlaceWindow(Window window, Window behind, std::int32_t x, std::int32_t y, std::int32_t cx,
                   std::int32_t cy, std::uint32_t fl) {
     std::int32_t oldCx = 0, oldCy = 0;
     bool sized = false, isFrame = false;
     {
         std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(hwnd);
-        if (!w || hwnd == kDesktop) return false;
+        WindowRec* w = FindL(window);
+        if (!w || window == kDesktop) return false;
         oldCx = w->width;
         oldCy = w->height;
         if (w->frame && (fl & (place::Maximize | place::Restore | place::Minimize))) {
             FrameState& f = *w->frame;
             if (fl & place::Maximize) {
-                if (!f.maximized) f.restore = Placement{hwnd, w->x, w->y, w->width, w->height, {}, 0};
+                if (!f.maximized) f.restore = Placement{window, w->x, w->y, w->width, w->height, {}, 0};
                 f.maximized = true;
                 f.minimized = false;
                 w->x = 0;
@@ -416,8 +416,8 @@ bool PlaceWindow(Window hwnd, Window insertBehind, std::int32_t x, std::int32_t 
             } else if (fl & place::Minimize) {
                 f.minimized = true;
                 w->style &= ~style::Visible;
-                if (S().active == hwnd) S().active = {};
-                if (S().focus && IsDescendantL(S().focus, hwnd)) S().focus = {};
+                if (S().active == window) S().active = {};
+                if (S().focus && IsDescendantL(S().focus, window)) S().focus = {};
             }
         }
         if (fl & place::Move) {
@@ -440,36 +440,36 @@ bool PlaceWindow(Window hwnd, Window insertBehind, std::int32_t x, std::int32_t 
             WindowRec* p = FindL(w->parent);
             if (p) {
                 auto& v = p->children;
-                v.erase(std::find(v.begin(), v.end(), hwnd));
-                if (insertBehind == kBottom)
-                    v.insert(v.begin(), hwnd);
-                else if (insertBehind == kTop || !FindL(insertBehind))
-                    v.push_back(hwnd);
+                v.erase(std::find(v.begin(), v.end(), window));
+                if (behind == kBottom)
+                    v.insert(v.begin(), window);
+                else if (behind == kTop || !FindL(behind))
+                    v.push_back(window);
                 else {
-                    auto it = std::find(v.begin(), v.end(), insertBehind);
-                    v.insert(it, hwnd);
+                    auto it = std::find(v.begin(), v.end(), behind);
+                    v.insert(it, window);
                 }
             }
         }
         ChangedL();
     }
     if (sized) {
-        Send(hwnd, msg::Size, MakeParam(static_cast<std::uint16_t>(oldCx), static_cast<std::uint16_t>(oldCy)),
+        Send(window, msg::Size, MakeParam(static_cast<std::uint16_t>(oldCx), static_cast<std::uint16_t>(oldCy)),
                 MakeParam(static_cast<std::uint16_t>(cx), static_cast<std::uint16_t>(cy)));
     }
-    if (fl & place::Hide) ShowWindow(hwnd, false);
-    if (fl & (place::Show | place::Restore)) ShowWindow(hwnd, true);
+    if (fl & place::Hide) ShowWindow(window, false);
+    if (fl & (place::Show | place::Restore)) ShowWindow(window, true);
     if (fl & (place::Activate | place::Restore)) {
         Window top;
         {
             std::lock_guard lk(S().mu);
-            top = TopLevelL(hwnd);
+            top = TopLevelL(window);
         }
         ActivateFrame(top);
     }
     if (fl & place::Deactivate) {
         std::lock_guard lk(S().mu);
-        if (S().active == hwnd) {
+        if (S().active == window) {
             S().active = {};
             ChangedL();
         }
@@ -477,22 +477,22 @@ bool PlaceWindow(Window hwnd, Window insertBehind, std::int32_t x, std::int32_t 
     return true;
 }
 
-bool GetPlacement(Window hwnd, Placement* p) {
+bool GetPlacement(Window window, Placement* p) {
     if (!p) return false;
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w) return false;
     std::uint32_t fl = 0;
     if (w->frame && w->frame->maximized) fl |= place::Maximize;
     if (w->frame && w->frame->minimized) fl |= place::Minimize;
-    *p = Placement{hwnd, w->x, w->y, w->width, w->height, {}, fl};
+    *p = Placement{window, w->x, w->y, w->width, w->height, {}, fl};
     return true;
 }
 
-bool GetBounds(Window hwnd, Rect* r) {
+bool GetBounds(Window window, Rect* r) {
     if (!r) return false;
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w) return false;
     *r = Rect{0, 0, w->width, w->height};
     return true;
@@ -521,20 +521,20 @@ bool MapPoints(Window from, Window to, Point* pts, std::int32_t count) {
     return true;
 }
 
-bool SetText(Window hwnd, const char* text) {
+bool SetText(Window window, const char* text) {
     std::string t = text ? text : "";
     TextRequest wp{textrequest::Text, static_cast<std::uint32_t>(t.size()), t.data()};
     {
         std::lock_guard lk(S().mu);
-        if (!FindL(hwnd)) return false;
+        if (!FindL(window)) return false;
     }
-    return Send(hwnd, msg::ChangeText, PointerParam(&wp), 0) != 0;
+    return Send(window, msg::ChangeText, PointerParam(&wp), 0) != 0;
 }
 
-std::int32_t GetText(Window hwnd, std::int32_t size, char* buffer) {
+std::int32_t GetText(Window window, std::int32_t size, char* buffer) {
     std::lock_guard lk(S().mu);
     if (buffer && size > 0) buffer[0] = 0;
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w || !buffer || size <= 0) return 0;
     std::string t = w->text;
     if (w->combo && w->combo->sel >= 0 && w->combo->sel < static_cast<int>(w->combo->items.size()))
@@ -545,9 +545,9 @@ std::int32_t GetText(Window hwnd, std::int32_t size, char* buffer) {
     return static_cast<std::int32_t>(n);
 }
 
-std::int32_t GetTextLength(Window hwnd) {
+std::int32_t GetTextLength(Window window) {
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w) return 0;
     if (w->combo && w->combo->sel >= 0 && w->combo->sel < static_cast<int>(w->combo->items.size()))
         return static_cast<std::int32_t>(w->combo->items[w->combo->sel].size());
@@ -559,15 +559,15 @@ Window ChildById(Window parent, std::uint32_t id) {
     return WindowFromIDL(parent, id);
 }
 
-std::uint32_t GetId(Window hwnd) {
+std::uint32_t GetId(Window window) {
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     return w ? w->id : 0;
 }
 
-Window RelatedWindow(Window hwnd, std::uint32_t cmd) {
+Window RelatedWindow(Window window, std::uint32_t cmd) {
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w) return {};
     WindowRec* p = FindL(w->parent);
     switch (cmd) {
@@ -583,7 +583,7 @@ Window RelatedWindow(Window hwnd, std::uint32_t cmd) {
     case relation::Previous: {
         if (!p) return {};
         auto& v = p->children;
-        auto it = std::find(v.begin(), v.end(), hwnd);
+        auto it = std::find(v.begin(), v.end(), window);
         if (it == v.end()) return {};
         if (cmd == relation::Next) return it == v.begin() ? Window{} : *(it - 1);
         return it + 1 == v.end() ? Window{} : *(it + 1);
@@ -592,39 +592,39 @@ Window RelatedWindow(Window hwnd, std::uint32_t cmd) {
     }
 }
 
-bool SetParent(Window hwnd, Window parent, bool) {
+bool SetParent(Window window, Window parent, bool) {
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!parent) parent = kDesktop;
     WindowRec* np = FindL(parent);
-    if (!w || !np || hwnd == kDesktop || IsDescendantL(parent, hwnd)) return false;
+    if (!w || !np || window == kDesktop || IsDescendantL(parent, window)) return false;
     if (WindowRec* op = FindL(w->parent)) {
         auto& v = op->children;
-        v.erase(std::remove(v.begin(), v.end(), hwnd), v.end());
+        v.erase(std::remove(v.begin(), v.end(), window), v.end());
     }
     w->parent = parent;
-    np->children.push_back(hwnd);
+    np->children.push_back(window);
     if (np->frame) LayoutFrameL(np);
     ChangedL();
     return true;
 }
 
-bool SetOwner(Window hwnd, Window owner) {
+bool SetOwner(Window window, Window owner) {
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w || (owner && !FindL(owner))) return false;
     w->owner = owner;
     return true;
 }
 
-bool IsChild(Window hwnd, Window parent) {
+bool IsChild(Window window, Window parent) {
     std::lock_guard lk(S().mu);
-    return IsDescendantL(hwnd, parent);
+    return IsDescendantL(window, parent);
 }
 
-std::uintptr_t GetWord(Window hwnd, std::int32_t index) {
+std::uintptr_t GetWord(Window window, std::int32_t index) {
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w) return 0;
     switch (index) {
     case word::User: return w->user;
@@ -634,9 +634,9 @@ std::uintptr_t GetWord(Window hwnd, std::int32_t index) {
     }
 }
 
-bool SetWord(Window hwnd, std::int32_t index, std::uintptr_t value) {
+bool SetWord(Window window, std::int32_t index, std::uintptr_t value) {
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w) return false;
     switch (index) {
     case word::User: w->user = value; return true;
@@ -651,20 +651,20 @@ bool SetWord(Window hwnd, std::int32_t index, std::uintptr_t value) {
     }
 }
 
-bool SetBits(Window hwnd, std::int32_t index, std::uint32_t bits, std::uint32_t mask) {
+bool SetBits(Window window, std::int32_t index, std::uint32_t bits, std::uint32_t mask) {
     if (index != word::Style) return false;
     std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w) return false;
     w->style = (w->style & ~mask) | (bits & mask);
     ChangedL();
     return true;
 }
 
-std::int32_t ClassNameOf(Window hwnd, std::int32_t size, char* buffer) {
+std::int32_t ClassNameOf(Window window, std::int32_t size, char* buffer) {
     std::lock_guard lk(S().mu);
     if (buffer && size > 0) buffer[0] = 0;
-    WindowRec* w = FindL(hwnd);
+    WindowRec* w = FindL(window);
     if (!w || !w->cls || !buffer || size <= 0) return 0;
     std::size_t n = std::min<std::size_t>(w->cls->name.size(), static_cast<std::size_t>(size - 1));
     std::memcpy(buffer, w->cls->name.data(), n);
@@ -672,13 +672,13 @@ std::int32_t ClassNameOf(Window hwnd, std::int32_t size, char* buffer) {
     return static_cast<std::int32_t>(n);
 }
 
-bool SetFocus(Window hwnd) {
+bool SetFocus(Window window) {
     {
         std::lock_guard lk(S().mu);
-        if (hwnd == kDesktop) hwnd = {};
-        if (hwnd && !FindL(hwnd)) return false;
+        if (window == kDesktop) window = {};
+        if (window && !FindL(window)) return false;
     }
-    SetFocusImpl(hwnd);
+    SetFocusImpl(window);
     return true;
 }
 
@@ -701,13 +701,13 @@ Window GetActiveWindow() {
     return FindL(S().active) ? S().active : Window{};
 }
 
-Reply DefaultWindowProc(Window hwnd, MessageId m, Param param1, Param param2) {
+Reply DefaultWindowProc(Window window, MessageId m, Param param1, Param param2) {
     switch (m) {
     case msg::ChangeText: {
         auto* wp = PointerFromParam<TextRequest>(param1);
         if (!wp || !(wp->what & textrequest::Text)) return 0;
         std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(hwnd);
+        WindowRec* w = FindL(window);
         if (!w) return 0;
         w->text.assign(wp->text ? wp->text : "", wp->text ? wp->length : 0);
         w->invalid = true;
@@ -718,7 +718,7 @@ Reply DefaultWindowProc(Window hwnd, MessageId m, Param param1, Param param2) {
         auto* wp = PointerFromParam<TextRequest>(param1);
         if (!wp) return 0;
         std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(hwnd);
+        WindowRec* w = FindL(window);
         if (!w) return 0;
         if (wp->what & textrequest::Length) wp->length = static_cast<std::uint32_t>(w->text.size());
         if ((wp->what & textrequest::Text) && wp->text && wp->length > 0) {
@@ -733,7 +733,7 @@ Reply DefaultWindowProc(Window hwnd, MessageId m, Param param1, Param param2) {
         Window owner;
         {
             std::lock_guard lk(S().mu);
-            WindowRec* w = FindL(hwnd);
+            WindowRec* w = FindL(window);
             if (!w) return 0;
             owner = w->owner;
             if (!owner && w->parent != kDesktop) {
@@ -747,7 +747,7 @@ Reply DefaultWindowProc(Window hwnd, MessageId m, Param param1, Param param2) {
         Window owner;
         {
             std::lock_guard lk(S().mu);
-            WindowRec* w = FindL(hwnd);
+            WindowRec* w = FindL(window);
             if (!w) return 0;
             owner = w->owner ? w->owner : (w->parent != kDesktop ? w->parent : Window{});
         }
@@ -763,12 +763,12 @@ Reply DefaultWindowProc(Window hwnd, MessageId m, Param param1, Param param2) {
         Window top = {}, focus = {};
         {
             std::lock_guard lk(S().mu);
-            WindowRec* w = FindL(hwnd);
+            WindowRec* w = FindL(window);
             if (!w) return 0;
-            top = TopLevelL(hwnd);
+            top = TopLevelL(window);
             if (w->cls && (w->cls->kind == Kind::User || w->cls->kind == Kind::Button ||
                            w->cls->kind == Kind::ComboBox) && EnabledL(w))
-                focus = hwnd;
+                focus = window;
         }
         if (focus)
             SetFocusImpl(focus);
@@ -777,11 +777,11 @@ Reply DefaultWindowProc(Window hwnd, MessageId m, Param param1, Param param2) {
         return 1;
     }
     case msg::Close:
-        Post(hwnd, msg::Quit, 0, 0);
+        Post(window, msg::Quit, 0, 0);
         return 0;
     case msg::Paint: {
         Rect r;
-        Canvas ps = BeginPaint(hwnd, {}, &r);
+        Canvas ps = BeginPaint(window, {}, &r);
         EndPaint(ps);
         return 0;
     }

@@ -80,7 +80,7 @@ protected:
         help::SetMemoryLimit(16u << 20);
         m.File(kLibraryPath, KitLibrary()).Open();
         anchor = gx::Initialize();
-        hmq = gx::CreateQueue(anchor);
+        queue = gx::CreateQueue(anchor);
         ASSERT_TRUE(gx::RegisterWindowClass(anchor, "HelpTestApp", AppProc, 0, 0));
         std::uint32_t flags = gx::frameflag::TitleBar | gx::frameflag::SystemMenu | gx::frameflag::SizeBorder;
         frame = gx::CreateFrame(gx::kDesktop, gx::style::Visible, &flags, "HelpTestApp", "Brenvik Installation", 0,
@@ -92,7 +92,7 @@ protected:
         if (g_instance) help::DestroyInstance(g_instance);
         g_instance = {};
         gx::DestroyWindow(frame);
-        gx::DestroyQueue(hmq);
+        gx::DestroyQueue(queue);
         gx::Terminate(anchor);
         gx::ResetForTests();
         help::SetMemoryLimit(16u << 20);
@@ -134,7 +134,7 @@ protected:
 
     brv::test::TestMachine m;
     gx::Anchor anchor{};
-    gx::Queue hmq{};
+    gx::Queue queue{};
     gx::Window frame = {}, client = {};
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,54 @@ TEST_F(KelmoraRun, LogThatCannotBeCreated) {
     EXPECT_EQ(output.rfind("[KELMORA]  **** Log file 'C:\\kelmora.log' creation error 0005 ****\n", 0), 0u) << output;
     EXPECT_TRUE(HasSequence(lines, {"Installation aborted by user."}));
     EXPECT_EQ(TestMachine::Slurp(m.Host("C:\\KELMORA.LOG")), "old");
+}
+
+// A full install volume: the log is created empty but takes no line. Full from the start, the
+// creation message comes first; filling up during the run, the same message comes at the first
+// line that does not fit, once. Either way every line still reaches the console.
+TEST_F(KelmoraRun, LogOnAFullVolume) {
+    struct Case {
+        const char* what;
+        std::uint64_t room;   // bytes free on C: when the run starts
+    } cases[] = {{"full from the start", 0}, {"full after a few lines", 300}};
+    const std::string message = "[KELMORA]  **** Log file 'C:\\kelmora.log' creation error 0112 ****\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        std::uint64_t used = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(m.Host("C:\\")))
+            if (e.is_regular_file()) used += e.file_size();
+        m.Drive('C', "VYR_BOOT", used + c.room);
+        m.Open();
+        EXPECT_EQ(Run({"C"}, "E"), 1u);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "**** Log file 'C:\\kelmora.log' creation error 0112 ****"), 1) << output;
+        const std::size_t at = output.find(message);
+        ASSERT_NE(at, std::string::npos) << output;
+        EXPECT_TRUE(HasSequence(lines, {"Installation aborted by user."}));
+        // The message follows the first line the log could not take; the log holds exactly the
+        // lines before that one.
+        if (c.room == 0) {
+            EXPECT_EQ(at, 0u) << output;
+            EXPECT_EQ(Log(), "");
+        } else {
+            ASSERT_GT(at, 0u);
+            const std::string before = output.substr(0, output.rfind('\n', at - 2) + 1);
+            EXPECT_FALSE(before.empty());
+            EXPECT_EQ(Log(), before);
+        }
+    }
+}
+
+// A source path comes from the command line and names host directories: its control
+// characters reach neither the console nor the log as they are.
+TEST_F(KelmoraRun, HostTextInALineIsShownWithItsControlCharactersVisible) {
+    Prepare();
+    EXPECT_EQ(Run({"C", "-sD:\\\x1b]0;owned\x07"}, "E"), 2u);   // refused: no safe path
+    for (const std::string& text : {output, Log()}) {
+        EXPECT_NE(text.find("D:\\<1B>]0;owned<07>"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+        EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+    }
 }
 
 TEST(KelmoraSummary, ResultFromStatuses) {

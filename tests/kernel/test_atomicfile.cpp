@@ -1,6 +1,7 @@
 // The host writer: files and trees replaced in one step, failures that leave the old file and
 // no temporary, and the clean-up of temporaries that ended writers left.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -89,6 +90,25 @@ TEST_F(AtomicFile, ReplacesOrMakesTheFileWithTheLookAsked) {
     EXPECT_EQ(st.st_mtime, 817430400);
     EXPECT_EQ(st.st_size, 0);
     EXPECT_EQ(Entries(), std::vector<std::string>{"FILE.DAT"});
+}
+
+TEST_F(AtomicFile, AWriteThroughADirectoryHandleStaysInThatDirectoryWhenItsPathIsSwappedForALink) {
+    // The directory is opened, then moved away and a link to another directory put at its
+    // path: the write, its temporary and the rename stay in the directory the handle holds.
+    fs::create_directory(dir + "/SUB");
+    fs::create_directory(dir + "/OUTSIDE");
+    Put(dir + "/SUB/FILE.DAT", "old");
+    int sub = ::open((dir + "/SUB").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(sub, 0);
+    fs::rename(dir + "/SUB", dir + "/SUB.REAL");
+    fs::create_directory_symlink(dir + "/OUTSIDE", dir + "/SUB");
+
+    int e = host::ReplaceFileAt(sub, "FILE.DAT", [](int fd) { return host::WriteAll(fd, "new"); });
+    ::close(sub);
+    EXPECT_EQ(e, 0);
+    EXPECT_EQ(TestMachine::Slurp(dir + "/SUB.REAL/FILE.DAT"), "new");
+    EXPECT_TRUE(fs::is_empty(dir + "/OUTSIDE"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/SUB.REAL"), fs::directory_iterator{}), 1);
 }
 
 TEST_F(AtomicFile, AFileInTheCurrentDirectoryNeedsNoPath) {

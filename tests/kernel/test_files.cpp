@@ -4,7 +4,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/krn.h"
 #include "tests/support/testmachine.h"
@@ -297,6 +299,47 @@ TEST_F(Files, TemporariesOfEndedWritersAreRemoved) {
     ASSERT_EQ(krn::WriteWholeFile("C:\\CONFIG.SYS", "x"), err::Ok);
     EXPECT_FALSE(TestMachine::Exists(dead));
     EXPECT_TRUE(TestMachine::Exists(alive));
+}
+
+// The kernel's temporaries are ".~vyr<pid>.<n>" exactly. Programs cannot create such a name,
+// and a file whose name merely looks like one is listed and kept like any other.
+TEST_F(Files, TemporaryNamesAreReservedInExactlyTheirFormAndNoOther) {
+    pid_t child = ::fork();
+    if (child == 0) _exit(0);
+    int status;
+    ::waitpid(child, &status, 0);
+    const std::string dead = std::to_string(child);
+    m.File("C:\\SRC.TXT", "source").Dir("C:\\D");
+    for (const std::string& name : {".~vyr" + dead + ".0", ".~vyr" + dead + ".17", std::string(".~vyr1.4294967295")}) {
+        SCOPED_TRACE(name);
+        const std::string path = "C:\\" + name;
+        krn::HFile h;
+        EXPECT_EQ(OpenFile(path.c_str(), krn::open::CreateIfNew, krn::mode::ReadWrite, h), err::InvalidName);
+        EXPECT_EQ(krn::WriteWholeFile(path, "x"), err::InvalidName);
+        EXPECT_EQ(krn::CopyFile("C:\\SRC.TXT", path, krn::copy::Replace), err::InvalidName);
+        EXPECT_EQ(krn::Move("C:\\SRC.TXT", path), err::InvalidName);
+        EXPECT_EQ(krn::CreateDir(path), err::InvalidName);
+        EXPECT_FALSE(TestMachine::Exists(m.Host(path)));
+    }
+    const std::vector<std::string> lookalikes = {
+        ".~vyr" + dead + ".txt", ".~vyr" + dead + ".0.bak", ".~vyr " + dead + ".0", ".~vyr+" + dead + ".0",
+        ".~vyr0" + dead + ".0",  ".~vyr" + dead + ".00",    ".~vyr" + dead,          ".~vyr" + dead + ".1a",
+        ".~vyr.0",               ".~vyr" + dead + "x.0",    "~vyr" + dead + ".0",    ".~vyr12345678901.0",
+    };
+    for (const auto& name : lookalikes) ASSERT_EQ(krn::WriteWholeFile("C:\\D\\" + name, "mine"), err::Ok) << name;
+    // A write in that directory runs the clean-up; every one of them stays, and is listed.
+    ASSERT_EQ(krn::WriteWholeFile("C:\\D\\NEXT.TXT", "next"), err::Ok);
+    std::vector<std::string> listed;
+    krn::HDir hd;
+    krn::FindEntry e;
+    ASSERT_EQ(krn::FindFirst("C:\\D\\*", attr::Hidden | attr::System, hd, e), err::Ok);
+    do listed.push_back(e.name);
+    while (krn::FindNext(hd, e) == err::Ok);
+    krn::FindClose(hd);
+    for (const auto& name : lookalikes) {
+        EXPECT_TRUE(TestMachine::Exists(m.Host("C:\\D\\" + name))) << name;
+        EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+    }
 }
 
 TEST_F(Files, SetFileTime) {

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include <stdlib.h>
 
@@ -153,10 +158,42 @@ TEST(MachineIni, TheExamplesOfTheReadmeAndTheHeaderLoad) {
     }
 }
 
+// A value may begin with ';' or '#' when no blank stands before it ("dir=#c"); written back, it
+// must still read as the value and not as a comment.
+TEST(MachineIni, ValuesThatBeginLikeACommentRoundTrip) {
+    const char* text = "[machine]\nboot = C\ndecimal=#\npath=;C:\\VYR\n[drive C]\ndir=#c\nlabel=;BOOT\n"
+                       "[drive A]\nremovable = yes\nmedia = ONE\n[medium ONE]\ndir=;one\nlabel=#1\n";
+    krn::MachineConfig a, b;
+    std::string error;
+    ASSERT_TRUE(krn::ParseMachineIni(text, "/m", "m.ini", a, error)) << error;
+    ASSERT_TRUE(krn::ParseMachineIni(krn::FormatMachineIni(a), "/m", "m.ini", b, error)) << error << "\n" << krn::FormatMachineIni(a);
+    EXPECT_EQ(b.decimalSeparator, '#');
+    EXPECT_EQ(b.path, ";C:\\VYR");
+    ASSERT_NE(b.Drive('C'), nullptr);
+    EXPECT_EQ(b.Drive('C')->hostDir, "/m/#c");
+    EXPECT_EQ(b.Drive('C')->label, ";BOOT");
+    ASSERT_NE(b.Medium("ONE"), nullptr);
+    EXPECT_EQ(b.Medium("ONE")->hostDir, "/m/;one");
+    EXPECT_EQ(b.Medium("ONE")->label, "#1");
+}
+
 TEST(MachineIni, MissingFileIsNamed) {
     std::string error;
     EXPECT_FALSE(krn::OpenMachineAt("/nonexistent/machine", error));
     EXPECT_NE(error.find("/nonexistent/machine/machine.ini"), std::string::npos) << error;
+}
+
+// The error quotes the file, whose bytes would otherwise reach the terminal as they are.
+TEST(MachineIni, AnErrorShowsTheFilesControlCharactersVisibly) {
+    char tmpl[] = "/tmp/vyrini-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::filesystem::path dir = tmpl;
+    std::ofstream(dir / "machine.ini") << "[machine]\nboot = C\n[\x1b]0;owned\x07\x1b[2J]\n";
+    std::string error;
+    EXPECT_FALSE(krn::OpenMachineAt(dir.string(), error));
+    std::filesystem::remove_all(dir);
+    EXPECT_NE(error.find("unknown section [<1B>]0;owned<07><1B>[2J]"), std::string::npos) << error;
+    EXPECT_TRUE(std::none_of(error.begin(), error.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
 }
 
 }  // namespace

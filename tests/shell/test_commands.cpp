@@ -1,6 +1,8 @@
 // The built-in commands on a throw-away machine, run in this process as a program runs them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/kernel/files.h"
@@ -240,11 +242,37 @@ TEST_F(Shell, DelOfEveryFileAsksFirst) {
     EXPECT_FALSE(Exists("C:\\WORK\\C.DOC"));
     EXPECT_TRUE(Exists("C:\\WORK\\SECRET.TXT"));
 
-    m.File("C:\\WORK\\Q.TXT", "q");
-    auto quiet = Sh("del /q c:\\work\\*");
-    EXPECT_EQ(quiet.result, 0);
-    EXPECT_EQ(quiet.out, "");
-    EXPECT_FALSE(Exists("C:\\WORK\\Q.TXT"));
+    // The switch that skips the question, in either case.
+    for (const char* line : {"del /q c:\\work\\*", "del /Q c:\\work\\*"}) {
+        m.File("C:\\WORK\\Q.TXT", "q");
+        auto quiet = Sh(line);
+        EXPECT_EQ(quiet.result, 0) << line;
+        EXPECT_EQ(quiet.out, "") << line;
+        EXPECT_FALSE(Exists("C:\\WORK\\Q.TXT")) << line;
+    }
+}
+
+// Two host files whose names differ only in case: a name without wildcards is the one file the
+// kernel's lookup finds (the exact name first), for del, type and copy alike.
+TEST_F(Shell, ANameWithoutWildcardsIsTheOneFileTheLookupFinds) {
+    const std::filesystem::path work = m.Host("C:\\WORK");
+    std::ofstream(work / "case.txt") << "lower";
+    std::ofstream(work / "CASE.TXT") << "UPPER";
+    auto hostHas = [&](const char* name) { return std::filesystem::exists(work / name); };
+
+    EXPECT_EQ(Sh("type c:\\work\\CASE.TXT").out, "UPPER");
+    EXPECT_EQ(Sh("type c:\\work\\case.txt").out, "lower");
+    ASSERT_EQ(Sh("copy c:\\work\\case.txt d:\\").result, 0);
+    EXPECT_EQ(Content("D:\\case.txt"), "lower");
+    EXPECT_EQ(Sh("dir /b d:\\").out, "case.txt\r\n");
+
+    EXPECT_EQ(Sh("del c:\\work\\CASE.TXT").result, 0);
+    EXPECT_FALSE(hostHas("CASE.TXT"));
+    EXPECT_TRUE(hostHas("case.txt"));
+    std::ofstream(work / "CASE.TXT") << "UPPER";
+    // Neither name exactly: still one file goes, the other stays.
+    EXPECT_EQ(Sh("del c:\\work\\Case.Txt").result, 0);
+    EXPECT_NE(hostHas("CASE.TXT"), hostHas("case.txt"));
 }
 
 // --- md ----------------------------------------------------------------------------------
@@ -290,6 +318,38 @@ TEST_F(Shell, DirShowsHiddenFilesOnlyWhenAskedAndBareNamesInOrder) {
     EXPECT_EQ(root.out, "CONFIG.SYS\r\nVYR\r\nWORK\r\n");   // system files are not listed
     auto dirs = Sh("dir c:\\");
     EXPECT_NE(dirs.out.find("<DIR>         VYR\r\n"), std::string::npos) << dirs.out;
+}
+
+// A file name with escape sequences (a hostile diskette can carry one) would retitle the
+// terminal and clear its screen: every command shows its control characters as their codes.
+TEST_F(Shell, NamesWithControlCharactersAreShownHarmlessly) {
+    const std::string name = "\x1b]0;owned\x07\x1b[2J\x9b.TXT";
+    const std::string shown = "<1B>]0;owned<07><1B>[2J\x9b.TXT";
+    std::ofstream(std::filesystem::path(m.Host("C:\\WORK")) / name) << "x";
+    auto harmless = [](const std::string& out) {
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(out[i]);
+            if (c == '\r' && i + 1 < out.size() && out[i + 1] == '\n') ++i;
+            else if (c < 0x20 || c == 0x7F) return false;
+        }
+        return true;
+    };
+    struct Case {
+        const char* line;
+        std::string expected;
+    } cases[] = {
+        {"dir c:\\work", "  " + shown + "\r\n"},
+        {"dir /b c:\\work\\*.TXT", shown + "\r\n"},
+        {"attrib c:\\work\\*", "C:\\WORK\\" + shown + "\r\n"},
+        {"copy c:\\work\\*.TXT d:\\", "C:\\WORK\\" + shown + "\r\n"},
+        {"type c:\\work\\\x1b[2J.TXT", "c:\\work\\<1B>[2J.TXT"},
+        {"del c:\\work\\\x1b[2J.TXT", "c:\\work\\<1B>[2J.TXT"},
+    };
+    for (const auto& c : cases) {
+        auto r = Sh(c.line);
+        EXPECT_TRUE(harmless(r.out)) << c.line << ": " << r.out;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.line << ": " << r.out;
+    }
 }
 
 TEST_F(Shell, DirAndVolAnswerForDrivesThatCannotBeRead) {

@@ -26,8 +26,16 @@ std::string Lower(std::string_view s) {
 }
 }  // namespace
 
-TestMachine::TestMachine() {
-    std::string tmpl = (fs::temp_directory_path() / "vyrtest-XXXXXX").string();
+TestMachine::TestMachine() : TestMachine(fs::temp_directory_path().string()) {}
+
+std::string TestMachine::MemoryParent() {
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return fs::temp_directory_path().string();
+}
+
+TestMachine::TestMachine(const std::string& parent) {
+    std::string tmpl = (fs::path(parent) / "vyrtest-XXXXXX").string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back(0);
     if (!::mkdtemp(buf.data())) throw std::runtime_error("cannot make a temporary machine directory");

@@ -21,7 +21,13 @@ namespace brv::test {
 class TestMachine {
 public:
     TestMachine();
+    // A machine in a directory below `parent` (for example a memory file system, so that a fuzz
+    // target's many writes never wait for a disk).
+    explicit TestMachine(const std::string& parent);
     ~TestMachine();
+    // A memory file system to put machines in: /dev/shm when there is one, else the usual
+    // directory for temporary files.
+    static std::string MemoryParent();
     TestMachine(const TestMachine&) = delete;
     TestMachine& operator=(const TestMachine&) = delete;
 

@@ -2,10 +2,14 @@
 // standard output and error in one pipe, read byte by byte and split at carriage returns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel/krn.h"
@@ -151,6 +155,14 @@ std::vector<std::string> Names(std::string_view dir) {
     return r;
 }
 
+// Every name in a directory as the host sees it: the kernel's hidden temporaries too.
+std::vector<std::string> HostNames(const brv::test::TestMachine& m, std::string_view dir) {
+    std::vector<std::string> r;
+    for (const auto& e : fs::directory_iterator(m.Host(dir))) r.push_back(e.path().filename().string());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
 class Unpack : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -211,6 +223,16 @@ TEST_F(Unpack, ExistingFilesAreReplacedAndOthersLeftAlone) {
     EXPECT_EQ(Names("C:\\BRENVK21\\DLL"), (std::vector<std::string>{"KEEP.DLL", "X.DLL"}));
 }
 
+// The members go in place together at the end: one named twice (in any case) is the later one.
+TEST_F(Unpack, AMemberNamedTwiceInAPackageEndsAsTheLaterOne) {
+    m.File("A:\\TWICE.PAK", Packed({{"DLL\\X.DLL", 0, 0, "first"}, {"dll\\x.dll", 0, 0, "second"}}));
+    Output r = RunUnpack("A:\\TWICE.PAK C:\\OUT");
+    ExpectProtocol(r);
+    EXPECT_EQ(r.Last(), " 2 file(s) written.");
+    EXPECT_EQ(Content("C:\\OUT\\DLL\\X.DLL"), "second");
+    EXPECT_EQ(HostNames(m, "C:\\OUT\\DLL"), std::vector<std::string>{"X.DLL"});
+}
+
 TEST_F(Unpack, AFullDiskFailsOnTheFileItNamesLastAndLeavesNothingHalfWritten) {
     m.Drive('D', "SMALL", 256 * 1024);
     m.Open();
@@ -258,7 +280,7 @@ TEST_F(Unpack, ATargetInUseIsASharingViolationAndKeepsItsContents) {
 }
 
 TEST_F(Unpack, DamagedAndHostileFilesAreRefusedWithTheirNumber) {
-    std::string badCrc = testpack::File({testpack::Raw("GOOD.TXT", "good"), testpack::Raw("BAD.TXT", Random(400, 1))});
+    std::string badCrc = testpack::File({testpack::Raw("GOOD.TXT", "good"), testpack::Raw("NEW\\BAD.TXT", Random(400, 1))});
     badCrc[badCrc.size() - 5] ^= 0x20;
     std::string truncated = Packed({{"GOOD.TXT", 0, 0, "good"}, {"CUT.TXT", 0, 0, Text(5000)}});
     truncated.resize(truncated.size() - 10);
@@ -270,7 +292,7 @@ TEST_F(Unpack, DamagedAndHostileFilesAreRefusedWithTheirNumber) {
         int number;
         std::vector<std::string> progress;   // the files announced before the error
     } cases[] = {
-        {"data against its check value", badCrc, 1903, {"C:\\OUT\\GOOD.TXT", "C:\\OUT\\BAD.TXT"}},
+        {"data against its check value", badCrc, 1903, {"C:\\OUT\\GOOD.TXT", "C:\\OUT\\NEW\\BAD.TXT"}},
         {"a cut file", truncated, 1901, {}},
         {"a damaged file header", wrongMark, 1902, {}},
         {"a newer format", testpack::File({testpack::Raw("GOOD.TXT", "good")}, 2), 1905, {}},
@@ -280,23 +302,19 @@ TEST_F(Unpack, DamagedAndHostileFilesAreRefusedWithTheirNumber) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        m.File("A:\\PKG\\THE.PAK", c.bytes);
+        m.File("A:\\PKG\\THE.PAK", c.bytes).File("C:\\OUT\\GOOD.TXT", "old");
         Output r = RunUnpack("A:\\PKG\\THE.PAK C:\\OUT");
         ExpectProtocol(r);
         EXPECT_EQ(ErrorNumber(r), c.number) << r.Last();
         EXPECT_EQ(r.Progress(), c.progress);
         EXPECT_EQ(r.exitCode, 1u);
-        // Nothing of a refused file is left, and nothing outside the destination appears.
-        EXPECT_FALSE(Exists("C:\\OUT\\BAD.TXT"));
-        EXPECT_FALSE(Exists("C:\\OUT\\CUT.TXT"));
+        // A refused package changes nothing: the good member before the damaged one is not put
+        // in place either, no temporary file is left, and nothing outside the destination appears.
+        EXPECT_EQ(Content("C:\\OUT\\GOOD.TXT"), "old");
+        EXPECT_EQ(Names("C:\\OUT"), std::vector<std::string>{"GOOD.TXT"});
+        EXPECT_EQ(HostNames(m, "C:\\OUT"), std::vector<std::string>{"GOOD.TXT"});
         EXPECT_FALSE(Exists("C:\\VYR\\EVIL.DLL"));
         EXPECT_FALSE(Exists("C:\\EVIL.DLL"));
-        std::vector<std::string> names = Names("C:\\OUT");
-        if (c.progress.empty()) {
-            EXPECT_TRUE(names.empty()) << names.front();
-        } else {
-            EXPECT_EQ(names, std::vector<std::string>{"GOOD.TXT"});
-        }
         fs::remove_all(m.Host("C:\\OUT"));
     }
 }
@@ -400,14 +418,73 @@ TEST_F(Unpack, AnEmptyDriveIsNotReady) {
     EXPECT_EQ(ErrorNumber(r), 21);
 }
 
-TEST_F(Unpack, ADestinationTooLongForALineIsRefusedBeforeWriting) {
-    std::string deep = "C:\\" + std::string(120, 'D') + "\\" + std::string(120, 'E');   // 244 characters
-    m.File("A:\\S\\F.PAK", Packed({{"SHORT.TXT", 0, 0, "ok"}, {std::string(20, 'L') + ".TXT", 0, 0, "too long"}}));
-    Output r = RunUnpack("A:\\S\\F.PAK " + deep);
-    ExpectProtocol(r);
-    EXPECT_EQ(ErrorNumber(r), 206);
-    EXPECT_TRUE(r.Progress().empty());
-    EXPECT_TRUE(Names(deep).empty());
+// A "-" line is the target's path and one character more: a target of 258 characters is the
+// longest one a line can carry; one more is refused before anything is written.
+TEST_F(Unpack, TargetsUpToTheLongestALineCarriesAreWrittenAndLongerOnesRefusedBeforeWriting) {
+    const std::string deep = "C:\\" + std::string(120, 'D') + "\\" + std::string(120, 'E');   // 244 characters
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        int number;   // 0: written
+    } cases[] = {
+        {"the longest target", {std::string(9, 'L') + ".TXT"}, 0},
+        {"one character longer", {std::string(10, 'L') + ".TXT"}, 206},
+        {"a short member before a long one", {"SHORT.TXT", std::string(20, 'L') + ".TXT"}, 206},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<pack::Member> members;
+        for (const auto& n : c.names) members.push_back({n, 0, 0, "contents of " + n});
+        m.File("A:\\S\\F.PAK", Packed(members));
+        Output r = RunUnpack("A:\\S\\F.PAK " + deep);
+        ExpectProtocol(r);
+        if (c.number == 0) {
+            EXPECT_EQ(r.Last()[0], ' ') << r.Last();
+            const std::string target = deep + "\\" + c.names[0];
+            ASSERT_EQ(target.size(), 258u);
+            EXPECT_EQ(r.Progress(), std::vector<std::string>{target});
+            EXPECT_EQ(Content(target), "contents of " + c.names[0]);
+        } else {
+            EXPECT_EQ(ErrorNumber(r), c.number) << r.Last();
+            EXPECT_TRUE(r.Progress().empty());
+            EXPECT_TRUE(Names(deep).empty());
+        }
+        fs::remove_all(m.Host("C:\\" + std::string(120, 'D')));
+    }
+}
+
+// A utility killed outright (SIGKILL: no exit routine runs) leaves its temporary files; they
+// carry the kernel's temporary names, so no search shows them and the next write in that
+// directory removes them. Nothing of the package is in place.
+TEST_F(Unpack, TheTemporariesOfAKilledRunAreHiddenAndGoWithTheNextWrite) {
+    std::vector<pack::Member> members;
+    for (int i = 0; i < 4; ++i) members.push_back({"PART" + std::to_string(i) + ".BIN", 0, 0, Random(16 << 20, i)});
+    std::string packed;
+    ASSERT_EQ(pack::Pack(members, packed, 0), 0u);
+    m.File("A:\\BIG.PAK", packed).File("C:\\OUT\\OLD.TXT", "old");
+    krn::HFile rd = krn::kNoFile, wr = krn::kNoFile;
+    ASSERT_EQ(krn::CreatePipe(rd, wr, 0), 0u);
+    krn::StartOptions o;
+    o.stdOut = o.stdErr = wr;
+    krn::Pid pid = 0;
+    ASSERT_EQ(krn::StartProgram("C:\\VYR\\UNPACK.EXE", "A:\\BIG.PAK C:\\OUT", o, pid), 0u);
+    krn::Close(wr);
+    // Killed as soon as a temporary file is there, within a few seconds at most.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool writing = false;
+    while (!writing && std::chrono::steady_clock::now() < limit) {
+        writing = HostNames(m, "C:\\OUT").size() > 1;
+        if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    krn::ChildResult cr;
+    ASSERT_EQ(krn::WaitChild(pid, cr), 0u);
+    krn::Close(rd);
+    ASSERT_TRUE(writing) << "the utility wrote no temporary file in time";
+    ASSERT_TRUE(cr.signalled) << "the utility ended before it was killed";
+    EXPECT_EQ(Names("C:\\OUT"), std::vector<std::string>{"OLD.TXT"});
+    ASSERT_EQ(krn::WriteWholeFile("C:\\OUT\\NEXT.TXT", "next"), 0u);
+    EXPECT_EQ(HostNames(m, "C:\\OUT"), (std::vector<std::string>{"NEXT.TXT", "OLD.TXT"}));
 }
 
 TEST_F(Unpack, WithoutAMessageFileTheErrorLineStillCarriesItsNumber) {

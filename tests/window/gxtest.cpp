@@ -68,8 +68,8 @@ void GxTest::SetUp() {
     gx::ResetForTests();
     anchor = gx::Initialize();
     ASSERT_TRUE(anchor);
-    hmq = gx::CreateQueue(anchor);
-    ASSERT_TRUE(hmq);
+    queue = gx::CreateQueue(anchor);
+    ASSERT_TRUE(queue);
     Actions().clear();
     gx::RegisterWindowClass(anchor, "GxTestHelper", HelperProc, 0, 0);
     helper = gx::CreateWindow(gx::kDesktop, "GxTestHelper", "", 0, 0, 0, 0, 0, {}, gx::kBottom, 0xFFF0, nullptr,
@@ -78,7 +78,7 @@ void GxTest::SetUp() {
 }
 
 void GxTest::TearDown() {
-    gx::DestroyQueue(hmq);
+    gx::DestroyQueue(queue);
     gx::ResetForTests();
     deadline_.reset();
 }

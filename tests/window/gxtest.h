@@ -44,7 +44,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     gx::Anchor anchor{};
-    gx::Queue hmq{};
+    gx::Queue queue{};
     // Threads of these tests wait for each other (sends, modal loops): a lost wake-up fails the
     // test within seconds.
     std::unique_ptr<brv::test::Deadline> deadline_;

@@ -1,7 +1,9 @@
 // Queues: posting, cross-thread sending (blocking, nesting with modal loops, mutual sends),
 // text set from another thread, the input hook.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +19,8 @@ constexpr MessageId kAdd = msg::User + 1;      // answers param1 + param2, recor
 constexpr MessageId kBlockOn = msg::User + 2;  // waits on a gate before answering
 constexpr MessageId kModal = msg::User + 3;    // runs a message box
 constexpr MessageId kSendBack = msg::User + 4; // sends kAdd to the window in param1
+constexpr MessageId kDropQueue = msg::User + 5; // destroys the handling thread's own queue
+constexpr MessageId kSendDrop = msg::User + 6;  // sends kDropQueue to the window in param1
 
 std::atomic<std::thread::id> handledOn;
 std::atomic<int> textChanges{0};
@@ -43,7 +47,9 @@ Reply Proc(Window h, MessageId m, Param param1, Param param2) {
     case kAdd: handledOn = std::this_thread::get_id(); return param1 + param2;
     case kBlockOn: gate->Wait(); return 7;
     case kModal: return MessageBox(kDesktop, h, "Waiting", "Box", 5, msgbox::YesNo);
-    case kSendBack: return Send(static_cast<Window>(param1), kAdd, 40, 2);
+    case kSendBack: return Send(WindowFromParam(param1), kAdd, 40, 2);
+    case kDropQueue: return DestroyQueue(CurrentQueue()) ? 1 : 0;
+    case kSendDrop: return Send(WindowFromParam(param1), kDropQueue, 0, 0) + 10;
     case msg::ChangeText:
         ++textChanges;
         textChangedOn = std::this_thread::get_id();
@@ -213,7 +219,7 @@ int SwallowQuit(Anchor, Message* q, std::uint32_t) {
 
 TEST_F(QueueTest, InputHookSwallowsTheQuitMessage) {
     swallowed = 0;
-    ASSERT_TRUE(AddHook(anchor, hmq, hook::Input, SwallowQuit));
+    ASSERT_TRUE(AddHook(anchor, queue, hook::Input, SwallowQuit));
     Post(win, msg::Quit, 0, 0);
     Post(win, msg::User + 20, 0, 0);
     Message q;
@@ -223,8 +229,8 @@ TEST_F(QueueTest, InputHookSwallowsTheQuitMessage) {
     Post(win, msg::Quit, 0, 0);
     EXPECT_FALSE(NextMessage(anchor, &q, {}, 0, 0));   // let through: the loop ends
     EXPECT_EQ(swallowed, 2);
-    EXPECT_TRUE(RemoveHook(anchor, hmq, hook::Input, SwallowQuit));
-    EXPECT_FALSE(RemoveHook(anchor, hmq, hook::Input, SwallowQuit));
+    EXPECT_TRUE(RemoveHook(anchor, queue, hook::Input, SwallowQuit));
+    EXPECT_FALSE(RemoveHook(anchor, queue, hook::Input, SwallowQuit));
 }
 
 TEST_F(QueueTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop) {
@@ -248,6 +254,70 @@ TEST_F(QueueTest, ThreadsWithoutAQueueCannotCreateWindowsButCanSend) {
     t.join();
     EXPECT_FALSE(made.load());
     EXPECT_EQ(r.load(), 11u);
+}
+
+// A thread that owns a window and runs its message loop until the loop ends; `looped` tells
+// how the loop ended (false: no queue any more).
+struct LoopingOwner {
+    std::promise<Window> made;
+    std::promise<bool> ended;
+    std::thread t;
+    LoopingOwner() {
+        t = std::thread([this] {
+            Anchor a = Initialize();
+            CreateQueue(a);
+            made.set_value(CreateWindow(kDesktop, "QueueTest", "owner", 0, 0, 0, 8, 16, {}, kTop, 4, nullptr, nullptr));
+            Message q;
+            while (NextMessage(a, &q, {}, 0, 0)) Dispatch(a, &q);
+            ended.set_value(CurrentQueue() ? true : false);
+        });
+    }
+    ~LoopingOwner() {
+        if (t.joinable()) t.detach();   // a failed test: do not hang on a loop that never ends
+    }
+};
+
+TEST_F(QueueTest, AHandlerThatDestroysItsOwnQueueDuringASentMessageEndsItsLoopCleanly) {
+    // The owner's queue goes away inside the handler of a message sent from another thread:
+    // the queue must not be touched afterwards (AddressSanitizer watches), the sender gets
+    // the answer and the owner's loop ends.
+    LoopingOwner owner;
+    std::future<Window> made = owner.made.get_future();
+    ASSERT_EQ(made.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    Window bw = made.get();
+    ASSERT_TRUE(bw);
+    std::future<Reply> answer = std::async(std::launch::async, [&] { return Send(bw, kDropQueue, 0, 0); });
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), 1u);
+    std::future<bool> ended = owner.ended.get_future();
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_FALSE(ended.get());   // it has no queue any more
+    owner.t.join();
+    EXPECT_FALSE(IsWindow(anchor, bw));   // its window went with its queue
+}
+
+TEST_F(QueueTest, ASenderWhoseOwnQueueGoesAwayWhileItWaitsStillGetsItsAnswer) {
+    // A sends to B; B's handler sends back to A, and A, handling that inside its wait,
+    // destroys its own queue. B then answers A's first send: the answer must reach A without
+    // touching A's destroyed queue.
+    LoopingOwner b;
+    std::future<Window> made = b.made.get_future();
+    ASSERT_EQ(made.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    Window bw = made.get();
+    std::future<Reply> answer = std::async(std::launch::async, [&] {
+        Anchor a = Initialize();
+        CreateQueue(a);
+        Window aw = CreateWindow(kDesktop, "QueueTest", "a", 0, 0, 0, 8, 16, {}, kTop, 5, nullptr, nullptr);
+        Reply r = Send(bw, kSendDrop, HandleParam(aw), 0);
+        return CurrentQueue() ? Reply{999} : r;
+    });
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), 11u);   // 10 + the 1 of the queue destroyed on A
+    Post(bw, msg::Quit, 0, 0);
+    std::future<bool> ended = b.ended.get_future();
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(ended.get());
+    b.t.join();
 }
 
 }  // namespace

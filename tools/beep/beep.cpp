@@ -1,12 +1,11 @@
 // beep: the kit's assembler sample ASM\SAMPLES\BEEP.EXE as a program of this platform. The
 // sample sounds the speaker at 880 Hz for 150 ms and ends with result code 0; here the sound
-// is the terminal's bell on standard output, with a line that says what was sounded.
-#include <cstring>
-
-#include "platform/kernel/files.h"
+// is the terminal's bell on standard output, with a line that says what was sounded. Like the
+// assembler sample it needs no library: a sample travels packed on a diskette of the kit and
+// stays as small as the sample it stands for, in every build.
+#include <unistd.h>
 
 int main() {
-    const char text[] = "\aBeep: 880 Hz for 150 ms\r\n";
-    std::uint32_t written = 0;
-    return krn::Write(krn::kStdOut, text, static_cast<std::uint32_t>(std::strlen(text)), written) == krn::err::Ok ? 0 : 1;
+    static const char text[] = "\aBeep: 880 Hz for 150 ms\r\n";
+    return ::write(1, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1) ? 0 : 1;
 }

@@ -11,9 +11,7 @@
 
 #include "tools/mkkit/kittext.h"
 
-#ifdef BRENVIK_HAVE_HELPLIB
 #include "platform/help/library.h"
-#endif
 
 extern char** environ;
 
@@ -171,7 +169,6 @@ bool HelpLibrary(std::string_view name, const ContentContext& ctx, Content& out,
             return true;
         }
     }
-#ifdef BRENVIK_HAVE_HELPLIB
     std::string sourceName = "help/" + std::string(name) + ".txt";
     if (const std::string* source = ctx.kit ? ctx.kit->Find(sourceName) : nullptr) {
         std::string why;
@@ -182,9 +179,6 @@ bool HelpLibrary(std::string_view name, const ContentContext& ctx, Content& out,
         }
         return true;
     }
-#else
-    (void)error;
-#endif
     out.missing = true;
     return true;
 }

@@ -1,5 +1,5 @@
-// The unpack utility: source files found through the kernel, each packed one checked through
-// and then expanded member by member, every file written beside its target and renamed into
+// The unpack utility: source files found through the kernel, each packed one checked through,
+// then expanded member by member beside the targets and, once every member is good, put in
 // place.
 #include "tools/unpack/unpack.h"
 
@@ -26,33 +26,34 @@ constexpr std::size_t kReadChunk = 256 * 1024;
 // A "-" line is the path and one character more, and must fit kMaxLine.
 constexpr std::size_t kMaxTarget = kMaxLine - 1;
 
-// The temporary file being written, so that the exit list can remove it when the utility is
-// ended from outside (the installer ends it when the user quits).
+// The temporary files of the package being written, so that the exit list can remove them
+// when the utility is ended from outside (the installer ends it when the user quits). Those of
+// a utility killed outright carry the kernel's temporary names, which a later write removes.
 struct TempState {
     std::mutex mutex;
-    std::string path;
+    std::vector<std::string> paths;
     bool routineAdded = false;
 };
 TempState g_temp;
 
-void RemoveTempOnExit(std::uint32_t) {
+void RemoveTempsOnExit(std::uint32_t) {
     std::lock_guard lock(g_temp.mutex);
-    if (!g_temp.path.empty()) krn::ForceDelete(g_temp.path);
-    g_temp.path.clear();
+    for (const auto& p : g_temp.paths) krn::ForceDelete(p);
+    g_temp.paths.clear();
 }
 
-void SetTemp(const std::string& path) {
+void AddTemp(const std::string& path) {
     std::lock_guard lock(g_temp.mutex);
-    g_temp.path = path;
+    g_temp.paths.push_back(path);
     if (!g_temp.routineAdded) {
-        krn::AddExitRoutine(RemoveTempOnExit);
+        krn::AddExitRoutine(RemoveTempsOnExit);
         g_temp.routineAdded = true;
     }
 }
 
-void ClearTemp() {
+void ForgetTemp(const std::string& path) {
     std::lock_guard lock(g_temp.mutex);
-    g_temp.path.clear();
+    std::erase(g_temp.paths, path);
 }
 
 // An open kernel file that closes itself.
@@ -82,13 +83,15 @@ bool IsDirectory(const std::string& path) {
     return krn::QueryPathInfo(path, st) == kerr::Ok && (st.attributes & krn::attr::Directory);
 }
 
-// Creates `dir` and every missing level above it (the drive's root always exists).
-Rc MakeDirs(const std::string& dir) {
+// Creates `dir` and every missing level above it (the drive's root always exists), adding
+// the directories it made to `created`, outermost first.
+Rc MakeDirs(const std::string& dir, std::vector<std::string>& created) {
     if (dir.size() <= 3 || IsDirectory(dir)) return kerr::Ok;
     krn::FileStatus st;
     if (krn::QueryPathInfo(dir, st) == kerr::Ok) return kerr::AccessDenied;   // a file of that name
-    if (Rc rc = MakeDirs(std::string(krn::PathDirectory(dir)))) return rc;
+    if (Rc rc = MakeDirs(std::string(krn::PathDirectory(dir)), created)) return rc;
     Rc rc = krn::CreateDir(dir);
+    if (rc == kerr::Ok) created.push_back(dir);
     // Another process may have made it meanwhile.
     if (rc == kerr::AccessDenied && IsDirectory(dir)) return kerr::Ok;
     return rc;
@@ -119,28 +122,6 @@ Rc CheckReplaceable(const std::string& target, bool& exists) {
     return rc;
 }
 
-// Creates a file of an unused name beside `target`, with `attributes`.
-Rc CreateBeside(const std::string& target, std::string_view ext, std::uint32_t attributes, std::string& path, File& f) {
-    std::string dir(krn::PathDirectory(target));
-    for (unsigned i = 0; i < 10000; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "~UNP%04u.%.3s", i, std::string(ext).c_str());
-        path = Join(dir, name);
-        std::uint32_t act = 0;
-        Rc rc = krn::Open(path, f.h, act, attributes, krn::open::FailIfExists | krn::open::CreateIfNew,
-                          krn::mode::WriteOnly | krn::mode::DenyReadWrite);
-        if (rc == kerr::Ok) return kerr::Ok;
-        if (rc != kerr::OpenFailed && rc != kerr::AccessDenied) return rc;
-    }
-    return kerr::CannotMake;
-}
-
-// Puts the finished temporary file in place of `target` in one step, so that the target is
-// always either the old file or the new one.
-Rc PutInPlace(const std::string& temp, const std::string& target, bool exists) {
-    return krn::Move(temp, target, exists ? krn::move::Replace : 0);
-}
-
 pack::ReadFn KernelSource(krn::HFile h) {
     return [h](std::uint8_t* p, std::size_t want, std::size_t& got) -> Rc {
         std::uint32_t n = 0;
@@ -166,33 +147,95 @@ Rc Rewind(krn::HFile h) {
     return krn::SetPosition(h, 0, krn::Origin::Begin, pos);
 }
 
-// Directories made or found during this run, so that each is looked at once.
+// Directories made or found during this run, so that each is looked at once; those made for
+// the package being written are taken back when it is refused.
 struct KnownDirs {
     std::vector<std::string> dirs;
+    std::vector<std::string> made;   // by the current package, outermost first
     Rc Ensure(const std::string& dir) {
         if (std::find(dirs.begin(), dirs.end(), dir) != dirs.end()) return kerr::Ok;
-        if (Rc rc = MakeDirs(dir)) return rc;
+        if (Rc rc = MakeDirs(dir, made)) return rc;
         dirs.push_back(dir);
         return kerr::Ok;
     }
+    void Keep() { made.clear(); }
+    void TakeBack() {
+        for (auto it = made.rbegin(); it != made.rend(); ++it) {
+            krn::RemoveDir(*it);
+            std::erase(dirs, *it);
+        }
+        made.clear();
+    }
 };
 
-// Writes one member of `reader` to `target` through a temporary file.
-Rc WriteMember(pack::Reader& reader, const pack::MemberInfo& m, const std::string& target, KnownDirs& known) {
+// A member written in full to its temporary file, waiting to be put in place.
+struct Staged {
+    std::string temp, target;
+    std::uint32_t attributes = 0;  // the final ones, read-only included
+};
+
+// The members of one package: all written beside their targets first, then all put in place,
+// so that a package refused on the way (damaged data, a full disk) changes nothing.
+class Staging {
+public:
+    Staging() = default;
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+    ~Staging() { Discard(); }
+
+    void Add(Staged s) { staged_.push_back(std::move(s)); }
+
+    // Puts every member in place, each in one step, so that each target is the old file or
+    // the new one. Answers the number put in place through `placed`.
+    Rc Commit(std::uint32_t& placed) {
+        placed = 0;
+        // Checked once more for all of them first: a target opened since is found before any
+        // of the others moves.
+        for (const auto& s : staged_) {
+            bool exists = false;
+            if (Rc rc = CheckReplaceable(s.target, exists)) return rc;
+        }
+        for (auto it = staged_.begin(); it != staged_.end();) {
+            // Replace: the target may also be an earlier member of the same name.
+            if (Rc rc = krn::Move(it->temp, it->target, krn::move::Replace)) return rc;
+            ForgetTemp(it->temp);
+            if (it->attributes & krn::attr::ReadOnly) krn::SetPathAttributes(it->target, it->attributes);
+            it = staged_.erase(it);
+            ++placed;
+        }
+        return kerr::Ok;
+    }
+
+    void Discard() {
+        for (const auto& s : staged_) {
+            krn::ForceDelete(s.temp);
+            ForgetTemp(s.temp);
+        }
+        staged_.clear();
+    }
+
+private:
+    std::vector<Staged> staged_;
+};
+
+// Writes one member of `reader` to a temporary file beside `target`.
+Rc StageMember(pack::Reader& reader, const pack::MemberInfo& m, const std::string& target, KnownDirs& known,
+               Staging& staging) {
     if (Rc rc = known.Ensure(std::string(krn::PathDirectory(target)))) return rc;
+    Staged s;
+    s.target = target;
     bool exists = false;
     if (Rc rc = CheckReplaceable(target, exists)) return rc;
     // The temporary file gets the final attributes, but stays writable and deletable until it
     // is in place.
-    const std::uint32_t attributes = (m.attributes & pack::kAttributeMask) | krn::attr::Archive;
-    std::string temp;
+    s.attributes = (m.attributes & pack::kAttributeMask) | krn::attr::Archive;
     File f;
-    if (Rc rc = CreateBeside(target, "TMP", attributes & ~krn::attr::ReadOnly, temp, f)) return rc;
-    SetTemp(temp);
+    if (Rc rc = krn::CreateTemporary(target, s.attributes & ~krn::attr::ReadOnly, f.h, s.temp)) return rc;
+    AddTemp(s.temp);
     auto discard = [&](Rc rc) {
         f.Close();
-        krn::ForceDelete(temp);
-        ClearTemp();
+        krn::ForceDelete(s.temp);
+        ForgetTemp(s.temp);
         return rc;
     };
     Rc rc = reader.Extract([&f](const std::uint8_t* p, std::size_t n) -> Rc {
@@ -210,9 +253,8 @@ Rc WriteMember(pack::Reader& reader, const pack::MemberInfo& m, const std::strin
     // The unpacked file keeps the time it was packed with.
     if (m.time) krn::SetFileTime(f.h, static_cast<std::time_t>(m.time));
     if (Rc c = f.Close()) return discard(c);
-    if (Rc p = PutInPlace(temp, target, exists)) return discard(p);
-    ClearTemp();
-    return (attributes & krn::attr::ReadOnly) ? krn::SetPathAttributes(target, attributes) : kerr::Ok;
+    staging.Add(std::move(s));
+    return kerr::Ok;
 }
 
 // Checks a packed file through without writing: headers, names, target paths, lengths.
@@ -229,21 +271,32 @@ Rc ScanPacked(krn::HFile h, const std::string& dest) {
     return r.Finish();
 }
 
-Rc UnpackPacked(krn::HFile h, const std::string& dest, const LineFn& out, Totals& totals, KnownDirs& known) {
-    if (Rc rc = ScanPacked(h, dest)) return rc;
-    if (Rc rc = Rewind(h)) return rc;
+Rc WritePackage(krn::HFile h, const std::string& dest, const LineFn& out, Totals& totals, KnownDirs& known) {
     pack::Reader r(KernelSource(h));
     if (Rc rc = r.Open()) return rc;
+    Staging staging;
     for (std::uint32_t i = 0; i < r.Count(); ++i) {
         pack::MemberInfo m;
         if (Rc rc = r.Next(m)) return rc;
         std::string target;
         if (Rc rc = TargetPath(dest, m.name, target)) return rc;
         out("-" + target);
-        if (Rc rc = WriteMember(r, m, target, known)) return rc;
-        ++totals.files;
+        if (Rc rc = StageMember(r, m, target, known, staging)) return rc;
     }
-    return r.Finish();
+    if (Rc rc = r.Finish()) return rc;
+    std::uint32_t placed = 0;
+    Rc rc = staging.Commit(placed);
+    totals.files += placed;
+    return rc;
+}
+
+Rc UnpackPacked(krn::HFile h, const std::string& dest, const LineFn& out, Totals& totals, KnownDirs& known) {
+    if (Rc rc = ScanPacked(h, dest)) return rc;
+    if (Rc rc = Rewind(h)) return rc;
+    Rc rc = WritePackage(h, dest, out, totals, known);
+    if (rc) known.TakeBack();
+    else known.Keep();
+    return rc;
 }
 
 // Whether a path can stand in an output line: a control character (a carriage return above
@@ -344,6 +397,7 @@ Rc Unpack(std::string_view source, std::string_view destination, const LineFn& o
         if (!FitsALine(f)) return kerr::InvalidName;
     KnownDirs known;
     if (Rc rc = known.Ensure(dest)) return rc;
+    known.Keep();
     for (const auto& f : files)
         if (Rc rc = UnpackOne(f, dest, out, totals, known)) return rc;
     return kerr::Ok;

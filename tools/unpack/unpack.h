@@ -12,7 +12,8 @@
 // file that failed. Every file is written beside its target under a temporary name and
 // renamed into place, so a failure leaves no half-written file and the old file, if any,
 // untouched. A packed file is checked through (names, headers, lengths) before anything of it
-// is written, so a hostile or cut one is refused whole.
+// is written, and its members are put in place only once every one of them has been written
+// and its data found good: a damaged package, or one that does not fit, changes nothing.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -21,9 +21,7 @@
 #include "tools/mkkit/programdir.h"
 #include "tools/vyr/demo.h"
 
-#ifdef BRENVIK_HAVE_DESKTOP
 #include "platform/desktop/desk_cli.h"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -329,8 +327,8 @@ int CmdInsert(const std::vector<std::string>& args, bool eject) {
     std::string medium = eject ? std::string() : args[2];
     if (krn::Rc rc = krn::InsertMedium(letter, medium)) {
         if (rc == krn::err::FileNotFound) {
-            std::cerr << "vyr: the machine has no medium " << medium << "; it has:";
-            for (const auto& md : krn::Machine().media) std::cerr << " " << md.name;
+            std::cerr << "vyr: the machine has no medium " << krn::VisibleText(medium) << "; it has:";
+            for (const auto& md : krn::Machine().media) std::cerr << " " << krn::VisibleText(md.name);
             std::cerr << "\n";
         } else {
             std::cerr << "vyr: " << ErrorText(rc) << "\n";
@@ -469,7 +467,6 @@ int Main(int argc, char** argv) {
     if (cmd == "run") return CmdRun(args);
     if (cmd == "shell") return CmdShell(args);
     if (cmd == "demo") return DemoCommand(argc - 1, argv + 1);
-#ifdef BRENVIK_HAVE_DESKTOP
     if (cmd == "desk") {
         std::string error;
         const bool help = !args.empty() && (args[0] == "--help" || args[0] == "-h");
@@ -479,7 +476,6 @@ int Main(int argc, char** argv) {
         }
         return qz::DeskCommand(argc - 2, argv + 2);
     }
-#endif
     std::cerr << "vyr: unknown command \"" << cmd << "\"\n\n" << kUsage;
     return 2;
 }

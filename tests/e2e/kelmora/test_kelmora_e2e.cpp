@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/paths.h"
 #include "tests/e2e/kelmora/session.h"
 #include "tests/support/testmachine.h"
 
@@ -197,6 +199,49 @@ TEST_F(KelmoraE2E, DisketteSourceKernelWrongDisketteThenRightOneThenRestore) {
     EXPECT_FALSE(Exists("C:\\VYRKRNL.RTL"));
     EXPECT_FALSE(Exists("C:\\VYRLDR.RTL"));
     ExpectLogMatchesConsole();
+}
+
+// Diskette 2 with its kernel package damaged near the end (in the last member's data): the
+// unpack is refused and puts none of the package's files in place, so the loader on C: stays
+// the old one beside whatever the run had done before.
+TEST_F(KelmoraE2E, ADamagedKernelPackageChangesNoneOfItsFiles) {
+    // A loader of its own, so that the package's one would show.
+    const std::string loader = "the old loader";
+    ASSERT_EQ(krn::SetPathAttributes("C:\\VYRLDR", 0), 0u);
+    ASSERT_EQ(krn::WriteWholeFile("C:\\VYRLDR", loader), 0u);
+    const bool hadSymbols = Exists("C:\\VYRKRNL.SYM");
+    const krn::MediumConfig* debug2 = krn::Machine().Medium("DEBUG2");
+    ASSERT_NE(debug2, nullptr);
+    fs::path package;
+    for (const auto& e : fs::directory_iterator(debug2->hostDir))
+        if (krn::SameName(e.path().filename().string(), "VYRKRNL.PAK")) package = e.path();
+    ASSERT_FALSE(package.empty());
+    {
+        std::fstream f(package, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(-20, std::ios::end);
+        char c = 0;
+        f.get(c);
+        f.seekp(-20, std::ios::end);
+        f.put(static_cast<char>(c ^ 0x5A));
+    }
+    Session s(Command({"C"}));
+    ASSERT_TRUE(s.WaitFor(kMenuPrompt)) << s.Output();
+    Insert("DEBUG2");
+    s.Send("2c");
+    ASSERT_TRUE(s.WaitFor("Press any key to continue")) << s.Output();
+    s.Send(" ");
+    ASSERT_TRUE(s.WaitFor(kMenuPrompt));
+    s.Send("E");
+    s.Finish();
+    output = s.Output();
+    // The refusal, after the package's two files were announced.
+    EXPECT_TRUE(Has("-C:\\VYRLDR\r\n-C:\\VYRKRNL.SYM\r\nSYS1902: ")) << output;
+    EXPECT_TRUE(Read("C:\\VYRLDR") == loader);
+    EXPECT_EQ(Exists("C:\\VYRKRNL.SYM"), hadSymbols);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(krn::Machine().Drive('C')->hostDir))
+        if (e.path().filename().string().starts_with(".~vyr")) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 TEST_F(KelmoraE2E, DisketteSourceKernelInstalledAndAbortAtPrompt) {

@@ -49,7 +49,11 @@ std::string State(const std::string& path) {
     std::vector<std::string> lines;
     for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
         std::string line = fs::relative(it->path(), path).string();
-        if (it->is_regular_file()) line += " " + std::to_string(std::hash<std::string>{}(TestMachine::Slurp(it->path())));
+        // A machine's drive usage records hold the identity and change times of the drive's
+        // directories, which differ between two runs that write the same files.
+        const bool usageRecord = line.starts_with("usage/");
+        if (it->is_regular_file() && !usageRecord)
+            line += " " + std::to_string(std::hash<std::string>{}(TestMachine::Slurp(it->path())));
         lines.push_back(line);
     }
     std::sort(lines.begin(), lines.end());
@@ -87,6 +91,21 @@ std::vector<std::string> Temporaries(const std::string& dir) {
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
         if (krn::host::IsTempName(it->path().filename().string())) names.push_back(it->path().filename().string());
     return names;
+}
+
+// Waits until a temporary of the writer `pid` shows in `dir`, the writer has ended, or `limitUs`
+// microseconds have passed.
+void WaitForTemporaryOf(pid_t pid, const std::string& dir, long limitUs) {
+    const std::string own = std::string(krn::host::kTempPrefix) + std::to_string(pid) + ".";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(limitUs);
+    while (std::chrono::steady_clock::now() < end) {
+        for (const auto& t : Temporaries(dir))
+            if (t.starts_with(own)) return;
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return;   // ended; reaped by the caller
+        ::usleep(50);
+    }
 }
 
 // The work of one kind of writer: its inputs and target, on a throw-away machine.
@@ -271,10 +290,15 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFileAndTheNextWriteNoTemporary) {
         w.restore();
         // Most writers compute first and write at the end: every other kill falls in the second
         // half of a run, the others anywhere; some come after the writer has ended.
+        // Every third kill waits for the writer's own temporary to appear, so that a kill in the
+        // middle of a write happens however the machine's speed shifts the timing.
         std::uniform_int_distribution<long> delay(rounds % 2 ? took / 2 : 0, took + took / 10);
         pid_t pid = Start();
         ASSERT_GT(pid, 0);
-        ::usleep(static_cast<useconds_t>(delay(random)));
+        if (rounds % 3 == 2)
+            WaitForTemporaryOf(pid, parent, 3 * took + 100000);
+        else
+            ::usleep(static_cast<useconds_t>(delay(random)));
         ::kill(pid, SIGKILL);
         int status = Reap(pid);
         if (WIFSIGNALED(status)) ++killed;

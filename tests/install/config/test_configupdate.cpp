@@ -52,7 +52,7 @@ public:
         auto ready = made.get_future();
         thread_ = std::thread([this, &made] {
             gx::Anchor anchor = gx::Initialize();
-            gx::Queue hmq = gx::CreateQueue(anchor);
+            gx::Queue queue = gx::CreateQueue(anchor);
             gx::RegisterWindowClass(anchor, "TestTransfer", TESTTRANSFERPROC, 0, 0);
             gx::Window w = gx::CreateWindow(gx::kDesktop, "TestTransfer", "", 0, 0, 0, 10, 10, {}, gx::kTop, 1,
                                           nullptr, nullptr);
@@ -60,7 +60,7 @@ public:
             gx::Message q;
             while (gx::NextMessage(anchor, &q)) gx::Dispatch(anchor, &q);
             gx::DestroyWindow(w);
-            gx::DestroyQueue(hmq);
+            gx::DestroyQueue(queue);
             gx::Terminate(anchor);
         });
         window_ = ready.get();

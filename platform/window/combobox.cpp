@@ -1,41 +1,15 @@
-// The standard controls: static text, push buttons, check boxes, drop-down lists.
+// Drop-down lists: choosing an entry with keys and the pointer, the list messages, and how
+// the field and its open list look and take clicks.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "platform/window/internal.h"
+#include "platform/window/look.h"
 
 namespace gx {
 namespace detail {
 
 namespace {
-
-Window NotifyTargetL(WindowRec* w) { return w->owner ? w->owner : w->parent; }
-
-bool IsKeyDown(Param param1) { return !(Low16(param1) & keyflag::Release); }
-std::uint16_t VKey(Param param1, Param param2) { return (Low16(param1) & keyflag::VirtualKey) ? High16(param2) : 0; }
-
-// Clicks a button: push buttons post their command, check boxes toggle and notify.
-void Click(Window h, std::uint16_t code, bool mouse) {
-    Window target;
-    std::uint32_t id, kind;
-    {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w || !EnabledL(w)) return;
-        target = NotifyTargetL(w);
-        id = w->id;
-        kind = w->style & 0xF;
-        if (kind == buttonstyle::AutoCheckBox) w->checked = !w->checked;
-        ChangedL();
-    }
-    if (kind == buttonstyle::PushButton) {
-        Post(target, msg::Command, NumberParam(static_cast<std::uint16_t>(id)),
-                MakeParam(source::Button, mouse ? 1 : 0));
-    } else {
-        Send(target, msg::Notify, MakeParam(static_cast<std::uint16_t>(id), code), HandleParam(h));
-    }
-}
 
 void NotifyCombo(Window h, std::uint16_t code) {
     Window target;
@@ -87,108 +61,6 @@ std::string PickComboEntry(Window combo, const std::string& entry) {
     std::string all;
     for (auto& i : items) all += (all.empty() ? "" : ", ") + ("\"" + i + "\"");
     return "no entry \"" + entry + "\" in the list (entries: " + all + ")";
-}
-
-Reply StaticProc(Window h, MessageId m, Param param1, Param param2) { return DefaultWindowProc(h, m, param1, param2); }
-
-Reply ButtonProc(Window h, MessageId m, Param param1, Param param2) {
-    switch (m) {
-    case buttonmsg::Click: Click(h, notify::Clicked, false); return 0;
-    case buttonmsg::QueryCheck: {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        return w && w->checked ? 1 : 0;
-    }
-    case buttonmsg::SetCheck: {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w) return 0;
-        bool old = w->checked;
-        w->checked = param1 != 0;
-        ChangedL();
-        return old ? 1 : 0;
-    }
-    case buttonmsg::SetDefault: {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w) return 0;
-        if (param1) w->style |= buttonstyle::Default; else w->style &= ~buttonstyle::Default;
-        ChangedL();
-        return 1;
-    }
-    case msg::Char: {
-        if (!IsKeyDown(param1)) return DefaultWindowProc(h, m, param1, param2);
-        std::uint16_t key = VKey(param1, param2);
-        std::uint16_t mods = Low16(param1) & (keyflag::Alt | keyflag::Ctrl | keyflag::Shift);
-        std::uint32_t kind;
-        {
-            std::lock_guard lk(S().mu);
-            WindowRec* w = FindL(h);
-            if (!w) return 0;
-            kind = w->style & 0xF;
-        }
-        if (mods == 0 && key == key::Space) {
-            Click(h, notify::Clicked, false);
-            return 1;
-        }
-        if (mods == 0 && kind == buttonstyle::PushButton && (key == key::Enter || key == key::PadEnter)) {
-            Click(h, notify::Clicked, false);
-            return 1;
-        }
-        return DefaultWindowProc(h, m, param1, param2);
-    }
-    case msg::ButtonDown: {
-        bool noFocus;
-        {
-            std::lock_guard lk(S().mu);
-            WindowRec* w = FindL(h);
-            if (!w) return 0;
-            w->pressed = true;
-            noFocus = (w->style & buttonstyle::NoPointerFocus) != 0;
-        }
-        if (noFocus) {
-            Window top;
-            {
-                std::lock_guard lk(S().mu);
-                top = TopLevelL(h);
-            }
-            ActivateFrame(top);
-            return 1;
-        }
-        return DefaultWindowProc(h, m, param1, param2);
-    }
-    case msg::ButtonUp: {
-        bool pressed;
-        {
-            std::lock_guard lk(S().mu);
-            WindowRec* w = FindL(h);
-            if (!w) return 0;
-            pressed = w->pressed;
-            w->pressed = false;
-        }
-        if (pressed) Click(h, notify::Clicked, true);
-        return 1;
-    }
-    case msg::DoubleClick: {
-        std::uint32_t kind;
-        {
-            std::lock_guard lk(S().mu);
-            WindowRec* w = FindL(h);
-            if (!w) return 0;
-            kind = w->style & 0xF;
-            w->pressed = false;
-        }
-        Click(h, kind == buttonstyle::PushButton ? notify::Clicked : notify::DoubleClicked, true);
-        return 1;
-    }
-    case msg::FocusChanged:
-    case msg::Enable: {
-        std::lock_guard lk(S().mu);
-        ChangedL();
-        return 0;
-    }
-    default: return DefaultWindowProc(h, m, param1, param2);
-    }
 }
 
 Reply ComboProc(Window h, MessageId m, Param param1, Param param2) {
@@ -308,7 +180,7 @@ Reply ComboProc(Window h, MessageId m, Param param1, Param param2) {
     }
     case msg::Char: {
         if (!IsKeyDown(param1)) return DefaultWindowProc(h, m, param1, param2);
-        std::uint16_t key = VKey(param1, param2);
+        std::uint16_t key = VirtualKeyOf(param1, param2);
         std::uint16_t mods = Low16(param1) & (keyflag::Alt | keyflag::Ctrl | keyflag::Shift);
         bool open, notify = false, opened = false;
         {
@@ -404,17 +276,69 @@ Reply ComboProc(Window h, MessageId m, Param param1, Param param2) {
     }
 }
 
+CellRect ComboListRectL(WindowRec* combo) {
+    CellRect r = ScreenCellsL(combo);
+    const ComboState& cs = *combo->combo;
+    int rows = std::max(3, r.r1 - r.r0 - 1);
+    rows = std::min<int>(rows, std::max<int>(1, static_cast<int>(cs.items.size())));
+    rows = std::min(rows, 8);
+    CellRect l{r.c0, r.r0 + 1, r.c1, r.r0 + 1 + rows};
+    int screenRows = S().screenH / kCellH;
+    if (l.r1 > screenRows) {
+        int h = l.r1 - l.r0;
+        l.r1 = r.r0;
+        l.r0 = r.r0 - h;
+    }
+    return l;
+}
+
+void DrawCombo(FrameBuffer& fb, WindowRec* w, const CellRect& r, const CellRect& clip) {
+    bool focus = S().focus == w->h;
+    bool enabled = EnabledL(w);
+    CellRect cl = r.Intersect(clip);
+    int y = r.r0;
+    std::uint8_t bg = focus ? kFocusBg : col::Cyan;
+    std::uint8_t fg = focus ? kFocusFg : (enabled ? kText : kDisabled);
+    std::uint8_t attr = enabled ? 0 : cattr::Dim;
+    for (int c = r.c0; c < r.c1; ++c) fb.Put(c, y, U' ', fg, bg, attr, cl);
+    std::string t = w->text;
+    const ComboState& cs = *w->combo;
+    if (cs.sel >= 0 && cs.sel < static_cast<int>(cs.items.size())) t = cs.items[cs.sel];
+    CellRect textClip = cl;
+    textClip.c1 = std::min(textClip.c1, r.c1 - 1);
+    fb.Text(r.c0 + 1, y, t, fg, bg, attr, textClip);
+    fb.Put(r.c1 - 1, y, U'▼', col::BrightWhite, col::Black, 0, cl);
+}
+
+void DrawComboList(FrameBuffer& fb, WindowRec* c) {
+    CellRect l = ComboListRectL(c);
+    const ComboState& cs = *c->combo;
+    for (int y = l.r0; y < l.r1; ++y) {
+        int i = cs.top + (y - l.r0);
+        bool hot = i == cs.hot;
+        std::uint8_t bg = hot ? kFocusBg : col::Cyan, fg = hot ? kFocusFg : kText;
+        for (int x = l.c0; x < l.c1; ++x) fb.Put(x, y, U' ', fg, bg, 0, fb.Whole());
+        if (i >= 0 && i < static_cast<int>(cs.items.size())) fb.Text(l.c0 + 1, y, cs.items[i], fg, bg, 0, l);
+    }
+}
+
+bool ComboListClickL(WindowRec* cb, int c, int r) {
+    CellRect l = ComboListRectL(cb);
+    if (l.Contains(c, r)) {
+        int idx = cb->combo->top + (r - l.r0);
+        if (idx >= 0 && idx < static_cast<int>(cb->combo->items.size()))
+            PostInputL(cb->h, imsg::PickEntry, static_cast<Param>(idx), 0);
+        return true;
+    }
+    // A click elsewhere closes the list; on the list's own field it does nothing more.
+    bool onIt = VisibleCellsL(cb).Contains(c, r);
+    CloseComboL();
+    return onIt;
+}
+
 }  // namespace detail
 
 using namespace detail;
-
-bool IsChecked(Window button) { return Send(button, buttonmsg::QueryCheck, 0, 0) != 0; }
-
-bool SetChecked(Window button, bool checked) {
-    if (!IsWindow({}, button)) return false;
-    Send(button, buttonmsg::SetCheck, checked ? 1 : 0, 0);
-    return true;
-}
 
 std::int32_t ListAppend(Window list, const char* text) {
     Reply r = Send(list, listmsg::InsertItem, listindex::End, PointerParam(text));

@@ -1,0 +1,338 @@
+// Host directory listings, checked by time stamp or kept current by change notification.
+#include "platform/kernel/listings.h"
+
+#include <pthread.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/kernel/internal.h"
+
+namespace krn::internal {
+
+namespace {
+
+std::string Lower(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+struct Listing {
+    int watch = -1;           // inotify watch; -1: checked by time stamp instead
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {};
+    bool settled = false;     // built well after the directory last changed (time-stamp mode)
+    unsigned uses = 0;        // lookups answered by time stamp
+    // Folded name -> the names stored under it (several only when they differ in case alone).
+    std::unordered_multimap<std::string, ListedName> byLower;
+
+    void Add(std::string_view name, unsigned char type) {
+        std::string key = Lower(name);
+        auto [b, e] = byLower.equal_range(key);
+        for (auto it = b; it != e; ++it)
+            if (it->second.stored == name) {
+                it->second.type = type;
+                return;
+            }
+        byLower.emplace(std::move(key), ListedName{std::string(name), type});
+    }
+    void Remove(std::string_view name) {
+        auto [b, e] = byLower.equal_range(Lower(name));
+        for (auto it = b; it != e; ++it)
+            if (it->second.stored == name) {
+                byLower.erase(it);
+                return;
+            }
+    }
+    ListedName* Find(std::string_view name) {
+        auto [b, e] = byLower.equal_range(Lower(name));
+        if (b == e) return nullptr;
+        for (auto it = b; it != e; ++it)
+            if (it->second.stored == name) return &it->second;
+        return &b->second;
+    }
+};
+
+constexpr std::size_t kMaxListings = 4096;
+constexpr std::size_t kWatchFrom = 128;   // entries of a stale listing that make it watched
+constexpr unsigned kWatchAfterUses = 16;  // lookups by time stamp that make a listing watched
+constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                     IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+
+struct Cache {
+    std::mutex mutex;
+    int notify = -1;           // the inotify instance, opened on first use
+    bool notifyFailed = false; // none to be had: time-stamp mode
+    pid_t owner = 0;           // the process that opened it (a forked child opens its own)
+    std::unordered_map<std::string, Listing> listings;   // host directory -> listing
+    std::unordered_map<int, std::string> watched;        // watch -> host directory
+};
+Cache& TheCache() {
+    static Cache c;
+    return c;
+}
+
+// Forgets `dir`'s listing and the listings below it (they name what `dir` held).
+void DropTree(Cache& c, const std::string& dir) {
+    for (auto it = c.listings.begin(); it != c.listings.end();) {
+        const std::string& k = it->first;
+        if (k == dir || (k.size() > dir.size() && k.compare(0, dir.size(), dir) == 0 && k[dir.size()] == '/')) {
+            if (it->second.watch >= 0) {
+                c.watched.erase(it->second.watch);
+                if (c.notify >= 0) ::inotify_rm_watch(c.notify, it->second.watch);
+            }
+            it = c.listings.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DropAll(Cache& c) {
+    if (c.notify >= 0) ::close(c.notify);
+    c.notify = -1;
+    c.notifyFailed = false;
+    c.listings.clear();
+    c.watched.clear();
+}
+
+int Notifier(Cache& c) {
+    pid_t self = ThisProcess();
+    if (c.notify >= 0 && c.owner != self) {
+        // A forked child shares its parent's instance: start afresh.
+        c.listings.clear();
+        c.watched.clear();
+        c.notify = -1;
+        c.notifyFailed = false;
+    }
+    if (c.notify < 0 && !c.notifyFailed) {
+        c.notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        c.notifyFailed = c.notify < 0;
+        c.owner = self;
+    }
+    return c.notify;
+}
+
+void Apply(Cache& c, const struct inotify_event& ev) {
+    if (ev.mask & IN_Q_OVERFLOW) {
+        // Changes were lost: nothing cached can be trusted.
+        for (auto& [wd, dir] : c.watched) ::inotify_rm_watch(c.notify, wd);
+        c.listings.clear();
+        c.watched.clear();
+        return;
+    }
+    auto w = c.watched.find(ev.wd);
+    if (w == c.watched.end()) return;
+    const std::string dir = w->second;
+    if (ev.mask & IN_IGNORED) {
+        c.watched.erase(w);
+        auto l = c.listings.find(dir);
+        if (l != c.listings.end() && l->second.watch == ev.wd) {
+            l->second.watch = -1;
+            DropTree(c, dir);
+        }
+        return;
+    }
+    if (ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+        DropTree(c, dir);
+        return;
+    }
+    if (ev.len == 0) return;
+    auto l = c.listings.find(dir);
+    if (l == c.listings.end()) return;
+    std::string_view name(ev.name);
+    if (ev.mask & (IN_CREATE | IN_MOVED_TO)) {
+        l->second.Add(name, (ev.mask & IN_ISDIR) ? DT_DIR : DT_UNKNOWN);
+    } else if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) {
+        l->second.Remove(name);
+        if (ev.mask & IN_ISDIR) DropTree(c, dir + "/" + std::string(name));
+    }
+}
+
+void Drain(Cache& c) {
+    if (c.notify < 0 || c.watched.empty() || c.owner != ThisProcess()) return;
+    alignas(struct inotify_event) char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(c.notify, buf, sizeof buf);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            return;
+        }
+        for (char* p = buf; p < buf + n;) {
+            auto* ev = reinterpret_cast<struct inotify_event*>(p);
+            Apply(c, *ev);
+            p += sizeof(struct inotify_event) + ev->len;
+        }
+    }
+}
+
+bool Settled(const struct stat& st) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    long long ageNs = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
+    return ageNs > 100LL * 1000000LL;
+}
+
+// Reads `dir` into `l`. With a watch, the watch is set up first, so that a change made while
+// the directory is read is applied afterwards and none is lost.
+bool Build(Cache& c, const std::string& dir, Listing& l, bool watch) {
+    l.byLower.clear();
+    int fd = watch ? Notifier(c) : -1;
+    if (fd >= 0 && l.watch < 0) {
+        int wd = ::inotify_add_watch(fd, dir.c_str(), kWatchMask);
+        if (wd >= 0) {
+            auto old = c.watched.find(wd);
+            if (old != c.watched.end() && old->second != dir) {
+                // The same directory under another name: that listing goes, the watch stays.
+                auto ol = c.listings.find(old->second);
+                if (ol != c.listings.end()) {
+                    ol->second.watch = -1;
+                    std::string gone = old->second;
+                    c.watched.erase(old);
+                    DropTree(c, gone);
+                }
+            }
+            l.watch = wd;
+            c.watched[wd] = dir;
+        }
+    }
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.mtime = st.st_mtim;
+    l.settled = Settled(st);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    // Names in one directory are unique: no check for one already listed.
+    while (dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        l.byLower.emplace(Lower(e->d_name), ListedName{e->d_name, e->d_type});
+    }
+    ::closedir(d);
+    return true;
+}
+
+// Whether a time-stamped listing still holds: same directory, same change time, and built
+// well after that change (host file systems stamp directories with a coarse clock, so a
+// listing built within a moment of a change could miss a later change in the same tick).
+bool StampHolds(const Listing& l, const std::string& dir) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return false;
+    return l.settled && l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
+           l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// Starts watching a listing that holds now; kept only when the directory did not change
+// meanwhile, so that no change falls between the listing and its watch.
+void Watch(Cache& c, const std::string& dir, Listing& l) {
+    int fd = Notifier(c);
+    if (fd < 0 || l.watch >= 0) return;
+    int wd = ::inotify_add_watch(fd, dir.c_str(), kWatchMask);
+    if (wd < 0) return;
+    if (c.watched.count(wd) || !StampHolds(l, dir)) {
+        if (!c.watched.count(wd)) ::inotify_rm_watch(fd, wd);
+        return;
+    }
+    l.watch = wd;
+    c.watched[wd] = dir;
+}
+
+// The current listing of `dir`, built when missing or stale; nullptr when it cannot be read.
+Listing* Current(Cache& c, const std::string& dir) {
+    auto it = c.listings.find(dir);
+    if (it != c.listings.end() && it->second.watch >= 0) return &it->second;
+    if (it != c.listings.end() && StampHolds(it->second, dir)) {
+        // A listing used again and again is watched, so that its lookups need no stat.
+        if (++it->second.uses >= kWatchAfterUses) Watch(c, dir, it->second);
+        return &it->second;
+    }
+    if (it == c.listings.end()) {
+        if (c.listings.size() >= kMaxListings) {
+            // Keep the cache and the watches bounded.
+            for (auto& [wd, d] : c.watched) ::inotify_rm_watch(c.notify, wd);
+            c.listings.clear();
+            c.watched.clear();
+        }
+        it = c.listings.emplace(dir, Listing{}).first;
+    }
+    // A large listing that went stale is watched from now on: rebuilding it for every change
+    // would make filling a directory cost the square of its size. Small ones are read again,
+    // which costs less than a watch (a process that holds one pays for it when it ends).
+    bool watch = it->second.byLower.size() >= kWatchFrom;
+    if (!Build(c, dir, it->second, watch)) {
+        DropTree(c, dir);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+}  // namespace
+
+pid_t ThisProcess() {
+    static pid_t pid = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { pid = ::getpid(); });
+        return ::getpid();
+    }();
+    return pid;
+}
+
+void CatchUpListings() {
+    Cache& c = TheCache();
+    std::lock_guard lock(c.mutex);
+    Drain(c);
+}
+
+bool FindListed(const std::string& dir, std::string_view name, ListedName& found) {
+    Cache& c = TheCache();
+    std::lock_guard lock(c.mutex);
+    Listing* l = Current(c, dir);
+    if (!l) return false;
+    ListedName* e = l->Find(name);
+    if (!e) return false;
+    found = *e;
+    return true;
+}
+
+Watched FindWatched(const std::string& dir, std::string_view name, ListedName& found) {
+    Cache& c = TheCache();
+    std::lock_guard lock(c.mutex);
+    auto it = c.listings.find(dir);
+    if (it == c.listings.end() || it->second.watch < 0) return Watched::NotWatched;
+    ListedName* e = it->second.Find(name);
+    if (!e) return Watched::Missing;
+    found = *e;
+    return Watched::Found;
+}
+
+void NoteListedType(const std::string& dir, std::string_view name, unsigned char type) {
+    Cache& c = TheCache();
+    std::lock_guard lock(c.mutex);
+    auto it = c.listings.find(dir);
+    if (it == c.listings.end()) return;
+    if (ListedName* e = it->second.Find(name); e && e->stored == name) e->type = type;
+}
+
+void ForgetListings() {
+    Cache& c = TheCache();
+    std::lock_guard lock(c.mutex);
+    if (c.owner == ThisProcess()) DropAll(c);
+    else {
+        c.listings.clear();
+        c.watched.clear();
+        c.notify = -1;
+        c.notifyFailed = false;
+    }
+}
+
+}  // namespace krn::internal

@@ -1,0 +1,334 @@
+// Drive usage for size caps, kept in a record per drive in the machine directory, so that no
+// program walks a drive to learn what it holds.
+//
+// The record ("usage/X", or "usage/X-MEDIUM" for a removable drive's medium) holds the bytes
+// the drive's files take and the identity and change time of every directory seen when it
+// was last counted. Every kernel writer updates it under an exclusive lock on the record:
+// a write that grows the drive reserves its growth there before it writes, so two writers at
+// once never pass the cap together. Changes made on the host outside the kernel show in the
+// directories' change times: a process checks them when it first uses the record, on every
+// free-space query and before it refuses a write, and counts the drive afresh when one moved.
+// A kernel change re-stamps the directory it changed; a host change to the same directory in
+// the same tick of the host's clock is then seen only at the next count (the margin).
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/kernel/internal.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/usage.h"
+
+namespace krn::internal {
+
+namespace {
+
+struct DirStamp {
+    std::string rel;   // relative to the drive's root, "" the root
+    ino_t ino = 0;
+    struct timespec mtime {};
+};
+
+struct Record {
+    std::uint64_t used = 0;
+    std::vector<DirStamp> dirs;
+};
+
+std::mutex g_mutex;                 // one user of the records at a time within the process
+std::set<std::string> g_checked;    // records whose stamps this process has checked
+
+std::string RecordKey(char drive) {
+    const MachineConfig& m = Machine();
+    const DriveConfig* d = m.Drive(drive);
+    std::string key(1, drive);
+    if (d && d->removable) {
+        key += '-';
+        for (char c : InsertedMedium(drive)) key += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return m.dir + "/usage/" + key;
+}
+
+bool StampOf(const std::string& root, const std::string& rel, DirStamp& s) {
+    struct stat st;
+    std::string path = rel.empty() ? root : root + "/" + rel;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    s.rel = rel;
+    s.ino = st.st_ino;
+    s.mtime = st.st_mtim;
+    return true;
+}
+
+// Counts the drive: every regular file below the root (links are not followed).
+Record Walk(const std::string& root) {
+    Record r;
+    DirStamp top;
+    if (StampOf(root, "", top)) r.dirs.push_back(top);
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        if (it->is_symlink(e2)) continue;
+        if (it->is_directory(e2)) {
+            DirStamp s;
+            if (StampOf(root, fs::relative(it->path(), root, e2).string(), s)) r.dirs.push_back(std::move(s));
+        } else if (it->is_regular_file(e2)) {
+            r.used += it->file_size(e2);
+        }
+    }
+    return r;
+}
+
+bool StampsHold(const std::string& root, const Record& r) {
+    if (r.dirs.empty()) return false;
+    for (const auto& d : r.dirs) {
+        DirStamp now;
+        if (!StampOf(root, d.rel, now) || now.ino != d.ino || now.mtime.tv_sec != d.mtime.tv_sec ||
+            now.mtime.tv_nsec != d.mtime.tv_nsec)
+            return false;
+    }
+    return true;
+}
+
+bool Parse(const std::string& text, Record& r) {
+    r = Record{};
+    const char* p = text.c_str();
+    unsigned long long used = 0;
+    int n = 0;
+    if (std::sscanf(p, "used %llu\n%n", &used, &n) != 1 || n == 0) return false;
+    r.used = used;
+    p += n;
+    while (*p == 'd') {
+        unsigned long long ino = 0;
+        long long sec = 0, nsec = 0;
+        n = 0;
+        if (std::sscanf(p, "d %llu %lld %lld %n", &ino, &sec, &nsec, &n) != 3 || n == 0) return false;
+        p += n;
+        const char* eol = std::strchr(p, '\n');
+        if (!eol) return false;
+        DirStamp s;
+        s.rel.assign(p, eol);
+        if (s.rel == ".") s.rel.clear();
+        s.ino = static_cast<ino_t>(ino);
+        s.mtime.tv_sec = static_cast<time_t>(sec);
+        s.mtime.tv_nsec = static_cast<long>(nsec);
+        r.dirs.push_back(std::move(s));
+        p = eol + 1;
+    }
+    return std::strcmp(p, "end\n") == 0;
+}
+
+std::string Format(const Record& r) {
+    std::string s = "used " + std::to_string(r.used) + "\n";
+    for (const auto& d : r.dirs) {
+        s += "d " + std::to_string(d.ino) + " " + std::to_string(d.mtime.tv_sec) + " " + std::to_string(d.mtime.tv_nsec) +
+             " " + (d.rel.empty() ? std::string(".") : d.rel) + "\n";
+    }
+    return s + "end\n";
+}
+
+// Record files this process keeps open, by path (opened once; closed when the process ends).
+std::unordered_map<std::string, int> g_open;
+
+pid_t g_openBy = 0;   // the process that opened them: a forked child opens its own, as a
+                      // lock belongs to the open file and would be shared with the parent
+
+int RecordFd(const std::string& path) {
+    if (g_openBy != ThisProcess()) {
+        for (auto& [p, fd] : g_open) ::close(fd);
+        g_open.clear();
+        g_openBy = ThisProcess();
+    }
+    auto it = g_open.find(path);
+    if (it != g_open.end()) {
+        // A record removed or replaced on the host is opened afresh, so that every user of the
+        // drive locks the same file.
+        struct stat held, now;
+        if (::fstat(it->second, &held) == 0 && held.st_nlink > 0 && ::stat(path.c_str(), &now) == 0 &&
+            now.st_ino == held.st_ino && now.st_dev == held.st_dev)
+            return it->second;
+        ::close(it->second);
+        g_open.erase(it);
+    }
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT) {
+        ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0777);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    }
+    if (fd >= 0) g_open.emplace(path, fd);
+    return fd;
+}
+
+// The record of a drive, locked for the time of one change.
+class Locked {
+public:
+    explicit Locked(const std::string& path) : fd_(RecordFd(path)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~Locked() {
+        if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    bool ok() const { return fd_ >= 0; }
+    bool Read(Record& r) {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) return false;
+        std::string text(static_cast<std::size_t>(st.st_size), '\0');
+        std::size_t got = 0;
+        while (got < text.size()) {
+            ssize_t n = ::pread(fd_, text.data() + got, text.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+        size_ = got;
+        return Parse(text, r);
+    }
+    void Write(const Record& r) const {
+        std::string text = Format(r);
+        if (::pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+            (void)::ftruncate(fd_, 0);   // a damaged record is counted afresh by its next user
+        else if (text.size() < size_)
+            (void)::ftruncate(fd_, static_cast<off_t>(text.size()));
+    }
+
+private:
+    int fd_ = -1;
+    std::size_t size_ = 0;   // the record's size when read
+};
+
+// Runs `change` on the current record of `drive` (counted afresh when missing, damaged, or
+// changed on the host since; `recheck` checks the stamps even when this process has already)
+// and stores what it leaves. Answers false when the drive has no record to keep.
+void Restamp(Record& r, const std::string& root, const std::string& relDir);
+
+// Directories whose restamp waits for the next change of their drive's record (by record).
+std::unordered_map<std::string, std::set<std::string>> g_pending;
+
+template <typename Change>
+bool WithRecord(char drive, bool recheck, Change&& change) {
+    std::string root;
+    if (DriveHostDir(drive, root) != err::Ok) return false;
+    // The machine is asked before the lock is taken: opening a machine takes the machine's
+    // lock and then forgets these records, so the two locks are always taken in that order.
+    const std::string key = RecordKey(drive);
+    std::lock_guard lock(g_mutex);
+    Locked rec(key);
+    Record r;
+    bool have = rec.ok() && rec.Read(r);
+    bool check = recheck || !g_checked.count(key);
+    if (!have || (check && !StampsHold(root, r))) r = Walk(root);
+    g_checked.insert(key);
+    if (auto p = g_pending.find(key); p != g_pending.end()) {
+        for (const auto& dir : p->second) Restamp(r, root, dir);
+        g_pending.erase(p);
+    }
+    change(r, root);
+    if (rec.ok()) rec.Write(r);
+    return true;
+}
+
+}  // namespace
+
+std::uint64_t DriveBytesUsed(char drive, bool recheck) {
+    std::uint64_t used = 0;
+    WithRecord(drive, recheck, [&](Record& r, const std::string&) { used = r.used; });
+    return used;
+}
+
+bool TryReserve(char drive, std::uint64_t growth, std::uint64_t limit, bool recheck) {
+    bool room = false;
+    WithRecord(drive, recheck, [&](Record& r, const std::string&) {
+        room = r.used + growth <= limit;
+        if (room) r.used += growth;
+    });
+    return room;
+}
+
+void CountUsage(char drive, std::int64_t delta) {
+    WithRecord(drive, false, [&](Record& r, const std::string&) {
+        if (delta < 0 && static_cast<std::uint64_t>(-delta) > r.used) r.used = 0;
+        else r.used = static_cast<std::uint64_t>(static_cast<std::int64_t>(r.used) + delta);
+    });
+}
+
+namespace {
+
+void Restamp(Record& r, const std::string& root, const std::string& relDir) {
+    DirStamp now;
+    bool exists = StampOf(root, relDir, now);
+    bool found = false;
+    for (auto it = r.dirs.begin(); it != r.dirs.end();) {
+        const std::string& k = it->rel;
+        bool below = !relDir.empty() && k.size() > relDir.size() && k.compare(0, relDir.size(), relDir) == 0 &&
+                     k[relDir.size()] == '/';
+        if (k == relDir && exists) {
+            *it = now;
+            found = true;
+        } else if (!exists && (k == relDir || below)) {
+            it = r.dirs.erase(it);
+            continue;
+        }
+        ++it;
+    }
+    if (exists && !found) r.dirs.push_back(now);
+}
+
+}  // namespace
+
+void RestampDirectory(char drive, const std::string& relDir) {
+    WithRecord(drive, false, [&](Record& r, const std::string& root) { Restamp(r, root, relDir); });
+}
+
+void RestampLater(char drive, const std::string& relDir) {
+    const std::string key = RecordKey(drive);
+    std::lock_guard lock(g_mutex);
+    g_pending[key].insert(relDir);
+}
+
+void ForgetUsageRecord(char drive) {
+    std::string root;
+    if (DriveHostDir(drive, root) != err::Ok) return;
+    const std::string key = RecordKey(drive);
+    std::lock_guard lock(g_mutex);
+    Locked rec(key);
+    Record old;
+    if (rec.ok()) {
+        rec.Read(old);
+        rec.Write(Walk(root));
+    }
+    g_checked.insert(key);
+}
+
+void CheckInUsage(char drive) {
+    {
+        const std::string key = RecordKey(drive);
+        std::lock_guard lock(g_mutex);
+        if (g_checked.count(key)) return;
+    }
+    WithRecord(drive, false, [](Record&, const std::string&) {});
+}
+
+void ForgetCheckedRecords() {
+    std::lock_guard lock(g_mutex);
+    g_checked.clear();
+    g_pending.clear();
+}
+
+}  // namespace krn::internal

@@ -1,0 +1,32 @@
+// Drive usage records for size caps (see usage.cpp). Not for programs; the kernel's writers
+// reach them through the room and usage calls of internal.h.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace krn::internal {
+
+// Bytes the drive's files take. `recheck`: look for host changes even when this process
+// has looked already.
+std::uint64_t DriveBytesUsed(char drive, bool recheck);
+// Counts `growth` as used when the drive stays within `limit` with it; answers whether it does.
+bool TryReserve(char drive, std::uint64_t growth, std::uint64_t limit, bool recheck);
+// Counts a change of the bytes used.
+void CountUsage(char drive, std::int64_t delta);
+// A name was created, removed or renamed in `relDir` (relative to the root) by the kernel; a
+// directory that no longer exists is dropped with everything below it.
+void RestampDirectory(char drive, const std::string& relDir);
+// The same, left for the next change of the drive's record: a file just created is most
+// often written or renamed at once, which changes the record anyway. A restamp left undone
+// when the process ends costs only a recount by the next user.
+void RestampLater(char drive, const std::string& relDir);
+// The drive is counted afresh now (after a change the record cannot follow, such as a
+// directory moved with everything in it).
+void ForgetUsageRecord(char drive);
+// Looks for host changes once per process, before the process's own first change: a change
+// this process then makes is told from the host's.
+void CheckInUsage(char drive);
+// The process looks for host changes again at its next use of every record.
+void ForgetCheckedRecords();
+
+}  // namespace krn::internal

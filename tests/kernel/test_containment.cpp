@@ -1,0 +1,289 @@
+// Drive containment against a host tree that changes under a running process, and the path
+// caches against changes made by other processes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/kernel/internal.h"
+#include "platform/kernel/krn.h"
+#include "tests/support/testmachine.h"
+
+using brv::test::TestMachine;
+namespace err = krn::err;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs `work` in another process and waits for it (a change made by someone else).
+void InAnotherProcess(const std::function<void()>& work) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+bool Empty(const std::string& dir) { return fs::is_empty(dir); }
+
+// Each case runs twice: with the host's openat2, and with the walk one component at a time
+// that stands in for it on hosts without.
+class Containment : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        krn::internal::UseComponentWalk(GetParam());
+        m.File("C:\\SUB\\Old.TXT", "old").File("C:\\SOURCE.TXT", "new data");
+        m.Open();
+        outside = m.Root() + "/outside";
+        fs::create_directories(outside);
+    }
+    void TearDown() override { krn::internal::UseComponentWalk(false); }
+    // Replaces C:\SUB on the host by a link to `target`, as a user of the host could while a
+    // program runs.
+    void SwapSubFor(const std::string& target) {
+        fs::rename(m.Host("C:\\SUB"), m.Host("C:\\SUB.real"));
+        fs::create_directory_symlink(target, m.Host("C:\\SUB"));
+    }
+    TestMachine m;
+    std::string outside;
+};
+
+TEST_P(Containment, ADirectorySwappedForALinkOutsideRefusesEveryWrite) {
+    // The process has used C:\SUB: its listing and its root handle are cached.
+    ASSERT_EQ(krn::CopyFile("C:\\SOURCE.TXT", "C:\\SUB\\COPY.TXT", 0), err::Ok);
+    krn::ResolvedPath r;
+    ASSERT_EQ(krn::ResolvePath("c:\\sub\\old.txt", r), err::Ok);
+    ASSERT_TRUE(r.exists);
+    fs::copy_file(m.Host("C:\\SOURCE.TXT"), outside + "/COPY.TXT");   // a file there to overwrite
+    SwapSubFor(outside);
+
+    struct Case {
+        const char* what;
+        std::function<krn::Rc()> op;
+    } cases[] = {
+        {"copy over a file", [] { return krn::CopyFile("C:\\SOURCE.TXT", "C:\\SUB\\COPY.TXT", krn::copy::Replace); }},
+        {"copy to a new file", [] { return krn::CopyFile("C:\\SOURCE.TXT", "C:\\SUB\\NEW.TXT", 0); }},
+        {"create", [] {
+             krn::HFile h;
+             std::uint32_t act;
+             return krn::Open("C:\\SUB\\MADE.TXT", h, act, 0, krn::open::CreateIfNew, krn::mode::WriteOnly);
+         }},
+        {"open to write", [] {
+             krn::HFile h;
+             std::uint32_t act;
+             return krn::Open("C:\\SUB\\COPY.TXT", h, act, 0, krn::open::OpenIfExists, krn::mode::ReadWrite);
+         }},
+        {"whole-file write", [] { return krn::WriteWholeFile("C:\\SUB\\COPY.TXT", "overwritten"); }},
+        {"md", [] { return krn::CreateDir("C:\\SUB\\NEWDIR"); }},
+        {"delete", [] { return krn::Delete("C:\\SUB\\COPY.TXT"); }},
+        {"move in", [] { return krn::Move("C:\\SOURCE.TXT", "C:\\SUB\\MOVED.TXT"); }},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.op(), err::AccessDenied) << c.what;
+    EXPECT_EQ(TestMachine::Slurp(outside + "/COPY.TXT"), "new data");
+    EXPECT_EQ(fs::directory_iterator(outside)->path().filename(), "COPY.TXT");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    // The directory that moved is still reachable by its new name.
+    EXPECT_EQ(TestMachine::Slurp(m.Host("C:\\SUB.real\\COPY.TXT")), "new data");
+}
+
+TEST_P(Containment, ALinkSwappedInAfterResolvingIsNotFollowedByTheWrite) {
+    // Resolved while C:\SUB was a directory; the write's own check walks again without links.
+    krn::ResolvedPath r;
+    ASSERT_EQ(krn::ResolvePath("C:\\SUB\\LATE.TXT", r), err::Ok);
+    SwapSubFor(outside);
+    int fd = -1;
+    EXPECT_EQ(krn::internal::OpenParentBeneath(r, fd), err::AccessDenied);
+    EXPECT_EQ(fd, -1);
+    // A link that stays inside the drive is as refused there: the walk follows no link at all,
+    // and a fresh resolution names the place itself.
+    fs::remove(m.Host("C:\\SUB"));
+    fs::create_directory_symlink(m.Host("C:\\SUB.real"), m.Host("C:\\SUB"));
+    EXPECT_EQ(krn::internal::OpenParentBeneath(r, fd), err::AccessDenied);
+    ASSERT_EQ(krn::ResolvePath("C:\\SUB\\LATE.TXT", r), err::Ok);
+    EXPECT_EQ(r.relDir, "SUB.real");
+    ASSERT_EQ(krn::internal::OpenParentBeneath(r, fd), err::Ok);
+    ::close(fd);
+    EXPECT_TRUE(Empty(outside));
+}
+
+TEST_P(Containment, ALinkIntoASiblingWhoseNameStartsLikeTheDrivesIsRefused) {
+    // C: is the host directory ".../c"; ".../c2" lies beside it, its name starting the same way.
+    const std::string sibling = m.Host("C:\\") + "2";
+    fs::create_directories(sibling);
+    std::ofstream(sibling + "/SECRET.TXT") << "secret";
+    fs::create_directory_symlink(sibling, m.Host("C:\\NEXT"));
+    fs::create_symlink(sibling + "/SECRET.TXT", m.Host("C:\\SECRET.TXT"));
+    krn::ResolvedPath r;
+    EXPECT_EQ(krn::ResolvePath("C:\\NEXT\\SECRET.TXT", r), err::AccessDenied);
+    EXPECT_EQ(krn::ResolvePath("C:\\SECRET.TXT", r), err::AccessDenied);
+    std::string data;
+    EXPECT_NE(krn::ReadWholeFile("C:\\NEXT\\SECRET.TXT", data), err::Ok);
+    EXPECT_NE(krn::WriteWholeFile("C:\\NEXT\\MADE.TXT", "x"), err::Ok);
+    EXPECT_FALSE(TestMachine::Exists(sibling + "/MADE.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenatTwoAndComponentWalk, Containment, ::testing::Values(false, true));
+
+// A directory of a few entries (its listing checked by time stamp) and one of many (its
+// listing kept current by change notification once it went stale).
+class Listings : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < GetParam(); ++i) m.File("C:\\DIR\\Entry" + std::to_string(i) + ".Dat", "e");
+        m.File("C:\\DIR\\case.txt", "lower");
+        m.Open();
+        dir = m.Host("C:\\DIR");
+        // Case-insensitive lookups: the directory's listing is cached, and read again once
+        // after a change.
+        krn::ResolvedPath r;
+        EXPECT_EQ(krn::ResolvePath("C:\\dir\\ENTRY7.DAT", r), err::Ok);
+        EXPECT_EQ(r.vyrPath, "C:\\DIR\\Entry7.Dat");
+        EXPECT_EQ(krn::WriteWholeFile("C:\\DIR\\Start.Txt", "s"), err::Ok);
+        EXPECT_EQ(krn::ResolvePath("C:\\dir\\ENTRY8.DAT", r), err::Ok);
+        EXPECT_EQ(r.vyrPath, "C:\\DIR\\Entry8.Dat");
+    }
+    // The stored form of `path`'s last component, or "" when it does not exist.
+    static std::string Found(const std::string& path) {
+        krn::ResolvedPath r;
+        if (krn::ResolvePath(path, r) != err::Ok || !r.exists) return "";
+        return std::string(krn::PathName(r.vyrPath));
+    }
+    TestMachine m;
+    std::string dir;
+};
+
+TEST_P(Listings, ACreateRenameOrDeleteByAnotherProcessIsSeenAtOnce) {
+    EXPECT_EQ(Found("C:\\DIR\\NEW.TXT"), "");
+    InAnotherProcess([&] { std::ofstream(dir + "/New.Txt") << "n"; });
+    EXPECT_EQ(Found("C:\\DIR\\NEW.TXT"), "New.Txt");
+    InAnotherProcess([&] { fs::rename(dir + "/New.Txt", dir + "/Renamed.Txt"); });
+    EXPECT_EQ(Found("C:\\DIR\\new.txt"), "");
+    EXPECT_EQ(Found("C:\\DIR\\RENAMED.TXT"), "Renamed.Txt");
+    InAnotherProcess([&] { fs::remove(dir + "/Renamed.Txt"); });
+    EXPECT_EQ(Found("C:\\DIR\\renamed.txt"), "");
+    // A directory replaced by another process: what lies below is looked up afresh.
+    m.File("C:\\DIR\\SUB\\INNER.TXT", "1");
+    EXPECT_EQ(Found("C:\\dir\\sub\\inner.TXT"), "INNER.TXT");
+    InAnotherProcess([&] {
+        fs::rename(dir + "/SUB", dir + "/SUB.OLD");
+        fs::create_directories(dir + "/Sub");
+        std::ofstream(dir + "/Sub/Other.Txt") << "2";
+    });
+    EXPECT_EQ(Found("C:\\dir\\sub\\inner.TXT"), "");
+    EXPECT_EQ(Found("C:\\dir\\sub\\OTHER.TXT"), "Other.Txt");
+}
+
+TEST_P(Listings, ThisProcessesOwnChangesKeepTheListingRight) {
+    ASSERT_EQ(krn::WriteWholeFile("C:\\DIR\\Mine.Txt", "m"), err::Ok);
+    EXPECT_EQ(Found("C:\\DIR\\MINE.TXT"), "Mine.Txt");
+    ASSERT_EQ(krn::Move("C:\\DIR\\MINE.TXT", "C:\\DIR\\Yours.Txt"), err::Ok);
+    EXPECT_EQ(Found("C:\\DIR\\mine.txt"), "");
+    EXPECT_EQ(Found("C:\\DIR\\YOURS.TXT"), "Yours.Txt");
+    ASSERT_EQ(krn::Delete("C:\\DIR\\yours.txt"), err::Ok);
+    EXPECT_EQ(Found("C:\\DIR\\YOURS.TXT"), "");
+    EXPECT_EQ(Found("C:\\DIR\\ENTRY49.DAT"), "Entry49.Dat");
+}
+
+TEST_P(Listings, NamesThatDifferOnlyInCaseAreToldApart) {
+    InAnotherProcess([&] { std::ofstream(dir + "/CASE.TXT") << "upper"; });
+    std::string data;
+    ASSERT_EQ(krn::ReadWholeFile("C:\\DIR\\CASE.TXT", data), err::Ok);
+    EXPECT_EQ(data, "upper");
+    ASSERT_EQ(krn::ReadWholeFile("C:\\DIR\\case.txt", data), err::Ok);
+    EXPECT_EQ(data, "lower");
+    // Another spelling finds one of the two; deleting one leaves the other to be found.
+    std::string other = Found("C:\\DIR\\Case.Txt");
+    EXPECT_TRUE(other == "CASE.TXT" || other == "case.txt") << other;
+    ASSERT_EQ(krn::Delete("C:\\DIR\\case.txt"), err::Ok);
+    EXPECT_TRUE(TestMachine::Exists(dir + "/CASE.TXT"));
+    EXPECT_EQ(Found("C:\\DIR\\case.txt"), "CASE.TXT");
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallAndLargeDirectories, Listings, ::testing::Values(50, 300));
+
+TEST(DriveUsage, TwoWritersAtOnceStayWithinTheCap) {
+    constexpr std::uint64_t kCap = 200000, kChunk = 1000;
+    TestMachine m;
+    m.Drive('D', "CAPPED", kCap).Open();
+    // Two processes write 1,000-byte pieces into files of their own until the drive is full.
+    auto writer = [&](char tag) {
+        return [&, tag] {
+            std::string error;
+            krn::OpenMachineAt(m.Root(), error);
+            std::string piece(kChunk, tag);
+            for (int f = 0;; ++f) {
+                krn::HFile h;
+                std::uint32_t act, n;
+                std::string name = std::string("D:\\W") + tag + std::to_string(f) + ".BIN";
+                if (krn::Open(name, h, act, 0, krn::open::CreateIfNew, krn::mode::WriteOnly)) ::_exit(1);
+                for (int i = 0; i < 10; ++i)
+                    if (krn::Write(h, piece.data(), kChunk, n) != err::Ok) {
+                        krn::Close(h);
+                        ::_exit(0);
+                    }
+                krn::Close(h);
+            }
+        };
+    };
+    // The parent has used the record before: its children must not share its lock.
+    std::uint64_t before = 0;
+    ASSERT_EQ(krn::QueryFreeBytes('D', before), err::Ok);
+    pid_t a = ::fork();
+    if (a == 0) writer('A')();
+    pid_t b = ::fork();
+    if (b == 0) writer('B')();
+    int sa = 0, sb = 0;
+    ASSERT_EQ(::waitpid(a, &sa, 0), a);
+    ASSERT_EQ(::waitpid(b, &sb, 0), b);
+    EXPECT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0);
+    EXPECT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0);
+    std::uint64_t total = 0;
+    bool both = false, sawA = false, sawB = false;
+    for (auto& e : fs::directory_iterator(m.Host("D:\\"))) {
+        total += fs::file_size(e.path());
+        std::string n = e.path().filename().string();
+        sawA |= n[1] == 'A';
+        sawB |= n[1] == 'B';
+    }
+    both = sawA && sawB;
+    EXPECT_TRUE(both);
+    // Kernel writers reserve their growth under the record's lock: the cap holds exactly,
+    // and the drive is full to within one piece.
+    EXPECT_LE(total, kCap);
+    EXPECT_GT(total + kChunk, kCap);
+    std::uint64_t freeBytes = 0;
+    ASSERT_EQ(krn::QueryFreeBytes('D', freeBytes), err::Ok);
+    EXPECT_EQ(freeBytes, kCap - total);
+}
+
+TEST(DriveUsage, FreeSpaceFollowsOtherWritersAndTheHost) {
+    TestMachine m;
+    m.Drive('D', "CAPPED", 100000).File("D:\\DATA\\A.BIN", std::string(10000, 'a')).Open();
+    std::uint64_t freeBytes = 0;
+    ASSERT_EQ(krn::QueryFreeBytes('D', freeBytes), err::Ok);
+    EXPECT_EQ(freeBytes, 90000u);
+    InAnotherProcess([&] {
+        std::string error;
+        krn::OpenMachineAt(m.Root(), error);
+        if (krn::WriteWholeFile("D:\\DATA\\B.BIN", std::string(20000, 'b'))) ::_exit(1);
+    });
+    ASSERT_EQ(krn::QueryFreeBytes('D', freeBytes), err::Ok);
+    EXPECT_EQ(freeBytes, 70000u);
+    // Written on the host, outside the kernel: seen by the directory's change.
+    std::ofstream(m.Host("D:\\DATA\\HOST.BIN")) << std::string(5000, 'h');
+    ASSERT_EQ(krn::QueryFreeBytes('D', freeBytes), err::Ok);
+    EXPECT_EQ(freeBytes, 65000u);
+    ASSERT_EQ(krn::Delete("D:\\DATA\\B.BIN"), err::Ok);
+    ASSERT_EQ(krn::QueryFreeBytes('D', freeBytes), err::Ok);
+    EXPECT_EQ(freeBytes, 85000u);
+}
+
+}  // namespace
