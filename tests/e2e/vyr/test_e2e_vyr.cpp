@@ -271,7 +271,7 @@ TEST(EveryProgram, HelpPrintsItsUsage) {
         {"vyr", "--help"},     {"vyr", "demo --help"}, {"vyr", "desk --help"}, {"vyr", "run --help"},
         {"pack", "--help"},    {"mkkit", "--help"},    {"helpc", "--help"},    {"msgc", "--help"},
         {"install", "--help"}, {"kelmora", "--help"},  {"unpack", "--help"},   {"vyrsh", "--help"},
-        {"gxdemo", "--help"},
+        {"gxdemo", "--help"},  {"beep", "--help"},
     };
     for (const auto& [program, args] : cases) {
         SCOPED_TRACE(std::string(program) + " " + args);
