@@ -236,6 +236,9 @@ int PreviousGroup(int index) { return index <= 0 || index >= GroupCount ? GroupC
 gx::Reply MAINWNDPROC(gx::Window hwnd, gx::MessageId msg, gx::Param param1, gx::Param param2) {
     switch (msg) {
     case gx::msg::Create:
+        // The layout keeps its designed positions, which cut the instruction line on an 80-column
+        // screen; the terminal's status line then names a size that shows it whole.
+        gx::SuggestScreenSize(BestScreenWidth, BestScreenHeight);
         gx::Post(hwnd, gx::msg::Command, gx::NumberParam(cmd::ShowStartupAbout), 0);
         return 0;
     case MsgCreateControls:

@@ -32,6 +32,11 @@ struct ControlLayout {
 };
 ControlLayout LayOutControls(std::int32_t screenCx, std::int32_t screenCy, std::int32_t h, std::int32_t w,
                              std::int32_t instructionChars);
+
+// The smallest screen on which the main window shows its instruction line whole: 100 x 30
+// cells of 8 x 16 pixels.
+inline constexpr std::int32_t BestScreenWidth = 800;
+inline constexpr std::int32_t BestScreenHeight = 480;
 // Size of the main frame after the start-up screen: 497 x 320 scaled to the screen.
 void MainFrameSize(std::int32_t screenCx, std::int32_t screenCy, std::int32_t& cx, std::int32_t& cy);
 

@@ -784,8 +784,15 @@ std::uint32_t TaskList(TaskInfo* out, std::uint32_t max);
 // Displays
 
 // The display the window system draws on, chosen by Initialize: "terminal" when standard
-// output is a terminal, "headless" with VYR_DISPLAY=headless (or no terminal).
+// output is a terminal, "headless" with VYR_DISPLAY=headless or a scenario (VYR_SCENARIO).
+// Without a terminal, a scenario or VYR_DISPLAY=headless the process ends with a message on
+// standard error and exit code 2, since nobody could ever answer its windows.
 const char* DisplayName();
+
+// The smallest screen, in pixels, on which the program's windows are seen whole (0 x 0, the
+// start: any). On a smaller terminal the status line tells the user the size to use.
+void SuggestScreenSize(std::int32_t width, std::int32_t height);
+void SuggestedScreenSize(std::int32_t& width, std::int32_t& height);
 
 // A text picture of the screen as it stands (one line per cell row, then a line per state
 // item such as "active:" and "focus:"); used by scenarios and tests.

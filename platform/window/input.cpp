@@ -91,8 +91,19 @@ void InjectClick(int x, int y, bool doubleClick) {
     if (activate) ActivateFrame(activate);
 }
 
+void KeepTopOnScreen(std::int32_t& x, std::int32_t& y, std::int32_t width, std::int32_t height,
+                     std::int32_t screenW, std::int32_t screenH) {
+    if (y + height > screenH) y = screenH - height;
+    if (x + width > screenW) x = std::max<std::int32_t>(0, screenW - width);
+}
+
 void SetScreenSize(int cols, int rows) {
     std::vector<Window> maxed;
+    struct Move {
+        Window window;
+        std::int32_t x, y;
+    };
+    std::vector<Move> moves;
     {
         std::lock_guard lk(S().mu);
         State& s = S();
@@ -104,8 +115,19 @@ void SetScreenSize(int cols, int rows) {
         if (WindowRec* d = DesktopL()) {
             d->width = s.screenW;
             d->height = s.screenH;
-            for (Window h : d->children)
-                if (WindowRec* w = FindL(h); w && w->frame && w->frame->maximized) maxed.push_back(h);
+            for (Window h : d->children) {
+                WindowRec* w = FindL(h);
+                if (!w || !w->frame || w->frame->minimized) continue;
+                if (w->frame->maximized) {
+                    maxed.push_back(h);
+                    continue;
+                }
+                // A frame pushed off the top by a smaller screen comes back down, so that its
+                // title bar and menu bar stay reachable.
+                std::int32_t x = w->x, y = w->y;
+                KeepTopOnScreen(x, y, w->width, w->height, s.screenW, s.screenH);
+                if (x != w->x || y != w->y) moves.push_back({h, x, y});
+            }
         }
         if (s.comboOpen) CloseComboL();
         ChangedL();
@@ -114,6 +136,7 @@ void SetScreenSize(int cols, int rows) {
         std::int32_t w = SystemValue(sysvalue::ScreenWidth), hh = SystemValue(sysvalue::ScreenHeight);
         PlaceWindow(h, {}, 0, 0, w, hh, place::Move | place::Size);
     }
+    for (const Move& m : moves) PlaceWindow(m.window, {}, m.x, m.y, 0, 0, place::Move);
 }
 
 }  // namespace gx::detail

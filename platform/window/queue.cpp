@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/kernel/exitlist.h"
+#include "platform/kernel/machine.h"
 #include "platform/window/display/display.h"
 #include "platform/window/internal.h"
 
@@ -108,6 +109,14 @@ void DisplayExitRoutine(std::uint32_t) {
     (void)retired;
 }
 
+}  // namespace
+
+bool MayRunHeadless(std::string_view askedDisplay, std::string_view scenario) {
+    return !scenario.empty() || askedDisplay == "headless";
+}
+
+namespace {
+
 std::atomic<int> displayStarts{0};
 
 void StartDisplay() {
@@ -116,23 +125,34 @@ void StartDisplay() {
     // so they inherit the blocked mask and the terminal is always given back.
     krn::InitExitList();
     const char* env = std::getenv("VYR_DISPLAY");
-    std::string which = env ? env : "";
-    if (which.empty()) which = ::isatty(1) && ::isatty(0) ? "terminal" : "headless";
+    const char* scenario = std::getenv("VYR_SCENARIO");
+    const std::string asked = env ? env : "";
+    std::string which = asked.empty() ? (::isatty(1) && ::isatty(0) ? "terminal" : "headless") : asked;
+    const std::string name = krn::RunningProgramName();
     std::string error;
     std::unique_ptr<Display> d;
     if (which == "terminal") {
         d = StartTerminalDisplay(error);
         if (!d) {
-            std::fprintf(stderr, "gx: terminal display not available (%s); running headless\n", error.c_str());
+            std::fprintf(stderr, "%s: terminal display not available (%s); running headless\n", name.c_str(),
+                         error.c_str());
         }
     } else if (which != "headless") {
-        std::fprintf(stderr, "gx: unknown VYR_DISPLAY \"%s\"; running headless\n", which.c_str());
+        std::fprintf(stderr, "%s: unknown VYR_DISPLAY \"%s\"; running headless\n", name.c_str(), which.c_str());
     }
     if (!d) {
-        const char* scen = std::getenv("VYR_SCENARIO");
-        d = StartHeadlessDisplay(scen ? scen : "", error);
+        if (!MayRunHeadless(asked, scenario ? scenario : "")) {
+            // Nobody would ever press a key: the program would wait for ever without a word.
+            std::fprintf(stderr,
+                         "%s: no terminal to show its windows on and no scenario to drive it: run it in a "
+                         "terminal, or give it VYR_SCENARIO=FILE\n",
+                         name.c_str());
+            std::fflush(stderr);
+            std::_Exit(2);
+        }
+        d = StartHeadlessDisplay(scenario ? scenario : "", error);
         if (!d) {
-            std::fprintf(stderr, "gx: %s\n", error.c_str());
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
             std::fflush(stderr);
             std::_Exit(2);
         }
@@ -562,6 +582,19 @@ bool StopTimer(Anchor, Window window, std::uint32_t id) {
     return true;
 }
 
+void SuggestScreenSize(std::int32_t width, std::int32_t height) {
+    std::lock_guard lk(S().mu);
+    S().suggestedW = std::max<std::int32_t>(0, width);
+    S().suggestedH = std::max<std::int32_t>(0, height);
+    ChangedL();
+}
+
+void SuggestedScreenSize(std::int32_t& width, std::int32_t& height) {
+    std::lock_guard lk(S().mu);
+    width = S().suggestedW;
+    height = S().suggestedH;
+}
+
 const char* DisplayName() {
     std::lock_guard lk(S().mu);
     return S().display ? S().display->Name() : "none";
@@ -581,6 +614,7 @@ void ResetForTests() {
     s.switches.clear();
     s.alarms.clear();
     s.helpHook = nullptr;
+    s.suggestedW = s.suggestedH = 0;
     s.cascade = 0;
     s.nextWindow = 0x100;
     tlsQueueGuard.h = {};

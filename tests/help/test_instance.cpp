@@ -18,6 +18,7 @@
 #include "platform/window/display/display.h"
 #include "platform/window/gx.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ gx::Reply AppProc(gx::Window h, gx::MessageId m, gx::Param param1, gx::Param par
 class HelpInstance : public ::testing::Test {
 protected:
     void SetUp() override {
+        deadline_ = brv::test::TestDeadline();
         ::setenv("VYR_DISPLAY", "headless", 1);
         g_errors.clear();
         g_keysPanel = 7000;
@@ -94,7 +96,11 @@ protected:
         gx::Terminate(anchor);
         gx::ResetForTests();
         help::SetMemoryLimit(16u << 20);
+        deadline_.reset();
     }
+    // The help window and the tests' user threads wait for each other: a lost wake-up fails
+    // the test within seconds.
+    std::unique_ptr<brv::test::Deadline> deadline_;
 
     help::InstanceInit Init(const char* library = kLibraryPath, std::uint32_t table = 1000) {
         help::InstanceInit init{};
@@ -392,32 +398,37 @@ TEST_F(HelpInstance, TheHelpButtonOfAMessageBoxShowsItsWindowsHelp) {
     Make();
     std::atomic<bool> sawHelp{false}, sawBoxUnderHelp{false};
     std::atomic<std::uint32_t> panelShown{0};
-    // The box runs a modal loop on this thread; another thread plays the user.
+    // The box runs a modal loop on this thread; another thread plays the user. It waits for
+    // what it then looks at: the box's text, the help window's panel on the screen (the help
+    // window exists before it has painted its panel), the box active again.
+    auto onScreen = [](const char* text) { return gx::Snapshot().find(text) != std::string::npos; };
     std::thread user([&] {
-        // Up to 30 s a step: sanitizer builds on a loaded machine are slow to paint.
-        auto waitFor = [](auto cond) {
-            for (int i = 0; i < 6000 && !cond(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return cond();
-        };
-        if (!waitFor([] { return gx::Snapshot().find("Do you wish to continue?") != std::string::npos; })) return;
-        gx::Window box = gx::GetActiveWindow();
-        gx::Window helpButton = gx::ChildById(box, gx::answer::Help);
-        gx::Post(helpButton, gx::buttonmsg::Click, 0, 0);
-        sawHelp = waitFor([&] { return help::HelpWindowOf(g_instance) != gx::Window{}; });
-        panelShown = help::ShownPanel(g_instance);
-        sawBoxUnderHelp = gx::IsWindowVisible(box) &&
-                          gx::Snapshot().find("Not enough disk space") != std::string::npos;
-        gx::detail::InjectKey(gx::key::Esc, 0, gx::keyflag::VirtualKey);   // closes the help window
-        waitFor([&] { return help::HelpWindowOf(g_instance) == gx::Window{}; });
-        waitFor([&] { return gx::GetActiveWindow() == box; });
+        gx::Window box{};
+        if (brv::test::WaitFor([&] { return onScreen("Do you wish to continue?"); })) {
+            box = gx::GetActiveWindow();
+            gx::Post(gx::ChildById(box, gx::answer::Help), gx::buttonmsg::Click, 0, 0);
+            sawHelp = brv::test::WaitFor([&] { return help::HelpWindowOf(g_instance) != gx::Window{}; });
+            sawBoxUnderHelp = brv::test::WaitFor([&] { return onScreen("Not enough disk space"); }) &&
+                              gx::IsWindowVisible(box);
+            panelShown = help::ShownPanel(g_instance);
+            gx::detail::InjectKey(gx::key::Esc, 0, gx::keyflag::VirtualKey);   // closes the help window
+            brv::test::WaitFor([&] { return help::HelpWindowOf(g_instance) == gx::Window{}; });
+            brv::test::WaitFor([&] { return gx::GetActiveWindow() == box; });
+        }
+        // Whatever was seen, the box is answered, so that the modal loop ends.
+        if (!box) box = gx::GetActiveWindow();
         gx::Post(box, gx::msg::Command, gx::answer::No, gx::source::Button);
     });
-    std::uint32_t answer = gx::MessageBox(gx::kDesktop, frame,
-                                          "There is not enough space to install the components you have selected "
-                                          "on the D: drive.  Do you wish to continue?",
-                                          "Brenvik Installation", 610,
-                                          gx::msgbox::YesNo | gx::msgbox::Help | gx::msgbox::IconWarning | gx::msgbox::Movable);
-    user.join();
+    std::uint32_t answer = 0;
+    {
+        brv::test::Deadline limit(std::chrono::seconds(30), "the message box's modal loop to end");
+        answer = gx::MessageBox(gx::kDesktop, frame,
+                                "There is not enough space to install the components you have selected "
+                                "on the D: drive.  Do you wish to continue?",
+                                "Brenvik Installation", 610,
+                                gx::msgbox::YesNo | gx::msgbox::Help | gx::msgbox::IconWarning | gx::msgbox::Movable);
+        user.join();
+    }
     EXPECT_TRUE(sawHelp);
     EXPECT_EQ(panelShown, 6100u);
     EXPECT_TRUE(sawBoxUnderHelp);

@@ -64,6 +64,7 @@ void OnNextIdle(std::function<void()> action) {
 }
 
 void GxTest::SetUp() {
+    deadline_ = brv::test::TestDeadline();
     gx::ResetForTests();
     anchor = gx::Initialize();
     ASSERT_TRUE(anchor);
@@ -79,6 +80,7 @@ void GxTest::SetUp() {
 void GxTest::TearDown() {
     gx::DestroyQueue(queue);
     gx::ResetForTests();
+    deadline_.reset();
 }
 
 }  // namespace gxtest

@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/window/display/display.h"
 #include "platform/window/gx.h"
+#include "tests/support/waits.h"
 
 namespace gxtest {
 
@@ -43,6 +45,9 @@ protected:
     void TearDown() override;
     gx::Anchor anchor{};
     gx::Queue queue{};
+    // Threads of these tests wait for each other (sends, modal loops): a lost wake-up fails the
+    // test within seconds.
+    std::unique_ptr<brv::test::Deadline> deadline_;
 };
 
 }  // namespace gxtest

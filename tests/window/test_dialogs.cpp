@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/window/display/display.h"
 #include "platform/window/internal.h"
 #include "tests/window/gxtest.h"
 
@@ -598,6 +599,55 @@ TEST_F(FrameTest, AlarmsAreRecorded) {
     EXPECT_EQ(AlarmAt(before), alarm::Error);
     EXPECT_EQ(AlarmAt(before + 1), alarm::Warning);
     EXPECT_EQ(AlarmAt(before + 2), 0u);
+}
+
+TEST(KeepTopOnScreen, MovesAFrameBackOnlyAsFarAsItsTopAndRightNeed) {
+    struct Case {
+        std::int32_t x, y, width, height, screenW, screenH, wantX, wantY;
+    } cases[] = {
+        {10, 100, 200, 100, 640, 480, 10, 100},    // fits: stays
+        {10, 300, 200, 180, 640, 256, 10, 76},     // top above a lower screen: down to its top
+        {10, 100, 200, 300, 640, 256, 10, -44},    // taller than the screen: the bottom is cut
+        {500, 100, 200, 100, 640, 480, 440, 100},  // past the right: left to the edge
+        {100, 100, 800, 100, 640, 480, 0, 100},    // wider than the screen: its left at 0
+    };
+    for (const Case& c : cases) {
+        std::int32_t x = c.x, y = c.y;
+        gx::detail::KeepTopOnScreen(x, y, c.width, c.height, c.screenW, c.screenH);
+        EXPECT_EQ(x, c.wantX) << c.x << "," << c.y;
+        EXPECT_EQ(y, c.wantY) << c.x << "," << c.y;
+    }
+}
+
+// A terminal that shrinks keeps a frame's title bar and menu bar on the screen.
+TEST_F(FrameTest, AShrunkScreenKeepsTheTitleBarAndMenuBarVisible) {
+    const std::int32_t screenH = SystemValue(sysvalue::ScreenHeight), screenW = SystemValue(sysvalue::ScreenWidth);
+    ASSERT_TRUE(PlaceWindow(frame, {}, 16, screenH - 320, 480, 320, place::Move | place::Size | place::Show));
+    Pump();
+    auto rows = [] {
+        std::vector<std::string> r;
+        std::istringstream in(gxtest::Screen());
+        for (std::string line; std::getline(in, line);) r.push_back(line);
+        return r;
+    };
+    ASSERT_GE(rows().size(), 2u);
+    ASSERT_NE(rows()[0].find("Sample Installation"), std::string::npos) << gxtest::Screen();
+
+    gx::detail::SetScreenSize(screenW / 8, 12);   // 12 rows: 192 pixels, less than the frame
+    Pump();
+    std::vector<std::string> small = rows();
+    EXPECT_EQ(small.size(), 12u) << gxtest::Screen();
+    ASSERT_GE(small.size(), 2u);
+    EXPECT_NE(small[0].find("Sample Installation"), std::string::npos) << gxtest::Screen();
+    EXPECT_NE(small[1].find("Options"), std::string::npos) << gxtest::Screen();
+    Placement p{};
+    ASSERT_TRUE(GetPlacement(frame, &p));
+    EXPECT_EQ(p.y + p.height, 192);
+    EXPECT_EQ(p.height, 320);   // moved, not resized: the bottom is cut
+
+    gx::detail::SetScreenSize(screenW / 8, screenH / 16);   // grown back: the title bar stays
+    Pump();
+    EXPECT_NE(gxtest::Screen().find("Sample Installation"), std::string::npos) << gxtest::Screen();
 }
 
 // ---- The text snapshot of a sample dialog

@@ -1,6 +1,7 @@
 // The scenario parser: every step form, and the faults it reports with their lines.
 #include <gtest/gtest.h>
 
+#include "platform/window/display/display.h"
 #include "platform/window/display/scenario.h"
 #include "platform/window/gx.h"
 
@@ -8,6 +9,27 @@ using namespace gx;
 using namespace gx::detail;
 
 namespace {
+
+// The headless display runs a program only where someone drives it: a scenario, or the program's
+// own code when VYR_DISPLAY=headless asks for it by name.
+TEST(DisplayChoice, HeadlessRunsOnlyWithAScenarioOrWhenAskedFor) {
+    EXPECT_TRUE(gx::detail::MayRunHeadless("", "steps.scn"));
+    EXPECT_TRUE(gx::detail::MayRunHeadless("headless", ""));
+    EXPECT_TRUE(gx::detail::MayRunHeadless("headless", "steps.scn"));
+    EXPECT_FALSE(gx::detail::MayRunHeadless("", ""));           // no terminal, no scenario
+    EXPECT_FALSE(gx::detail::MayRunHeadless("terminal", ""));   // the terminal could not be set up
+}
+
+// The terminal's status line names a larger size when the screen is smaller than the one the
+// program suggests, before the diskette status.
+TEST(StatusLine, SaysWhenTheScreenIsSmallerThanTheProgramSuggests) {
+    const std::string disk = "A: VYR BRVK 1  Ctrl+F4 changes";
+    EXPECT_EQ(gx::detail::StatusLine(disk, 80, 30, 800, 480), "best seen at 100 \u00d7 30 or larger  " + disk);
+    EXPECT_EQ(gx::detail::StatusLine(disk, 100, 30, 800, 480), disk);
+    EXPECT_EQ(gx::detail::StatusLine(disk, 128, 24, 800, 480), "best seen at 128 \u00d7 30 or larger  " + disk);
+    EXPECT_EQ(gx::detail::StatusLine(disk, 80, 30, 0, 0), disk);   // no suggestion
+    EXPECT_EQ(gx::detail::StatusLine("", 80, 30, 801, 480), "best seen at 101 \u00d7 30 or larger");
+}
 
 TEST(ScenarioParse, EveryStepForm) {
     const char* text =

@@ -5,7 +5,14 @@
 // stays as small as the sample it stands for, in every build.
 #include <unistd.h>
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 2 && (argv[1][0] == '-' && (argv[1][1] == 'h' || argv[1][1] == '-'))) {
+        static const char usage[] =
+            "usage: beep\n"
+            "\n"
+            "The kit's Beep sample (ASM\\SAMPLES\\BEEP.EXE): sounds the terminal's bell and says so.\n";
+        return ::write(1, usage, sizeof usage - 1) == static_cast<ssize_t>(sizeof usage - 1) ? 0 : 1;
+    }
     static const char text[] = "\aBeep: 880 Hz for 150 ms\r\n";
     return ::write(1, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1) ? 0 : 1;
 }

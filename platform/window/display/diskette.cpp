@@ -1,9 +1,24 @@
-// The diskette hot key of the displays: the medium in the first removable drive, for the
-// status line, and putting the next one in.
+// The terminal's status line: a note when the screen is smaller than the program suggests, and
+// the diskette hot key: the medium in the first removable drive, and putting the next one in.
+#include <algorithm>
+
 #include "platform/kernel/machine.h"
 #include "platform/window/display/display.h"
+#include "platform/window/display/framebuffer.h"
 
 namespace gx::detail {
+
+std::string StatusLine(std::string_view diskette, int cols, int rows, std::int32_t suggestedW,
+                       std::int32_t suggestedH) {
+    const int bestCols = (suggestedW + kCellW - 1) / kCellW, bestRows = (suggestedH + kCellH - 1) / kCellH;
+    std::string line;
+    if (cols < bestCols || rows < bestRows)
+        line = "best seen at " + std::to_string(std::max(cols, bestCols)) + " \u00d7 " +
+               std::to_string(std::max(rows, bestRows)) + " or larger";
+    if (!line.empty() && !diskette.empty()) line += "  ";
+    line += diskette;
+    return line;
+}
 
 std::string DisketteStatus() {
     const krn::MachineConfig& m = krn::Machine();

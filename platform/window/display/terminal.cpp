@@ -111,9 +111,10 @@ private:
     }
 
     void UpdateStatus() {
-        if (!haveMachine_) return;
-        std::string s = DisketteStatus();
+        const std::string diskette = haveMachine_ ? DisketteStatus() : std::string();
         std::lock_guard lk(S().mu);
+        const std::string s = StatusLine(diskette, S().screenW / kCellW, S().screenH / kCellH, S().suggestedW,
+                                         S().suggestedH);
         if (S().statusText != s) {
             S().statusText = s;
             ++S().generation;

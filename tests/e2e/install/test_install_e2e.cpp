@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 
 namespace fs = std::filesystem;
 
@@ -685,6 +686,20 @@ TEST_F(InstallE2E, StartedFromTheKitCopyOnAFixedDisk) {
     Wait(pid);
     EXPECT_FALSE(fs::exists(Host("drives/c/BKXFER.EXE")));
     EXPECT_TRUE(fs::exists(kit + "/BKXFER.EXE"));
+}
+
+// Started with its output going to a file and no scenario, the installer says in one line why it
+// cannot run, instead of waiting for keys nobody can press.
+TEST_F(InstallE2E, WithoutATerminalOrAScenarioItSaysSoAndEnds) {
+    const std::string out = base_ + "/no-terminal.txt";
+    brv::test::ShellResult run = brv::test::RunShell("env -u VYR_DISPLAY -u VYR_SCENARIO '" + vyr_ + "' run '" + dir_ +
+                                                         "' 'A:\\INSTALL.EXE' </dev/null >'" + out + "' 2>&1",
+                                                     std::chrono::seconds(5));
+    ASSERT_FALSE(run.timedOut) << ReadHost(out);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(ReadHost(out),
+              "install: no terminal to show its windows on and no scenario to drive it: run it in a terminal, or "
+              "give it VYR_SCENARIO=FILE\n");
 }
 
 // ---------------------------------------------------------------------------------------------

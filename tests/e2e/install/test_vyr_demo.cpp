@@ -1,6 +1,7 @@
 // vyr demo: the default machine directory, the build's programs put over their copies on a
 // demo machine, and the whole command starting the installer.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -17,6 +18,7 @@
 
 #include "platform/kernel/atomicfile.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 #include "tools/vyr/demo.h"
 
 namespace fs = std::filesystem;
@@ -40,11 +42,13 @@ std::string Attributes(const std::string& path) {
     return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
 }
 
-// Runs a command with extra environment entries; answers its exit code, output in `out`.
+// Runs a command with extra environment entries; answers its exit code, output in `out`. A
+// command still running after a minute (a scenario that waits for ever) is killed: -1.
 int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string& out,
         const std::string& logFile) {
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::setpgid(0, 0);
         int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
@@ -57,9 +61,15 @@ int RunCommand(const std::vector<std::string>& argv, const std::vector<std::stri
         ::execv(args[0], args.data());
         ::_exit(127);
     }
+    ::setpgid(pid, pid);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    bool ended = brv::test::WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(60));
+    if (!ended) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
     out = ReadHost(logFile);
+    if (!ended) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -271,7 +271,7 @@ TEST(EveryProgram, HelpPrintsItsUsage) {
         {"vyr", "--help"},     {"vyr", "demo --help"}, {"vyr", "desk --help"}, {"vyr", "run --help"},
         {"pack", "--help"},    {"mkkit", "--help"},    {"helpc", "--help"},    {"msgc", "--help"},
         {"install", "--help"}, {"kelmora", "--help"},  {"unpack", "--help"},   {"vyrsh", "--help"},
-        {"gxdemo", "--help"},
+        {"gxdemo", "--help"},  {"beep", "--help"},
     };
     for (const auto& [program, args] : cases) {
         SCOPED_TRACE(std::string(program) + " " + args);
@@ -290,7 +290,7 @@ TEST(EveryProgram, HelpPrintsItsUsage) {
 TEST(EveryProgram, OffAMachineNameThemselvesInTheirErrors) {
     ::unsetenv("VYR_MACHINE");
     const std::pair<const char*, const char*> cases[] = {
-        {"install", ""}, {"kelmora", "c"}, {"unpack", "A:\\X C:\\"}, {"vyrsh", "/c dir"},
+        {"kelmora", "c"}, {"unpack", "A:\\X C:\\"}, {"vyrsh", "/c dir"},
     };
     for (const auto& [program, args] : cases) {
         SCOPED_TRACE(program);
@@ -298,6 +298,16 @@ TEST(EveryProgram, OffAMachineNameThemselvesInTheirErrors) {
         Result r = RunBuilt(program, args);
         EXPECT_NE(r.code, 0) << r.out;
         EXPECT_EQ(r.out.rfind(std::string(program) + ": VYR_MACHINE is not set", 0), 0u) << r.out;
+    }
+    // The installer's windows need a display first: here the headless one, asked for by name.
+    if (::access(Bin("install").c_str(), X_OK) == 0) {
+        Result r = RunBuilt("install", "");
+        EXPECT_EQ(r.out.rfind("install: no terminal", 0), 0u) << r.out;
+        ::setenv("VYR_DISPLAY", "headless", 1);
+        r = RunBuilt("install", "");
+        ::unsetenv("VYR_DISPLAY");
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_EQ(r.out.rfind("install: VYR_MACHINE is not set", 0), 0u) << r.out;
     }
 }
 

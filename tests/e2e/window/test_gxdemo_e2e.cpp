@@ -9,6 +9,7 @@
 
 #include "platform/kernel/machine.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -37,15 +38,31 @@ protected:
         std::string errFile = dir + "/stderr.txt";
         std::string cmd = "VYR_DISPLAY=headless VYR_SCENARIO='" + file + "' VYR_SNAPSHOT_DIR='" + dir + "' '" +
                           brv::test::BuildProgram("gxdemo") + "' </dev/null >/dev/null 2>'" + errFile + "'";
-        int st = std::system(cmd.c_str());
+        brv::test::ShellResult run = brv::test::RunShell(cmd, std::chrono::seconds(60));
         Outcome r;
-        r.code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        r.code = run.code;
         r.err = Slurp(errFile);
+        EXPECT_FALSE(run.timedOut) << "the program still ran after 60 s\n" << r.err;
         return r;
     }
     brv::test::TestMachine m;
     std::string dir;
 };
+
+// Without a terminal and without a scenario nobody could press a key: the program says so in one
+// line and ends at once, instead of waiting for ever.
+TEST_F(GxDemoE2E, WithoutATerminalOrAScenarioItSaysSoAndEnds) {
+    const std::string errFile = dir + "/stderr.txt";
+    const std::string cmd = "env -u VYR_DISPLAY -u VYR_SCENARIO '" + brv::test::BuildProgram("gxdemo") +
+                            "' </dev/null >/dev/null 2>'" + errFile + "'";
+    // It ends in milliseconds; the limit only tells a wait for ever from that.
+    brv::test::ShellResult run = brv::test::RunShell(cmd, std::chrono::seconds(5));
+    ASSERT_FALSE(run.timedOut) << "gxdemo waited with nobody at the keys";
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(Slurp(errFile),
+              "gxdemo: no terminal to show its windows on and no scenario to drive it: run it in a terminal, or "
+              "give it VYR_SCENARIO=FILE\n");
+}
 
 TEST_F(GxDemoE2E, TheDemoScenarioPlaysThroughFrameDialogAndWorker) {
     std::string src = GX_SOURCE_DIR;

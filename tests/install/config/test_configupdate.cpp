@@ -16,6 +16,7 @@
 #include "platform/kernel/files.h"
 #include "platform/window/gx.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ private:
 class UpdateConfigurationTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        deadline_ = brv::test::TestDeadline();
         ::setenv("VYR_DISPLAY", "headless", 1);
         g_reports.clear();
         g_answers.clear();
@@ -106,7 +108,11 @@ protected:
     void TearDown() override {
         window_.reset();
         TransferDialog = gx::Window{};
+        deadline_.reset();
     }
+    // The update sends to the window thread and waits: a lost wake-up fails the test within
+    // seconds, not at the test runner's time-out.
+    std::unique_ptr<brv::test::Deadline> deadline_;
     std::string Config() const { return TestMachine::Slurp(m_.Host("C:\\CONFIG.SYS")); }
     std::string Backup() const { return TestMachine::Slurp(m_.Host("C:\\CONFIG.ORI")); }
 

@@ -19,6 +19,7 @@
 #include "platform/help/library.h"
 #include "platform/kernel/files.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ void Key(std::uint16_t vkey, std::uint16_t extraFlags = 0) {
 }
 
 TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
+    // The scenario answers the message boxes from the display's thread: a lost wake-up fails
+    // here within a minute.
+    auto deadline = brv::test::TestDeadline(std::chrono::seconds(60));
     brv::test::TestMachine machine;
     machine.Open();
     const std::string scenario = machine.Root() + "/scenario.txt";
@@ -74,6 +78,11 @@ TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
     MainFrame = gx::CreateFrame(gx::kDesktop, 0, &flags, MainWindowClass, "Brenvik Installation", 0,
                                     nullptr, MainResources, &MainClient);
     ASSERT_TRUE(MainFrame);
+    // The main window asks for a screen that shows its instruction line whole.
+    std::int32_t bestW = 0, bestH = 0;
+    gx::SuggestedScreenSize(bestW, bestH);
+    EXPECT_EQ(bestW, 800);
+    EXPECT_EQ(bestH, 480);
     // The creation asked for the start-up box; this test shows the window without it.
     gx::Message m;
     while (gx::PollMessage(AnchorBlock, &m, {}, 0, 0, true)) {
@@ -123,6 +132,21 @@ TEST(MainWindowProcedure, TicksFocusKeysHelpAndHelpErrors) {
     EXPECT_EQ(DesktopGroups[1].ticked, 0u);
     EXPECT_EQ(TickedCount, 0);
     gx::SetChecked(Groups[1].checkBox, false);
+    // A double click whose second notification finds the tick as the first left it, then an
+    // untick: the count follows the flag, so nothing is ticked and both menu items are off.
+    gx::Send(Groups[1].checkBox, gx::buttonmsg::Click, 0, 0);
+    Pump();
+    ASSERT_TRUE(gx::IsChecked(Groups[1].checkBox));
+    Notify(1, gx::notify::DoubleClicked);
+    EXPECT_EQ(TickedCount, 1);
+    EXPECT_TRUE(ItemEnabled(cmd::SetDrives));
+    EXPECT_TRUE(ItemEnabled(cmd::Install));
+    gx::Send(Groups[1].checkBox, gx::buttonmsg::Click, 0, 0);
+    Pump();
+    EXPECT_EQ(Groups[1].selected, 0);
+    EXPECT_EQ(TickedCount, 0);
+    EXPECT_FALSE(ItemEnabled(cmd::SetDrives));
+    EXPECT_FALSE(ItemEnabled(cmd::Install));
 
     // While an install runs the selection stands still: notifications and focus keys change
     // nothing. Afterwards the check boxes are usable again, the focus where it was.
