@@ -10,7 +10,9 @@
 //
 // The first path that reaches the list runs it and ends the process; a second path arriving
 // meanwhile (a signal while ExitProcess runs the list, say) waits for that end instead of
-// running the routines again. A routine that itself calls ExitProcess ends the process at once.
+// running the routines again, except that a hang-up, or a second SIGTERM / SIGINT, ends the
+// process at once: a routine waiting for a person who is gone must not keep it alive. A routine
+// that itself calls ExitProcess ends the process at once.
 // Threads other than the one running the list keep running until the process ends.
 #include "platform/kernel/exitlist.h"
 
@@ -88,11 +90,16 @@ void AtExit() {
 void SignalThread() {
     sigset_t set;
     ExitSignals(set);
+    bool askedOnce = false;
     for (;;) {
         int sig = 0;
         if (sigwait(&set, &sig) != 0) continue;
-        // A second path already ending the process: the signal changes nothing.
         if (RunList(exitreason::Signal)) EndProcess(128 + sig);
+        // Another path is running the list. The routines may finish: a first SIGTERM or SIGINT
+        // waits for them. But a routine may be waiting for a person (a notice to confirm), so
+        // a hang-up (the terminal is gone) or a second request ends the process at once.
+        if (sig == SIGHUP || askedOnce) EndProcess(128 + sig);
+        askedOnce = true;
     }
 }
 

@@ -38,7 +38,7 @@ void RoutineC(std::uint32_t reason) {
     if (g_linger) {
         std::printf("running\n");
         std::fflush(stdout);
-        krn::SleepMs(300);
+        krn::SleepMs(1500);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/testmachine.h"
 
@@ -109,6 +110,29 @@ TEST(ExitList, SignalDuringExitProcessDoesNotRunTheListAgain) {
     ASSERT_EQ(::kill(h.pid, SIGTERM), 0);
     EXPECT_EQ(h.Wait(), 5);
     EXPECT_EQ(h.Log(), "C 0\nB 0\nA 0\n");
+}
+
+// A routine that waits (for a person who is gone, say) does not keep the process alive against
+// a hang-up or a repeated request to end.
+TEST(ExitList, AHangUpOrASecondSignalWhileTheListRunsEndsTheProcessAtOnce) {
+    struct Case {
+        const char* what;
+        std::vector<int> signals;
+        int code;
+    };
+    for (const Case& c : {Case{"hang-up", {SIGHUP}, 128 + SIGHUP}, Case{"two SIGTERM", {SIGTERM, SIGTERM}, 128 + SIGTERM},
+                          Case{"SIGINT then SIGTERM", {SIGINT, SIGTERM}, 128 + SIGTERM}}) {
+        SCOPED_TRACE(c.what);
+        Helper h("race");
+        ASSERT_GT(h.pid, 0);
+        ASSERT_EQ(h.Line(), "running");
+        for (int sig : c.signals) {
+            ASSERT_EQ(::kill(h.pid, sig), 0);
+            ::usleep(100000);   // one signal taken before the next is sent
+        }
+        EXPECT_EQ(h.Wait(), c.code);
+        EXPECT_EQ(h.Log(), "C 0\n");   // the lingering routine was cut short
+    }
 }
 
 }  // namespace
