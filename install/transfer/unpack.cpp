@@ -44,11 +44,12 @@ void ReportTransferError(int group, std::uint16_t code) {
     SendGroupError(text, group, code);
 }
 
-// Puts one fresh copy in place of `file`: the old file is deleted for good where it can be,
-// the copy copied over it; a file in use is replaced by the kernel's module replacement, its
-// old contents saved as the backup and then deleted. Answers 0, or the code of the failure.
+// Puts one fresh copy in place of `file`: the copy replaces it in one step (the old file is
+// not deleted first, so a copy that fails or a process ended in between never leaves the
+// target without either version); a file in use is replaced by the kernel's module
+// replacement, its old contents saved as the backup and then deleted. Answers 0, or the code
+// of the failure.
 krn::Rc PutInPlace(const char* fresh, const char* file, const char* backup) {
-    krn::ForceDelete(file);
     if (krn::CopyFile(fresh, file, krn::copy::Replace) == krn::err::Ok) {
         krn::ForceDelete(fresh);
         return krn::err::Ok;
