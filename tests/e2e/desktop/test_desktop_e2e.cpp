@@ -23,6 +23,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
 #include "tests/e2e/desktop/deskjson.h"
+#include "tests/support/installrun.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/waits.h"
 
@@ -32,25 +33,13 @@ using desk_e2e::DeskObject;
 
 namespace {
 
-// Sanitizer builds run the unpack utility many times slower: an install gets more time.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr int kInstallSeconds = 280;
-#else
-constexpr int kInstallSeconds = 60;
-#endif
-
-std::string ReadHost(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using brv::test::ReadHost;
 
 // Runs a command line of arguments; answers the exit code and its output (both streams).
-int RunQuiet(const std::vector<std::string>& argv, std::string& output, bool withErrors = true) {
+int RunQuiet(const std::vector<std::string>& argv, std::string& output) {
     std::string cmd;
     for (const std::string& a : argv) cmd += "'" + a + "' ";
-    cmd += withErrors ? "2>&1" : "2>/dev/null";
+    cmd += "2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return -1;
     char buf[4096];
@@ -86,86 +75,23 @@ std::string InstallSteps(const std::string& drives) {
     return s;
 }
 
-// Start-up without a help library: the notice, then the product information.
-const std::string kStart =
-    "timeout 30\n"
-    "wait msgbox\n"
-    "expect msgbox \"Error copying help file from the source drive.\"\n"
-    "key Enter\n"
-    "wait window 101\n"
-    "key Enter\n"
-    "wait gone 101\n"
-    "wait text \"Sample Programs  (8.1MB)\" \"Sample Programs  (8.1MB)\"\n";
-// Exit, Yes, and the restart notice after an install.
-const std::string kExitAfterInstall =
-    "menu \"Options\" \"Exit\"\n"
-    "wait msgbox\n"
-    "expect msgbox \"Do you really want to exit?\"\n"
-    "click \"Yes\"\n"
-    "wait msgbox\n"
-    "expect msgbox contains \"You must perform a shutdown\"\n"
-    "key Enter\n";
+// Start-up without a help library, and leaving with the restart notice after an install.
+using brv::test::kStart;
+const std::string kExitAfterInstall = brv::test::kExitWithRestartNotice;
 
-class DesktopE2E : public ::testing::Test {
+class DesktopE2E : public brv::test::InstallRun {
 protected:
     void SetUp() override {
-        vyr_ = brv::test::BuildProgram("vyr");
-        install_ = brv::test::BuildProgram("install");
+        InstallRun::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         holder_ = brv::test::BuildProgram("desktop_holder_helper");
-        if (::access(vyr_.c_str(), X_OK) != 0) GTEST_SKIP() << "the machine tool is not built";
-        if (::access(install_.c_str(), X_OK) != 0) GTEST_SKIP() << "the installer is not built";
-        char tmpl[] = "/tmp/desktop-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        base_ = tmpl;
-        dir_ = base_ + "/m";
-        std::string out;
-        ASSERT_EQ(RunQuiet({vyr_, "new", dir_, "--demo"}, out), 0) << out;
         std::string error;
         ASSERT_TRUE(krn::OpenMachineAt(dir_, error)) << error;
-        // The kit's fixed-disk copy carries this build's installer and no help library.
-        std::string kit;
-        ASSERT_EQ(krn::DriveHostDir('E', kit), krn::err::Ok);
-        kit += "/KIT";
-        fs::copy_file(install_, kit + "/INSTALL.EXE", fs::copy_options::overwrite_existing);
-        fs::permissions(kit + "/INSTALL.EXE", fs::perms::owner_all, fs::perm_options::add);
-        std::error_code ec;
-        fs::remove(kit + "/BKINSTAL.HLP", ec);
-    }
-    void TearDown() override {
-        if (!base_.empty() && !std::getenv("BRENVIK_KEEP_MACHINES")) fs::remove_all(base_);
     }
 
-    // Runs the installer from E:\KIT with the scenario; answers its exit code.
-    int Install(const std::string& scenario) {
-        std::string file = base_ + "/scenario.txt";
-        std::ofstream(file) << scenario;
-        std::string log = base_ + "/output.txt";
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            int null = ::open("/dev/null", O_RDONLY);
-            ::dup2(null, 0);
-            ::setenv("VYR_DISPLAY", "headless", 1);
-            ::setenv("VYR_SCENARIO", file.c_str(), 1);
-            ::setenv("VYR_SNAPSHOT_DIR", base_.c_str(), 1);
-            ::execl(vyr_.c_str(), vyr_.c_str(), "run", dir_.c_str(), "E:\\KIT\\INSTALL.EXE", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kInstallSeconds);
-        for (;;) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    std::string Output() const { return ReadHost(base_ + "/output.txt"); }
+    // Runs the installer from the kit's fixed-disk copy E:\KIT with the scenario; answers its
+    // exit code.
+    int Install(const std::string& scenario) { return Run(scenario, "E:\\KIT\\INSTALL.EXE"); }
 
     // `vyr desk DIR ARGS...`; answers its exit code.
     int Desk(const std::vector<std::string>& args, std::string& out) {
@@ -190,7 +116,7 @@ protected:
         return krn::QueryPathInfo(vyrPath, st) == krn::err::Ok;
     }
 
-    std::string vyr_, install_, holder_, base_, dir_;
+    std::string holder_;
 };
 
 // Object ids of a folder's contents, in order.
