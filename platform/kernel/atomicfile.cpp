@@ -116,6 +116,8 @@ void RemoveStaleTemps(const std::string& dir) {
     ::close(fd);
 }
 
+std::string NewTempName(const std::string& dir) { return NextTempName(dir); }
+
 std::string TempBeside(const std::string& path) {
     std::string dir = DirectoryOf(path);
     RemoveStaleTemps(dir);

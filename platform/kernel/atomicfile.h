@@ -63,6 +63,10 @@ int PutDirectoryInPlace(const std::string& tempDir, const std::string& target);
 // ended writers there.
 std::string TempBeside(const std::string& path);
 
+// A fresh temporary name in `dir`, without the clean-up (for a writer that has cleaned the
+// directory already).
+std::string NewTempName(const std::string& dir);
+
 // Removes the temporaries in `dir` whose writer no longer runs: files and whole trees.
 void RemoveStaleTemps(const std::string& dir);
 

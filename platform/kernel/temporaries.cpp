@@ -2,9 +2,13 @@
 // unpack utility): the kernel's own temporary names, hidden from searches and removed once
 // their writer has ended.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <tuple>
 
 #include "platform/kernel/atomicfile.h"
 #include "platform/kernel/internal.h"
@@ -22,6 +26,21 @@ Rc RefuseTemporaryName(const ResolvedPath& r) {
 
 }  // namespace internal
 
+namespace {
+
+// Whether this process makes its first temporary in the host directory `dir` (as it is now:
+// a directory made anew at the same path counts as another).
+bool FirstTemporaryIn(const std::string& dir) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return true;
+    static std::mutex mutex;
+    static std::set<std::tuple<std::string, dev_t, ino_t>> cleaned;
+    std::lock_guard lock(mutex);
+    return cleaned.emplace(dir, st.st_dev, st.st_ino).second;
+}
+
+}  // namespace
+
 Rc CreateTemporary(std::string_view target, std::uint32_t attributes, HFile& h, std::string& path) {
     h = kNoFile;
     path.clear();
@@ -29,7 +48,11 @@ Rc CreateTemporary(std::string_view target, std::uint32_t attributes, HFile& h, 
     if (Rc rc = ResolvePath(target, r)) return rc;
     if (r.isRoot) return err::AccessDenied;
     // A fresh temporary name beside the target, once the leftovers of ended writers are gone.
-    const std::string hostTemp = host::TempBeside(r.hostPath);
+    // A program that stages many files in one directory cleans it once: reading the whole
+    // directory for every file would make a large directory cost the square of its size.
+    const std::string hostDir = r.hostPath.substr(0, r.hostPath.rfind('/'));
+    if (FirstTemporaryIn(hostDir)) host::RemoveStaleTemps(hostDir);
+    const std::string hostTemp = host::NewTempName(hostDir);
     const int fd = ::open(hostTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return FromErrno(errno);
     if (Rc rc = AcquireShare(fd, mode::WriteOnly, mode::DenyReadWrite)) {
