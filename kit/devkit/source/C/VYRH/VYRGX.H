@@ -93,12 +93,12 @@ enum VyrFramePart {
     VYR_FRAME_USUAL         = 0x00CF    /* all but the menu bar and the icon */
 };
 
-typedef struct VyrMainWindowSpec {
+typedef struct VyrMainWindowSetup {
     const char *className;      /* a class defined with GxDefineClass */
     const char *title;
     VyrUInt32   frameParts;     /* VyrFramePart bits */
     VyrUInt32   resourceId;     /* the icon and menu bar, from the program's resources */
-} VyrMainWindowSpec;
+} VyrMainWindowSetup;
 
 VyrApp    GxConnect(void);
 void      GxDisconnect(VyrApp app);
@@ -106,7 +106,7 @@ void      GxDisconnect(VyrApp app);
 VyrBool   GxDefineClass(VyrApp app, const char *name, VyrHandler handler, VyrUInt32 dataBytes);
 /* Creates a framed main window, shows it and answers its inner window (the one the
  * class's handler serves); GxFrameOf gives the frame around it. */
-VyrWindow GxCreateMainWindow(VyrApp app, const VyrMainWindowSpec *spec);
+VyrWindow GxCreateMainWindow(VyrApp app, const VyrMainWindowSetup *setup);
 VyrWindow GxFrameOf(VyrWindow window);
 void      GxDestroyWindow(VyrWindow window);
 void     *GxWindowData(VyrWindow window);

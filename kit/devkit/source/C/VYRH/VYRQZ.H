@@ -34,16 +34,16 @@ typedef struct QzEvent {
 
 typedef VyrBool (*QzEventHandler)(QzObject object, const QzEvent *event);
 
-typedef struct QzClassSpec {
+typedef struct QzClassSetup {
     const char     *name;           /* the class's name, "QZCar" */
     const char     *parent;         /* the class it builds on, "QZObject" */
     VyrUInt32       dataBytes;      /* each object's own data, kept with the object */
     QzEventHandler  handler;
     const char     *helpLibrary;    /* its help, "QZCAR.HLP", and the panel to open */
     VyrUInt32       helpPanel;
-} QzClassSpec;
+} QzClassSetup;
 
-VyrBool QzDefineClass(VyrModule module, const QzClassSpec *spec);
+VyrBool QzDefineClass(VyrModule module, const QzClassSetup *definition);
 void   *QzObjectData(QzObject object);
 void    QzSaveObject(QzObject object);          /* store the object's data now */
 void    QzMenuAdd(QzMenu menu, VyrUInt32 command, const char *text);

@@ -53,7 +53,7 @@ static VyrBool CarHandler(QzObject car, const QzEvent *event)
     return VYR_FALSE;
 }
 
-static const QzClassSpec CarClass = {
+static const QzClassSetup CarClass = {
     "QZCar",                /* name */
     "QZObject",             /* parent */
     sizeof(CarData),

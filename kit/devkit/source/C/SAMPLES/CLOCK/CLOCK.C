@@ -79,16 +79,16 @@ int main(void)
 {
     VyrApp            app = GxConnect();
     VyrWindow         window;
-    VyrMainWindowSpec spec;
+    VyrMainWindowSetup setup;
     int               exitCode;
 
     GxDefineClass(app, "Clock", ClockHandler, sizeof(ClockData));
 
-    spec.className  = "Clock";
-    spec.title      = "Clock";
-    spec.frameParts = VYR_FRAME_USUAL | VYR_FRAME_ICON;
-    spec.resourceId = ID_CLOCK;
-    window = GxCreateMainWindow(app, &spec);
+    setup.className  = "Clock";
+    setup.title      = "Clock";
+    setup.frameParts = VYR_FRAME_USUAL | VYR_FRAME_ICON;
+    setup.resourceId = ID_CLOCK;
+    window = GxCreateMainWindow(app, &setup);
 
     exitCode = GxRunMessageLoop(app);
 

@@ -34,16 +34,16 @@ int main(void)
 {
     VyrApp            app = GxConnect();
     VyrWindow         window;
-    VyrMainWindowSpec spec;
+    VyrMainWindowSetup setup;
     int               exitCode;
 
     GxDefineClass(app, "Hello", HelloHandler, 0);
 
-    spec.className  = "Hello";
-    spec.title      = "Hello";
-    spec.frameParts = VYR_FRAME_USUAL | VYR_FRAME_ICON;
-    spec.resourceId = ID_HELLO;
-    window = GxCreateMainWindow(app, &spec);
+    setup.className  = "Hello";
+    setup.title      = "Hello";
+    setup.frameParts = VYR_FRAME_USUAL | VYR_FRAME_ICON;
+    setup.resourceId = ID_HELLO;
+    window = GxCreateMainWindow(app, &setup);
 
     exitCode = GxRunMessageLoop(app);
 

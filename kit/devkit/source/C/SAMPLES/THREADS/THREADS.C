@@ -80,18 +80,18 @@ static VyrReply ThreadsHandler(VyrWindow window, const VyrMessage *message)
 int main(void)
 {
     VyrApp            app = GxConnect();
-    VyrMainWindowSpec spec;
+    VyrMainWindowSetup setup;
     KrnThreadId       worker;
     int               exitCode;
 
     KrnCreateEvent(VYR_FALSE, &startWork);
     GxDefineClass(app, "Threads", ThreadsHandler, 0);
 
-    spec.className  = "Threads";
-    spec.title      = "Threads";
-    spec.frameParts = VYR_FRAME_USUAL;
-    spec.resourceId = 0;
-    theWindow = GxCreateMainWindow(app, &spec);
+    setup.className  = "Threads";
+    setup.title      = "Threads";
+    setup.frameParts = VYR_FRAME_USUAL;
+    setup.resourceId = 0;
+    theWindow = GxCreateMainWindow(app, &setup);
     KrnStartThread(Worker, NULL, 16384, &worker);
 
     exitCode = GxRunMessageLoop(app);
