@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -95,6 +96,55 @@ std::vector<pid_t> ProcessesOf(const std::string& program) {
     return out;
 }
 
+int RunCapture(const std::vector<std::string>& argv, std::string& output) {
+    std::string cmd;
+    for (const std::string& a : argv) cmd += "'" + a + "' ";
+    cmd += "2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    int status = ::pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t StartHeadless(std::vector<std::string> argv, const std::string& scenarioFile, const std::string& snapshotDir,
+                    const std::string& outputFile, const std::string& screen) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int fd = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
+        ::setenv("VYR_DISPLAY", "headless", 1);
+        ::setenv("VYR_SCENARIO", scenarioFile.c_str(), 1);
+        ::setenv("VYR_SNAPSHOT_DIR", snapshotDir.c_str(), 1);
+        ::setenv("VYR_SCREEN", screen.c_str(), 1);
+        std::vector<char*> cargv;
+        for (std::string& a : argv) cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        ::execv(cargv[0], cargv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int WaitForExit(pid_t pid, int seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 void InstallRun::SetUp() {
     vyr_ = BuildProgram("vyr");
     install_ = BuildProgram("install");
@@ -134,40 +184,10 @@ pid_t InstallRun::Start(const std::string& scenario, const std::string& program,
     std::ofstream(file) << "timeout " << kStepSeconds << "\n" << scenario;
     std::vector<std::string> argv = {vyr_, "run", dir_, program};
     argv.insert(argv.end(), args.begin(), args.end());
-    const std::string output = base_ + "/output.txt";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        ::setenv("VYR_DISPLAY", "headless", 1);
-        ::setenv("VYR_SCENARIO", file.c_str(), 1);
-        ::setenv("VYR_SNAPSHOT_DIR", snapshots_.c_str(), 1);
-        ::setenv("VYR_SCREEN", "80x30", 1);
-        std::vector<char*> cargv;
-        for (std::string& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        ::execv(cargv[0], cargv.data());
-        ::_exit(127);
-    }
-    return pid;
+    return StartHeadless(std::move(argv), file, snapshots_, base_ + "/output.txt");
 }
 
-int InstallRun::Wait(pid_t pid, int seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
+int InstallRun::Wait(pid_t pid, int seconds) { return WaitForExit(pid, seconds); }
 
 int InstallRun::Run(const std::string& scenario, const std::string& program, const std::vector<std::string>& args,
                     int seconds) {

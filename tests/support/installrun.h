@@ -41,6 +41,19 @@ std::string Upper(std::string s);
 // fixed-disk copy.
 std::map<std::string, std::string> ExpectedFiles(const std::filesystem::path& kit, const char drives[3]);
 
+// Runs a command line of arguments; answers its exit code and its output (both streams).
+int RunCapture(const std::vector<std::string>& argv, std::string& output);
+
+// Starts `argv` on the headless display, driven by `scenarioFile`, its snapshots written to
+// `snapshotDir` and its output (both streams) to `outputFile`, on a screen of `screen` cells;
+// answers the process id.
+pid_t StartHeadless(std::vector<std::string> argv, const std::string& scenarioFile, const std::string& snapshotDir,
+                    const std::string& outputFile, const std::string& screen = "80x30");
+
+// Waits for a started process; answers its exit code, 128 + the signal for a killed one, or -1
+// after `seconds` (the process is then killed).
+int WaitForExit(pid_t pid, int seconds);
+
 // Ids of the running processes whose program is the host file `program`.
 std::vector<pid_t> ProcessesOf(const std::string& program);
 

@@ -35,20 +35,6 @@ namespace {
 
 using brv::test::ReadHost;
 
-// Runs a command line of arguments; answers the exit code and its output (both streams).
-int RunQuiet(const std::vector<std::string>& argv, std::string& output) {
-    std::string cmd;
-    for (const std::string& a : argv) cmd += "'" + a + "' ";
-    cmd += "2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 const char* const kLabels[3] = {"Sample Programs  (8.1MB)", "Online Information  (7.4MB)",
                                 "Development Tools  (9.9MB)"};
 
@@ -97,7 +83,7 @@ protected:
     int Desk(const std::vector<std::string>& args, std::string& out) {
         std::vector<std::string> argv = {vyr_, "desk", dir_};
         argv.insert(argv.end(), args.begin(), args.end());
-        return RunQuiet(argv, out);
+        return brv::test::RunCapture(argv, out);
     }
     DeskImage ReadDesk() {
         std::string out, error;

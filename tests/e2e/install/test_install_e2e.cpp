@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/installrun.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/waits.h"
 
@@ -142,26 +143,7 @@ void ExpectAt(const Screen& s, const FrameCells& f, const std::string& text, int
 // ---------------------------------------------------------------------------------------------
 // Runs
 
-std::string ReadHost(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-int RunQuiet(const std::vector<std::string>& argv, std::string& output) {
-    std::string cmd;
-    for (const std::string& a : argv) cmd += "'" + a + "' ";
-    cmd += "2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
+using brv::test::ReadHost;
 class InstallE2E : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -177,7 +159,7 @@ protected:
         snapshots_ = base_ + "/snap";
         fs::create_directories(snapshots_);
         std::string out;
-        ASSERT_EQ(RunQuiet({vyr_, "new", dir_, "--demo"}, out), 0) << out;
+        ASSERT_EQ(brv::test::RunCapture({vyr_, "new", dir_, "--demo"}, out), 0) << out;
         // The diskette carries this build's installer, and no help library unless a test
         // asks for one.
         disk1_ = dir_ + "/media/brvk1";
@@ -196,7 +178,7 @@ protected:
         if (::access(helpc_.c_str(), X_OK) != 0) GTEST_SKIP() << "the help compiler is not built";
         std::string src = std::string(BRENVIK_SOURCE_DIR) + "/kit/help/BKINSTAL.txt";
         std::string out;
-        ASSERT_EQ(RunQuiet({helpc_, src, disk1_ + "/BKINSTAL.HLP"}, out), 0) << out;
+        ASSERT_EQ(brv::test::RunCapture({helpc_, src, disk1_ + "/BKINSTAL.HLP"}, out), 0) << out;
     }
 
     // Starts the installer with a scenario; answers the running vyr process.
@@ -206,42 +188,11 @@ protected:
         std::ofstream(file) << scenario;
         std::vector<std::string> argv = {vyr_, "run", dir_, program};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::string log = base_ + "/output.txt";
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            int null = ::open("/dev/null", O_RDONLY);
-            ::dup2(null, 0);
-            ::setenv("VYR_DISPLAY", "headless", 1);
-            ::setenv("VYR_SCENARIO", file.c_str(), 1);
-            ::setenv("VYR_SNAPSHOT_DIR", snapshots_.c_str(), 1);
-            ::setenv("VYR_SCREEN", screen.c_str(), 1);
-            std::vector<char*> cargv;
-            for (std::string& a : argv) cargv.push_back(a.data());
-            cargv.push_back(nullptr);
-            ::execv(cargv[0], cargv.data());
-            ::_exit(127);
-        }
-        return pid;
+        return brv::test::StartHeadless(std::move(argv), file, snapshots_, base_ + "/output.txt", screen);
     }
 
     // Waits for the process; answers its exit code (-1 after a time-out, when it is killed).
-    int Wait(pid_t pid, int seconds = 60) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        for (;;) {
-            int status = 0;
-            pid_t r = ::waitpid(pid, &status, WNOHANG);
-            if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
+    int Wait(pid_t pid, int seconds = 60) { return brv::test::WaitForExit(pid, seconds); }
 
     int Run(const std::string& scenario, const std::string& screen = "80x30",
             const std::vector<std::string>& args = {}) {
