@@ -81,6 +81,17 @@ bool ParseSerial(std::string_view v, std::uint32_t& out) {
     return true;
 }
 
+// A drive's "media =" list names media by words, and the name is written back into a section
+// header: a name with a blank, a control character or a character that starts a comment or
+// ends the header could not be named or read back.
+bool IsMediumName(std::string_view name) {
+    for (char c : name) {
+        auto u = static_cast<unsigned char>(c);
+        if (u <= ' ' || u == 0x7F || c == ';' || c == '#' || c == '[' || c == ']' || c == '=') return false;
+    }
+    return true;
+}
+
 std::string HostDirOf(const std::string& machineDir, const std::string& value) {
     if (!value.empty() && value[0] == '/') return value;
     return machineDir + "/" + value;
@@ -154,6 +165,8 @@ bool ParseMachineIni(std::string_view text, const std::string& machineDir, const
                 sec = Sec::Drive;
             } else if (kind == "medium") {
                 if (arg.empty()) return fail("medium section needs a name, as in [medium DISK1]");
+                if (!IsMediumName(arg))
+                    return fail("a medium's name is one word without control characters or ; # [ ] =, as in [medium DISK1]");
                 if (m.Medium(arg)) return fail("medium " + arg + " is defined twice");
                 m.media.push_back(MediumConfig{});
                 m.media.back().name = arg;

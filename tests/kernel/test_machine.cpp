@@ -36,6 +36,11 @@ TEST(MachineIni, ParsesAndRefuses) {
         {"[machine]\nboot = C\n[drive C]\ndir = c\n[drive A]\nremovable = yes\nmedia = NOPE\n", "unknown medium NOPE"},
         {"[machine]\nboot = C\ncodepage = 850\n[drive C]\ndir = c\n", "m.ini:3: codepage"},
         {"[floppy]\n", "m.ini:1: unknown section"},
+        // A medium's name is one word that a drive's media list can name and a header keep.
+        {"[machine]\nboot = C\n[drive C]\ndir = c\n[medium DISK-1.A]\ndir = d\n", nullptr},
+        {"[machine]\nboot = C\n[drive C]\ndir = c\n[medium TWO WORDS]\ndir = d\n", "m.ini:5: a medium's name is one word"},
+        {"[machine]\nboot = C\n[drive C]\ndir = c\n[medium \r;X]\ndir = d\n", "m.ini:5: a medium's name"},
+        {"[machine]\nboot = C\n[drive C]\ndir = c\n[medium A]B]\ndir = d\n", "m.ini:5: a medium's name"},
         // Comments after a value, a section header or a key start at ';' or '#' after a blank.
         {"[machine]\nboot = C   ; boot drive\n[drive C]  # fixed\ndir = c\ncap = 1000\t; cap\n", nullptr},
         {"[machine]\nboot = C\n[drive C]\ndir = c\ncap = 1000; cap\n", "m.ini:5: cap must be a number"},
