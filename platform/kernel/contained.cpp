@@ -109,9 +109,13 @@ int OpenBeneath(int root, const std::string& rel) {
 }  // namespace
 
 Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd) {
+    if (!r.hostRoot.empty()) BeforeChange(r.drive);
+    return OpenParentToRead(r, dirFd);
+}
+
+Rc OpenParentToRead(const ResolvedPath& r, int& dirFd) {
     dirFd = -1;
     if (r.hostRoot.empty()) return err::InvalidParameter;
-    BeforeChange(r.drive);
     for (int attempt = 0; attempt < 2; ++attempt) {
         int root = RootFd(r.hostRoot, attempt > 0);
         if (root < 0) return err::NotReady;

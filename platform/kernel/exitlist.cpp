@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/usage.h"
+
 namespace krn {
 
 namespace {
@@ -74,6 +76,8 @@ bool RunList(std::uint32_t reason) {
 }
 
 [[noreturn]] void EndProcess(int code) {
+    // _exit runs no atexit handler: the kernel's restamps left for later are applied here.
+    internal::FlushLaterRestamps();
     std::fflush(nullptr);
     ::_exit(code);
 }

@@ -172,7 +172,7 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         }
         if (replace && !writes) return err::AccessDenied;
         Fd dir;
-        if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
+        if (Rc rc = writes ? OpenParentBeneath(r, dir.fd) : OpenParentToRead(r, dir.fd)) return rc;
         fd = ::openat(dir.fd, r.leaf.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0 && writes && errno == EACCES) fd = ::openat(dir.fd, r.leaf.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) return FromErrno(errno);
@@ -201,7 +201,7 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         Fd guard(fd);
         if (Rc rc = AcquireShare(fd, access, share)) return rc;
         WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive);
-        FileCreated(r.drive, r.relDir);
+        DirectoryChangedLater(r.drive, r.relDir);
         actionTaken = action::Created;
         guard.release();
     }
@@ -449,8 +449,8 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
     if (S_ISDIR(st.st_mode)) {
         DirectoryMoved(rf.drive);
     } else {
-        DirectoryChanged(rf.drive, rf.relDir);
-        if (!sameObject && rt.relDir != rf.relDir) DirectoryChanged(rt.drive, rt.relDir);
+        DirectoryChangedLater(rf.drive, rf.relDir);
+        if (!sameObject && rt.relDir != rf.relDir) DirectoryChangedLater(rt.drive, rt.relDir);
     }
     return err::Ok;
 }

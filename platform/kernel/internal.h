@@ -71,8 +71,9 @@ Rc ReserveRoom(char drive, std::uint64_t growth, Reservation& reservation);
 void DriveUsageChanged(char drive, std::int64_t delta);
 // The kernel created, removed or renamed a name in `relDir` (relative to the drive's root).
 void DirectoryChanged(char drive, const std::string& relDir);
-// The kernel created a file in `relDir` (its restamp waits for the next change of the record).
-void FileCreated(char drive, const std::string& relDir);
+// The kernel created or renamed a file in `relDir` (its restamp waits for the next change of
+// the record).
+void DirectoryChangedLater(char drive, const std::string& relDir);
 // Called before the kernel changes anything on `drive` (see usage.cpp).
 void BeforeChange(char drive);
 // The kernel moved a directory with everything in it.
@@ -96,8 +97,11 @@ Rc RefuseTemporaryName(const ResolvedPath& r);
 // made relative to it cannot be turned out of the drive by a host directory replaced with a
 // link after `r` was resolved. Answers AccessDenied when the tree no longer matches `r` in a
 // way that would lead out (a link where a directory was), PathNotFound when a directory is
-// gone. The caller closes `dirFd`.
+// gone. The caller closes `dirFd`. For a change in that directory: a drive with a size cap
+// is checked for host changes first.
 Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd);
+// The same for reading only, which a drive's usage does not concern.
+Rc OpenParentToRead(const ResolvedPath& r, int& dirFd);
 // Forgets the drives' root handles.
 void ForgetRootHandles();
 // Makes OpenParentBeneath walk one component at a time, as on a host without openat2

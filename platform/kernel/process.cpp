@@ -29,6 +29,7 @@
 #include "platform/kernel/internal.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/usage.h"
 
 extern char** environ;
 
@@ -166,6 +167,9 @@ Rc Spawn(std::string_view program, const std::string& argv0, std::string_view ar
     if (Rc rc = ResolveProgram(program, vyrName, hostPath)) return rc;
     if (Rc rc = CheckExecutableHeader(hostPath)) return rc;
     if (Rc rc = MakeRunnable(hostPath)) return rc;
+    // The program may look at the drives' usage records at once: what this process left for
+    // later goes into them first.
+    internal::FlushLaterRestamps();
 
     // Current directory: the given one (which must exist) or the caller's.
     std::string vyrCwd, hostCwd;

@@ -55,11 +55,8 @@ Rc CreateTemporary(std::string_view target, std::uint32_t attributes, HFile& h, 
     const std::string hostTemp = host::NewTempName(hostDir);
     const int fd = ::open(hostTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return FromErrno(errno);
-    if (Rc rc = AcquireShare(fd, mode::WriteOnly, mode::DenyReadWrite)) {
-        ::close(fd);
-        ::unlink(hostTemp.c_str());
-        return rc;
-    }
+    // No share marks to test or take: the file is new under a name nobody knows yet, and a
+    // write-only descriptor takes none.
     WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive);
     HandleInfo info;
     info.kernelFile = true;

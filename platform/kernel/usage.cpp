@@ -8,8 +8,10 @@
 // once never pass the cap together. Changes made on the host outside the kernel show in the
 // directories' change times: a process checks them when it first uses the record, on every
 // free-space query and before it refuses a write, and counts the drive afresh when one moved.
-// A kernel change re-stamps the directory it changed; a host change to the same directory in
-// the same tick of the host's clock is then seen only at the next count (the margin).
+// A kernel change re-stamps the directory it changed (a file created or renamed at the record's
+// next change, or when the process starts a program or ends, whichever comes first); a host
+// change to the same directory meanwhile, or in the same tick of the host's clock, is then
+// seen only at the next count (the margin).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,6 +46,10 @@ struct DirStamp {
 struct Record {
     std::uint64_t used = 0;
     std::vector<DirStamp> dirs;
+    // The stamp lines of `dirs` as the record file holds them, while `dirs` is unchanged: a
+    // record is written after every change of the bytes used, and its stamps rarely move.
+    std::string dirsText;
+    bool dirsTextValid = false;
 };
 
 std::mutex g_mutex;                 // one user of the records at a time within the process
@@ -110,6 +116,7 @@ bool Parse(const std::string& text, Record& r) {
     if (std::sscanf(p, "used %llu\n%n", &used, &n) != 1 || n == 0) return false;
     r.used = used;
     p += n;
+    const char* dirsBegin = p;
     while (*p == 'd') {
         unsigned long long ino = 0;
         long long sec = 0, nsec = 0;
@@ -127,17 +134,31 @@ bool Parse(const std::string& text, Record& r) {
         r.dirs.push_back(std::move(s));
         p = eol + 1;
     }
-    return std::strcmp(p, "end\n") == 0;
+    if (std::strcmp(p, "end\n") != 0) return false;
+    r.dirsText.assign(dirsBegin, p);
+    r.dirsTextValid = true;
+    return true;
 }
 
-std::string Format(const Record& r) {
-    std::string s = "used " + std::to_string(r.used) + "\n";
-    for (const auto& d : r.dirs) {
-        s += "d " + std::to_string(d.ino) + " " + std::to_string(d.mtime.tv_sec) + " " + std::to_string(d.mtime.tv_nsec) +
-             " " + (d.rel.empty() ? std::string(".") : d.rel) + "\n";
+std::string Format(Record& r) {
+    if (!r.dirsTextValid) {
+        r.dirsText.clear();
+        for (const auto& d : r.dirs) {
+            r.dirsText += "d " + std::to_string(d.ino) + " " + std::to_string(d.mtime.tv_sec) + " " +
+                          std::to_string(d.mtime.tv_nsec) + " " + (d.rel.empty() ? std::string(".") : d.rel) + "\n";
+        }
+        r.dirsTextValid = true;
     }
-    return s + "end\n";
+    return "used " + std::to_string(r.used) + "\n" + r.dirsText + "end\n";
 }
+
+// The last record each process read or wrote, by record path, with its text: a record found
+// unchanged since is used as it is instead of being parsed again.
+struct KnownRecord {
+    std::string text;
+    Record record;
+};
+std::unordered_map<std::string, KnownRecord> g_known;
 
 // Record files this process keeps open, by path (opened once; closed when the process ends).
 std::unordered_map<std::string, int> g_open;
@@ -185,7 +206,9 @@ public:
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
     bool ok() const { return fd_ >= 0; }
-    bool Read(Record& r) {
+    // Reads the record into `known`, parsing it only when its text changed since this process
+    // last read or wrote it.
+    bool Read(KnownRecord& known) {
         struct stat st;
         if (::fstat(fd_, &st) != 0) return false;
         std::string text(static_cast<std::size_t>(st.st_size), '\0');
@@ -198,14 +221,21 @@ public:
         }
         text.resize(got);
         size_ = got;
-        return Parse(text, r);
+        if (!text.empty() && text == known.text) return true;
+        known.text.clear();
+        if (!Parse(text, known.record)) return false;
+        known.text = std::move(text);
+        return true;
     }
-    void Write(const Record& r) const {
-        std::string text = Format(r);
-        if (::pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+    void Write(KnownRecord& known) const {
+        std::string text = Format(known.record);
+        if (::pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
             (void)::ftruncate(fd_, 0);   // a damaged record is counted afresh by its next user
-        else if (text.size() < size_)
-            (void)::ftruncate(fd_, static_cast<off_t>(text.size()));
+            known.text.clear();
+            return;
+        }
+        if (text.size() < size_) (void)::ftruncate(fd_, static_cast<off_t>(text.size()));
+        known.text = std::move(text);
     }
 
 private:
@@ -219,7 +249,11 @@ private:
 void Restamp(Record& r, const std::string& root, const std::string& relDir);
 
 // Directories whose restamp waits for the next change of their drive's record (by record).
-std::unordered_map<std::string, std::set<std::string>> g_pending;
+struct LaterRestamps {
+    char drive = 0;
+    std::set<std::string> dirs;
+};
+std::unordered_map<std::string, LaterRestamps> g_pending;
 
 template <typename Change>
 bool WithRecord(char drive, bool recheck, Change&& change) {
@@ -230,17 +264,19 @@ bool WithRecord(char drive, bool recheck, Change&& change) {
     const std::string key = RecordKey(drive);
     std::lock_guard lock(g_mutex);
     Locked rec(key);
-    Record r;
-    bool have = rec.ok() && rec.Read(r);
+    KnownRecord& known = g_known[key];
+    Record& r = known.record;
+    bool have = rec.ok() && rec.Read(known);
     bool check = recheck || !g_checked.count(key);
     if (!have || (check && !StampsHold(root, r))) r = Walk(root);
     g_checked.insert(key);
     if (auto p = g_pending.find(key); p != g_pending.end()) {
-        for (const auto& dir : p->second) Restamp(r, root, dir);
+        for (const auto& dir : p->second.dirs) Restamp(r, root, dir);
         g_pending.erase(p);
     }
     change(r, root);
-    if (rec.ok()) rec.Write(r);
+    if (rec.ok()) rec.Write(known);
+    else known.text.clear();
     return true;
 }
 
@@ -279,15 +315,22 @@ void Restamp(Record& r, const std::string& root, const std::string& relDir) {
         bool below = !relDir.empty() && k.size() > relDir.size() && k.compare(0, relDir.size(), relDir) == 0 &&
                      k[relDir.size()] == '/';
         if (k == relDir && exists) {
-            *it = now;
+            if (it->ino != now.ino || it->mtime.tv_sec != now.mtime.tv_sec || it->mtime.tv_nsec != now.mtime.tv_nsec) {
+                *it = now;
+                r.dirsTextValid = false;
+            }
             found = true;
         } else if (!exists && (k == relDir || below)) {
             it = r.dirs.erase(it);
+            r.dirsTextValid = false;
             continue;
         }
         ++it;
     }
-    if (exists && !found) r.dirs.push_back(now);
+    if (exists && !found) {
+        r.dirs.push_back(now);
+        r.dirsTextValid = false;
+    }
 }
 
 }  // namespace
@@ -299,7 +342,24 @@ void RestampDirectory(char drive, const std::string& relDir) {
 void RestampLater(char drive, const std::string& relDir) {
     const std::string key = RecordKey(drive);
     std::lock_guard lock(g_mutex);
-    g_pending[key].insert(relDir);
+    static const bool flushAtExit = [] { return std::atexit([] { FlushLaterRestamps(); }) == 0; }();
+    (void)flushAtExit;
+    LaterRestamps& later = g_pending[key];
+    later.drive = drive;
+    later.dirs.insert(relDir);
+}
+
+void FlushLaterRestamps() {
+    std::vector<char> drives;
+    {
+        std::lock_guard lock(g_mutex);
+        for (const auto& [key, later] : g_pending) drives.push_back(later.drive);
+    }
+    // Each record takes the restamps left for it; those of a medium taken out since are gone
+    // with it (its next user counts it afresh).
+    for (char d : drives) WithRecord(d, false, [](Record&, const std::string&) {});
+    std::lock_guard lock(g_mutex);
+    g_pending.clear();
 }
 
 void ForgetUsageRecord(char drive) {
@@ -308,10 +368,11 @@ void ForgetUsageRecord(char drive) {
     const std::string key = RecordKey(drive);
     std::lock_guard lock(g_mutex);
     Locked rec(key);
-    Record old;
+    KnownRecord& known = g_known[key];
     if (rec.ok()) {
-        rec.Read(old);
-        rec.Write(Walk(root));
+        rec.Read(known);   // for the record's size, which the new one may not fill
+        known.record = Walk(root);
+        rec.Write(known);
     }
     g_checked.insert(key);
 }
@@ -329,6 +390,7 @@ void ForgetCheckedRecords() {
     std::lock_guard lock(g_mutex);
     g_checked.clear();
     g_pending.clear();
+    g_known.clear();
 }
 
 }  // namespace krn::internal

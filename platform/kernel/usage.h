@@ -16,10 +16,13 @@ void CountUsage(char drive, std::int64_t delta);
 // A name was created, removed or renamed in `relDir` (relative to the root) by the kernel; a
 // directory that no longer exists is dropped with everything below it.
 void RestampDirectory(char drive, const std::string& relDir);
-// The same, left for the next change of the drive's record: a file just created is most
-// often written or renamed at once, which changes the record anyway. A restamp left undone
-// when the process ends costs only a recount by the next user.
+// The same, left for the next change of the drive's record: a file just created or renamed is
+// most often followed by another write, which changes the record anyway. A restamp left undone
+// when the process is killed costs only a recount by the next user.
 void RestampLater(char drive, const std::string& relDir);
+// Applies every restamp left for later, before another process may look at the records: when
+// a program is started and when the process ends.
+void FlushLaterRestamps();
 // The drive is counted afresh now (after a change the record cannot follow, such as a
 // directory moved with everything in it).
 void ForgetUsageRecord(char drive);

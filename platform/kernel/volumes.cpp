@@ -60,7 +60,7 @@ void DirectoryChanged(char drive, const std::string& relDir) {
     if (Limit(drive)) RestampDirectory(drive, relDir);
 }
 
-void FileCreated(char drive, const std::string& relDir) {
+void DirectoryChangedLater(char drive, const std::string& relDir) {
     if (Limit(drive)) RestampLater(drive, relDir);
 }
 

@@ -147,6 +147,36 @@ Rc Rewind(krn::HFile h) {
     return krn::SetPosition(h, 0, krn::Origin::Begin, pos);
 }
 
+// A packed file read twice, once to check it and once to write it: through its handle, or,
+// when it is small, from its bytes read at once.
+struct PackedInput {
+    krn::HFile h = krn::kNoFile;
+    const std::string* bytes = nullptr;   // the whole file, when read at once
+    std::size_t pos = 0;
+
+    pack::ReadFn Read() {
+        if (!bytes) return KernelSource(h);
+        return [this](std::uint8_t* p, std::size_t want, std::size_t& got) -> Rc {
+            got = std::min(want, bytes->size() - pos);
+            std::copy_n(bytes->data() + pos, got, p);
+            pos += got;
+            return kerr::Ok;
+        };
+    }
+    pack::SkipFn Skip() {
+        if (!bytes) return KernelSkip(h);
+        return [this](std::uint64_t n) -> Rc {
+            if (n > bytes->size() - pos) return pack::err::Truncated;
+            pos += static_cast<std::size_t>(n);
+            return kerr::Ok;
+        };
+    }
+    Rc Rewind() {
+        pos = 0;
+        return bytes ? kerr::Ok : unpack::Rewind(h);
+    }
+};
+
 // Directories made or found during this run, so that each is looked at once; those made for
 // the package being written are taken back when it is refused.
 struct KnownDirs {
@@ -258,8 +288,8 @@ Rc StageMember(pack::Reader& reader, const pack::MemberInfo& m, const std::strin
 }
 
 // Checks a packed file through without writing: headers, names, target paths, lengths.
-Rc ScanPacked(krn::HFile h, const std::string& dest) {
-    pack::Reader r(KernelSource(h), KernelSkip(h));
+Rc ScanPacked(PackedInput& in, const std::string& dest) {
+    pack::Reader r(in.Read(), in.Skip());
     if (Rc rc = r.Open()) return rc;
     for (std::uint32_t i = 0; i < r.Count(); ++i) {
         pack::MemberInfo m;
@@ -271,8 +301,8 @@ Rc ScanPacked(krn::HFile h, const std::string& dest) {
     return r.Finish();
 }
 
-Rc WritePackage(krn::HFile h, const std::string& dest, const LineFn& out, Totals& totals, KnownDirs& known) {
-    pack::Reader r(KernelSource(h));
+Rc WritePackage(PackedInput& in, const std::string& dest, const LineFn& out, Totals& totals, KnownDirs& known) {
+    pack::Reader r(in.Read());
     if (Rc rc = r.Open()) return rc;
     Staging staging;
     for (std::uint32_t i = 0; i < r.Count(); ++i) {
@@ -290,10 +320,10 @@ Rc WritePackage(krn::HFile h, const std::string& dest, const LineFn& out, Totals
     return rc;
 }
 
-Rc UnpackPacked(krn::HFile h, const std::string& dest, const LineFn& out, Totals& totals, KnownDirs& known) {
-    if (Rc rc = ScanPacked(h, dest)) return rc;
-    if (Rc rc = Rewind(h)) return rc;
-    Rc rc = WritePackage(h, dest, out, totals, known);
+Rc UnpackPacked(PackedInput& in, const std::string& dest, const LineFn& out, Totals& totals, KnownDirs& known) {
+    if (Rc rc = ScanPacked(in, dest)) return rc;
+    if (Rc rc = in.Rewind()) return rc;
+    Rc rc = WritePackage(in, dest, out, totals, known);
     if (rc) known.TakeBack();
     else known.Keep();
     return rc;
@@ -315,16 +345,43 @@ Rc UnpackOne(const std::string& source, const std::string& dest, const LineFn& o
     if (Rc rc = krn::Open(source, f.h, act, 0, krn::open::OpenIfExists | krn::open::FailIfNew,
                           krn::mode::ReadOnly | krn::mode::DenyWrite))
         return rc;
+    // A file of one read's size is read at once: the check and the write then read memory.
+    std::uint64_t size = 0;
+    if (Rc rc = krn::QuerySize(f.h, size)) return rc;
+    std::string bytes;
+    PackedInput in;
+    in.h = f.h;
+    if (size < kReadChunk) {
+        bytes.resize(kReadChunk);
+        std::size_t got = 0;
+        std::uint32_t n = 0;
+        do {
+            if (Rc rc = krn::Read(f.h, bytes.data() + got, static_cast<std::uint32_t>(bytes.size() - got), n)) return rc;
+            got += n;
+        } while (n != 0 && got < bytes.size());
+        if (got < bytes.size()) {
+            bytes.resize(got);
+            in.bytes = &bytes;
+        } else if (Rc rc = Rewind(f.h)) {
+            return rc;   // grown meanwhile: read through the handle
+        }
+    }
     std::uint8_t head[sizeof pack::kSignature];
-    std::uint32_t got = 0, n = 0;
-    while (got < sizeof head) {
-        if (Rc rc = krn::Read(f.h, head + got, sizeof head - got, n)) return rc;
-        if (n == 0) break;
-        got += n;
+    std::size_t got = 0;
+    if (in.bytes) {
+        got = std::min(bytes.size(), sizeof head);
+        std::copy_n(bytes.data(), got, head);
+    } else {
+        std::uint32_t n = 0;
+        while (got < sizeof head) {
+            if (Rc rc = krn::Read(f.h, head + got, static_cast<std::uint32_t>(sizeof head - got), n)) return rc;
+            if (n == 0) break;
+            got += n;
+        }
     }
     if (pack::IsPacked(std::span<const std::uint8_t>(head, got))) {
-        if (Rc rc = Rewind(f.h)) return rc;
-        return UnpackPacked(f.h, dest, out, totals, known);
+        if (Rc rc = in.Rewind()) return rc;
+        return UnpackPacked(in, dest, out, totals, known);
     }
     // Not packed: copied unchanged, under its own name.
     f.Close();
