@@ -1,6 +1,7 @@
 // Host directory listings, checked by time stamp or kept current by change notification.
 #include "platform/kernel/listings.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -206,21 +207,38 @@ bool Build(Cache& c, const std::string& dir, Listing& l, bool watch) {
             c.watched[wd] = dir;
         }
     }
+    // The directory's identity and time stamp come from the descriptor its entries are read
+    // through, taken before the first entry is read.
+    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return false;
     struct stat st;
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (::fstat(dirFd, &st) != 0) {
+        ::close(dirFd);
+        return false;
+    }
     l.dev = st.st_dev;
     l.ino = st.st_ino;
     l.mtime = st.st_mtim;
     l.settled = Settled(st);
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return false;
     // Names in one directory are unique: no check for one already listed.
-    while (dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        l.byLower.emplace(Lower(e->d_name), ListedName{e->d_name, e->d_type});
+    alignas(struct dirent64) char buf[32768];
+    bool complete = false;
+    for (;;) {
+        ssize_t n = ::getdents64(dirFd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            complete = n == 0;
+            break;
+        }
+        for (ssize_t off = 0; off < n;) {
+            auto* e = reinterpret_cast<struct dirent64*>(buf + off);
+            off += e->d_reclen;
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            l.byLower.emplace(Lower(e->d_name), ListedName{e->d_name, e->d_type});
+        }
     }
-    ::closedir(d);
-    return true;
+    ::close(dirFd);
+    return complete;
 }
 
 // Whether a time-stamped listing still holds: same directory, same change time, and built
