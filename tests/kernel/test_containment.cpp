@@ -1,6 +1,7 @@
 // Drive containment against a host tree that changes under a running process, and the path
 // caches against changes made by other processes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -285,5 +286,55 @@ TEST(DriveUsage, FreeSpaceFollowsOtherWritersAndTheHost) {
     ASSERT_EQ(krn::QueryFreeBytes('D', freeBytes), err::Ok);
     EXPECT_EQ(freeBytes, 85000u);
 }
+
+}  // namespace
+
+namespace {
+
+// The stamp the drive's usage record holds for `rel`, as "ino sec nsec" ("" when none).
+std::string RecordedStamp(const TestMachine& m, char drive, const std::string& rel) {
+    std::ifstream in(m.Root() + "/usage/" + std::string(1, drive));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() < 2 || line[0] != 'd') continue;
+        std::size_t last = line.rfind(' ');
+        if (line.substr(last + 1) == rel) return line.substr(2, last - 2);
+    }
+    return "";
+}
+
+std::string HostStamp(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "gone";
+    return std::to_string(st.st_ino) + " " + std::to_string(st.st_mtim.tv_sec) + " " + std::to_string(st.st_mtim.tv_nsec);
+}
+
+class RenamesAtTheEnd : public ::testing::TestWithParam<bool> {};
+
+// A file renamed into place is restamped with the record's next change; a process whose last
+// change was a rename leaves the record current however it ends, so that the next user need
+// not count the drive again.
+TEST_P(RenamesAtTheEnd, LeaveTheUsageRecordCurrent) {
+    const bool throughExitProcess = GetParam();
+    TestMachine m;
+    m.Drive('D', "CAPPED", 100000).File("D:\\DATA\\A.BIN", std::string(1000, 'a')).Open();
+    InAnotherProcess([&] {
+        std::string error;
+        krn::OpenMachineAt(m.Root(), error);
+        if (krn::WriteWholeFile("D:\\DATA\\NEW.TMP", std::string(500, 'n'))) ::_exit(1);
+        // Past a tick of the host's clock, so that the rename moves the directory's stamp.
+        ::usleep(20000);
+        if (krn::Move("D:\\DATA\\NEW.TMP", "D:\\DATA\\B.BIN", 0)) ::_exit(1);
+        if (throughExitProcess) krn::ExitProcess(0);
+        std::exit(0);
+    });
+    EXPECT_EQ(RecordedStamp(m, 'D', "DATA"), HostStamp(m.Host("D:\\DATA")));
+    std::uint64_t freeBytes = 0;
+    ASSERT_EQ(krn::QueryFreeBytes('D', freeBytes), err::Ok);
+    EXPECT_EQ(freeBytes, 100000u - 1500u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReturnAndExitProcess, RenamesAtTheEnd, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ExitProcess" : "Return"; });
 
 }  // namespace
