@@ -6,6 +6,15 @@ function(brenvik_vyr_program target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${BRENVIK_PROGRAM_FOLDER})
 endfunction()
 
+# brenvik_quick_start(TARGET): a program started many times in a row (the unpack utility, once
+# for every directory an install writes) is linked statically where the host can, which saves
+# most of a dynamic start: about a millisecond a run.
+function(brenvik_quick_start target)
+  if(BRENVIK_CAN_LINK_STATIC)
+    target_link_options(${target} PRIVATE -static)
+  endif()
+endfunction()
+
 # brenvik_test_helper(NAME SOURCES ... LIBS ...): a program that tests start; it lands in
 # tests/helpers/ of the build tree.
 function(brenvik_test_helper name)
