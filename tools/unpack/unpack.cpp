@@ -220,8 +220,10 @@ public:
     Rc Commit(std::uint32_t& placed) {
         placed = 0;
         // Checked once more for all of them first: a target opened since is found before any
-        // of the others moves.
+        // of the others moves. A single member needs no such pass: the move itself refuses a
+        // target that is open, read-only or a directory.
         for (const auto& s : staged_) {
+            if (staged_.size() == 1) break;
             bool exists = false;
             if (Rc rc = CheckReplaceable(s.target, exists)) return rc;
         }
