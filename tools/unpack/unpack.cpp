@@ -354,7 +354,7 @@ Rc UnpackOne(const std::string& source, const std::string& dest, const LineFn& o
     PackedInput in;
     in.h = f.h;
     if (size < kReadChunk) {
-        bytes.resize(kReadChunk);
+        bytes.resize(static_cast<std::size_t>(size) + 1);   // one byte more tells a file grown since
         std::size_t got = 0;
         std::uint32_t n = 0;
         do {
@@ -364,8 +364,8 @@ Rc UnpackOne(const std::string& source, const std::string& dest, const LineFn& o
         if (got < bytes.size()) {
             bytes.resize(got);
             in.bytes = &bytes;
-        } else if (Rc rc = Rewind(f.h)) {
-            return rc;   // grown meanwhile: read through the handle
+        } else if (Rc rc = Rewind(f.h)) {   // grown meanwhile: read through the handle
+            return rc;
         }
     }
     std::uint8_t head[sizeof pack::kSignature];
