@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/kernel/internal.h"
+#include "platform/kernel/listindex.h"
 
 namespace krn::internal {
 
@@ -27,6 +29,9 @@ std::string Lower(std::string_view s) {
     return r;
 }
 
+constexpr std::size_t kMaxListings = 4096;
+constexpr std::size_t kWatchFrom = 128;   // entries of a stale listing that make it watched
+
 struct Listing {
     int watch = -1;           // inotify watch; -1: checked by time stamp instead
     dev_t dev = 0;
@@ -36,8 +41,22 @@ struct Listing {
     unsigned uses = 0;        // lookups answered by time stamp
     // Folded name -> the names stored under it (several only when they differ in case alone).
     std::unordered_multimap<std::string, ListedName> byLower;
+    // A listing taken from another process's index keeps the index's text, and is searched in
+    // it, until it is first changed.
+    std::string indexText;
+    ListedName indexHit;
 
+    void Materialize() {
+        if (indexText.empty()) return;
+        for (auto& n : NamesOfListingIndex(indexText)) byLower.emplace(Lower(n.stored), std::move(n));
+        indexText.clear();
+    }
+    std::size_t Size() const {
+        if (indexText.empty()) return byLower.size();
+        return static_cast<std::size_t>(std::count(indexText.begin(), indexText.end(), '\n')) - 1;
+    }
     void Add(std::string_view name, unsigned char type) {
+        Materialize();
         std::string key = Lower(name);
         auto [b, e] = byLower.equal_range(key);
         for (auto it = b; it != e; ++it)
@@ -48,6 +67,7 @@ struct Listing {
         byLower.emplace(std::move(key), ListedName{std::string(name), type});
     }
     void Remove(std::string_view name) {
+        Materialize();
         auto [b, e] = byLower.equal_range(Lower(name));
         for (auto it = b; it != e; ++it)
             if (it->second.stored == name) {
@@ -56,6 +76,7 @@ struct Listing {
             }
     }
     ListedName* Find(std::string_view name) {
+        if (!indexText.empty()) return FindInListingIndex(indexText, name, indexHit) ? &indexHit : nullptr;
         auto [b, e] = byLower.equal_range(Lower(name));
         if (b == e) return nullptr;
         for (auto it = b; it != e; ++it)
@@ -64,8 +85,6 @@ struct Listing {
     }
 };
 
-constexpr std::size_t kMaxListings = 4096;
-constexpr std::size_t kWatchFrom = 128;   // entries of a stale listing that make it watched
 constexpr unsigned kWatchAfterUses = 16;  // lookups by time stamp that make a listing watched
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                      IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
@@ -188,6 +207,7 @@ bool Settled(const struct stat& st) {
 // the directory is read is applied afterwards and none is lost.
 bool Build(Cache& c, const std::string& dir, Listing& l, bool watch) {
     l.byLower.clear();
+    l.indexText.clear();
     int fd = watch ? Notifier(c) : -1;
     if (fd >= 0 && l.watch < 0) {
         int wd = ::inotify_add_watch(fd, dir.c_str(), kWatchMask);
@@ -238,7 +258,29 @@ bool Build(Cache& c, const std::string& dir, Listing& l, bool watch) {
         }
     }
     ::close(dirFd);
+    if (complete && l.settled) {
+        // Read well after the directory's last change: worth keeping for other processes.
+        std::vector<ListedName> names;
+        names.reserve(l.byLower.size());
+        for (const auto& [key, n] : l.byLower) names.push_back(n);
+        WriteListingIndex(st, names);
+    }
     return complete;
+}
+
+// Takes the listing of `dir` from its index, when one holds for the directory as it is now.
+bool LoadIndex(const std::string& dir, Listing& l) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    std::string text;
+    if (!ReadListingIndex(st, text)) return false;
+    l.byLower.clear();
+    l.indexText = std::move(text);
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.mtime = st.st_mtim;
+    l.settled = true;   // written from a settled listing, and the stamp has not moved since
+    return true;
 }
 
 // Whether a time-stamped listing still holds: same directory, same change time, and built
@@ -287,7 +329,8 @@ Listing* Current(Cache& c, const std::string& dir) {
     // A large listing that went stale is watched from now on: rebuilding it for every change
     // would make filling a directory cost the square of its size. Small ones are read again,
     // which costs less than a watch (a process that holds one pays for it when it ends).
-    bool watch = it->second.byLower.size() >= kWatchFrom;
+    bool watch = it->second.Size() >= kWatchFrom;
+    if (!watch && it->second.watch < 0 && LoadIndex(dir, it->second)) return &it->second;
     if (!Build(c, dir, it->second, watch)) {
         DropTree(c, dir);
         return nullptr;

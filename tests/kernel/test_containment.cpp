@@ -12,6 +12,7 @@
 
 #include "platform/kernel/internal.h"
 #include "platform/kernel/krn.h"
+#include "tests/support/forked.h"
 #include "tests/support/testmachine.h"
 
 using brv::test::TestMachine;
@@ -20,18 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs `work` in another process and waits for it (a change made by someone else).
-void InAnotherProcess(const std::function<void()>& work) {
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        work();
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
+// Changes made by someone else come from a forked child.
+using brv::test::InAnotherProcess;
 
 bool Empty(const std::string& dir) { return fs::is_empty(dir); }
 

@@ -49,6 +49,8 @@ std::string State(const std::string& path) {
     std::vector<std::string> lines;
     for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
         std::string line = fs::relative(it->path(), path).string();
+        // The listings a machine caches for its processes come and go with their timing.
+        if (line == "cache" || line.starts_with("cache/")) continue;
         // A machine's drive usage records hold the identity and change times of the drive's
         // directories, which differ between two runs that write the same files.
         const bool usageRecord = line.starts_with("usage/");

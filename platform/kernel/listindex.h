@@ -1,0 +1,35 @@
+// Directory listings kept between processes, so that a process new to a directory finds a name
+// that differs only in case without reading the whole directory. Not for programs.
+//
+// An index is a file in the machine directory's "cache" folder, named for the directory's
+// device and inode, that holds the directory's names and the time stamp they were read at. It
+// is written only from a listing read well after the directory's last change, so that any
+// later change moves the directory's time stamp; it is used only while that stamp is exactly
+// the one recorded. A directory with a name that holds a control character gets none.
+#pragma once
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/kernel/listings.h"
+
+namespace krn::internal {
+
+// Where the indexes of the open machine live ("" keeps none).
+void UseListingIndexDir(const std::string& dir);
+
+// The index of the directory whose status is `st`, when it holds for exactly that status.
+bool ReadListingIndex(const struct stat& st, std::string& text);
+
+// Stores the names of the directory whose status is `st` (read from it at that status).
+void WriteListingIndex(const struct stat& st, const std::vector<ListedName>& names);
+
+// Looks `name` up in an index's text: the exact name first, then one that differs only in case.
+bool FindInListingIndex(std::string_view text, std::string_view name, ListedName& found);
+
+// Every name of an index's text.
+std::vector<ListedName> NamesOfListingIndex(std::string_view text);
+
+}  // namespace krn::internal
