@@ -173,16 +173,7 @@ int RecordFd(const std::string& path) {
         g_openBy = ThisProcess();
     }
     auto it = g_open.find(path);
-    if (it != g_open.end()) {
-        // A record removed or replaced on the host is opened afresh, so that every user of the
-        // drive locks the same file.
-        struct stat held, now;
-        if (::fstat(it->second, &held) == 0 && held.st_nlink > 0 && ::stat(path.c_str(), &now) == 0 &&
-            now.st_ino == held.st_ino && now.st_dev == held.st_dev)
-            return it->second;
-        ::close(it->second);
-        g_open.erase(it);
-    }
+    if (it != g_open.end()) return it->second;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0 && errno == ENOENT) {
         ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0777);
@@ -192,13 +183,29 @@ int RecordFd(const std::string& path) {
     return fd;
 }
 
+void ForgetRecordFd(const std::string& path) {
+    auto it = g_open.find(path);
+    if (it == g_open.end()) return;
+    ::close(it->second);
+    g_open.erase(it);
+}
+
 // The record of a drive, locked for the time of one change.
 class Locked {
 public:
-    explicit Locked(const std::string& path) : fd_(RecordFd(path)) {
-        if (fd_ >= 0)
+    explicit Locked(const std::string& path) {
+        // A record removed or replaced on the host since this process opened it has no name
+        // left: it is opened afresh, so that every user of the drive locks the same file.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            fd_ = RecordFd(path);
+            if (fd_ < 0) return;
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
+            if (::fstat(fd_, &st_) == 0 && st_.st_nlink > 0) return;
+            ::flock(fd_, LOCK_UN);
+            ForgetRecordFd(path);
+        }
+        fd_ = -1;
     }
     ~Locked() {
         if (fd_ >= 0) ::flock(fd_, LOCK_UN);
@@ -209,9 +216,7 @@ public:
     // Reads the record into `known`, parsing it only when its text changed since this process
     // last read or wrote it.
     bool Read(KnownRecord& known) {
-        struct stat st;
-        if (::fstat(fd_, &st) != 0) return false;
-        std::string text(static_cast<std::size_t>(st.st_size), '\0');
+        std::string text(static_cast<std::size_t>(st_.st_size), '\0');
         std::size_t got = 0;
         while (got < text.size()) {
             ssize_t n = ::pread(fd_, text.data() + got, text.size() - got, static_cast<off_t>(got));
@@ -240,6 +245,7 @@ public:
 
 private:
     int fd_ = -1;
+    struct stat st_ {};      // the record's status once locked
     std::size_t size_ = 0;   // the record's size when read
 };
 
