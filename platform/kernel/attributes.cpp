@@ -52,11 +52,15 @@ bool WriteAttributes(const std::string& hostPath, std::uint32_t attributes) {
     return ::setxattr(hostPath.c_str(), kAttrName, text, std::strlen(text), 0) == 0;
 }
 
-bool WriteAttributesFd(int fd, std::uint32_t attributes) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return false;
+bool WriteAttributesFd(int fd, std::uint32_t attributes, bool mayBeDirectory) {
+    bool directory = false;
+    if (mayBeDirectory) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) return false;
+        directory = S_ISDIR(st.st_mode);
+    }
     char text[32];
-    Format(attributes, S_ISDIR(st.st_mode), text, sizeof text);
+    Format(attributes, directory, text, sizeof text);
     return ::fsetxattr(fd, kAttrName, text, std::strlen(text), 0) == 0;
 }
 

@@ -200,7 +200,7 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         if (fd < 0) return FromErrno(errno);
         Fd guard(fd);
         if (Rc rc = AcquireShare(fd, access, share)) return rc;
-        WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive);
+        WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive, false);
         DirectoryChangedLater(r.drive, r.relDir);
         actionTaken = action::Created;
         guard.release();
@@ -209,6 +209,7 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
     info.kernelFile = true;
     info.drive = r.drive;
     info.access = access;
+    info.archiveSet = actionTaken != action::Existed;
     RegisterHandle(fd, info);
     h = fd;
     return err::Ok;
@@ -258,7 +259,7 @@ Rc Write(HFile h, const void* buffer, std::uint32_t length, std::uint32_t& actua
                 std::lock_guard lock(g_writtenMutex);
                 first = g_written.insert(h).second;
             }
-            if (first) {
+            if (first && !info.archiveSet) {
                 std::uint32_t a = ReadAttributesFd(h, st);
                 if (!(a & attr::Archive)) WriteAttributesFd(h, a | attr::Archive);
             }

@@ -24,7 +24,8 @@ void ResetProcessState();
 std::uint32_t ReadAttributes(const std::string& hostPath, const struct stat& st);
 std::uint32_t ReadAttributesFd(int fd, const struct stat& st);
 bool WriteAttributes(const std::string& hostPath, std::uint32_t attributes);
-bool WriteAttributesFd(int fd, std::uint32_t attributes);
+// `mayBeDirectory` false: the caller knows `fd` is a file, which spares asking the host.
+bool WriteAttributesFd(int fd, std::uint32_t attributes, bool mayBeDirectory = true);
 
 // What the kernel knows of an open handle.
 struct HandleInfo {
@@ -32,6 +33,7 @@ struct HandleInfo {
     char drive = 0;
     std::uint32_t access = 0;  // mode:: access bits
     bool isVolume = false;
+    bool archiveSet = false;   // made or replaced with the archive bit: a write need not set it
 };
 void RegisterHandle(int fd, const HandleInfo& info);
 void ForgetHandle(int fd);

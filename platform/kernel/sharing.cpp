@@ -17,23 +17,41 @@ namespace {
 constexpr off_t kBase = static_cast<off_t>(1) << 62;
 enum : off_t { kOpenByte = 0, kReads = 1, kWrites = 2, kDeniesRead = 3, kDeniesWrite = 4 };
 
-bool Held(int fd, off_t byte) {
+// Whether another open holds any of the bytes `first` .. `first + count - 1`.
+bool Held(int fd, off_t first, off_t count = 1) {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
-    fl.l_start = kBase + byte;
-    fl.l_len = 1;
+    fl.l_start = kBase + first;
+    fl.l_len = count;
     if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
     return fl.l_type != F_UNLCK;
 }
 
-bool Take(int fd, off_t byte) {
+bool Take(int fd, off_t first, off_t count = 1) {
     struct flock fl {};
     fl.l_type = F_RDLCK;
     fl.l_whence = SEEK_SET;
-    fl.l_start = kBase + byte;
-    fl.l_len = 1;
+    fl.l_start = kBase + first;
+    fl.l_len = count;
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// Bytes as a mask (bit n: byte n), tested or taken a run of neighbouring bytes a call.
+using ByteSet = unsigned;
+template <typename Act>
+bool EachRun(ByteSet bytes, Act&& act) {
+    for (off_t b = 0; b <= kDeniesWrite;) {
+        if (!(bytes >> b & 1)) {
+            ++b;
+            continue;
+        }
+        off_t end = b;
+        while (end <= kDeniesWrite && (bytes >> end & 1)) ++end;
+        if (act(b, end - b)) return true;
+        b = end;
+    }
+    return false;
 }
 
 struct Gate {
@@ -54,16 +72,17 @@ Rc AcquireShare(int fd, std::uint32_t access, std::uint32_t share) {
     bool writes = access == mode::WriteOnly || access == mode::ReadWrite;
     bool deniesRead = share == mode::DenyRead || share == mode::DenyReadWrite;
     bool deniesWrite = share == mode::DenyWrite || share == mode::DenyReadWrite;
+    // What conflicts with this open, and what it states.
+    ByteSet conflicts = (reads ? 1u << kDeniesRead : 0) | (writes ? 1u << kDeniesWrite : 0) |
+                        (deniesRead ? 1u << kReads : 0) | (deniesWrite ? 1u << kWrites : 0);
+    ByteSet states = 1u << kOpenByte | (reads ? 1u << kReads : 0) | (writes ? 1u << kWrites : 0) |
+                     (deniesRead ? 1u << kDeniesRead : 0) | (deniesWrite ? 1u << kDeniesWrite : 0);
     Gate gate(fd);
-    if ((reads && Held(fd, kDeniesRead)) || (writes && Held(fd, kDeniesWrite)) || (deniesRead && Held(fd, kReads)) ||
-        (deniesWrite && Held(fd, kWrites)))
+    if (EachRun(conflicts, [&](off_t first, off_t count) { return Held(fd, first, count); }))
         return err::SharingViolation;
-    // A descriptor that cannot take read locks (opened write-only on the host) shares freely.
-    if (!Take(fd, kOpenByte)) return err::Ok;
-    if (reads) Take(fd, kReads);
-    if (writes) Take(fd, kWrites);
-    if (deniesRead) Take(fd, kDeniesRead);
-    if (deniesWrite) Take(fd, kDeniesWrite);
+    // A descriptor that cannot take read locks (opened write-only on the host) shares freely:
+    // the first refusal ends the taking.
+    EachRun(states, [&](off_t first, off_t count) { return !Take(fd, first, count); });
     return err::Ok;
 }
 

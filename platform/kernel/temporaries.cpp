@@ -57,11 +57,12 @@ Rc CreateTemporary(std::string_view target, std::uint32_t attributes, HFile& h, 
     if (fd < 0) return FromErrno(errno);
     // No share marks to test or take: the file is new under a name nobody knows yet, and a
     // write-only descriptor takes none.
-    WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive);
+    WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive, false);
     HandleInfo info;
     info.kernelFile = true;
     info.drive = r.drive;
     info.access = mode::WriteOnly;
+    info.archiveSet = true;
     RegisterHandle(fd, info);
     h = fd;
     std::string dir(PathDirectory(r.vyrPath));
