@@ -256,6 +256,33 @@ TEST(DriveUsage, TwoWritersAtOnceStayWithinTheCap) {
     EXPECT_EQ(freeBytes, kCap - total);
 }
 
+// The bytes used that the drive's record file holds now.
+std::uint64_t RecordedUse(const TestMachine& m, char drive) {
+    std::ifstream in(m.Root() + "/usage/" + std::string(1, drive));
+    std::string word;
+    std::uint64_t used = 0;
+    in >> word >> used;
+    return word == "used" ? used : ~0ull;
+}
+
+// A record deleted on the host while a process holds it open: that process's next change goes
+// into the record the others use, not into the deleted file.
+TEST(DriveUsage, ARecordDeletedOnTheHostIsOpenedAfresh) {
+    TestMachine m;
+    m.Drive('D', "CAPPED", 100000).File("D:\\DATA\\A.BIN", std::string(1000, 'a')).Open();
+    ASSERT_EQ(krn::WriteWholeFile("D:\\DATA\\MINE.BIN", std::string(500, 'm')), err::Ok);
+    ASSERT_EQ(RecordedUse(m, 'D'), 1500u);
+    fs::remove(m.Root() + "/usage/D");
+    InAnotherProcess([&] {
+        std::string error;
+        krn::OpenMachineAt(m.Root(), error);
+        if (krn::WriteWholeFile("D:\\DATA\\B.BIN", std::string(2000, 'b'))) ::_exit(1);
+    });
+    ASSERT_EQ(RecordedUse(m, 'D'), 3500u);
+    ASSERT_EQ(krn::WriteWholeFile("D:\\DATA\\C.BIN", std::string(3000, 'c')), err::Ok);
+    EXPECT_EQ(RecordedUse(m, 'D'), 6500u);
+}
+
 TEST(DriveUsage, FreeSpaceFollowsOtherWritersAndTheHost) {
     TestMachine m;
     m.Drive('D', "CAPPED", 100000).File("D:\\DATA\\A.BIN", std::string(10000, 'a')).Open();
