@@ -381,7 +381,13 @@ TEST_F(InstallFaults, TheDisketteIsTakenOutWhileAFileIsWritten) {
                             kExitWithRestartNotice);
     const bool writing = WaitForLargeTemporary(Drive('C') + "/BRENVK21/C/SAMPLES");
     EXPECT_TRUE(writing) << "no temporary of the utility seen";
+    // The utility is held while the diskette is taken out, so that the diskette goes in the
+    // middle of the large file however fast the rest would be written.
+    const std::vector<pid_t> held = ProcessesOf(UtilityCopy());
+    EXPECT_FALSE(held.empty()) << "the utility ended before the diskette was taken out";
+    for (pid_t pid : held) ::kill(pid, SIGSTOP);
     EXPECT_EQ(std::system(("'" + vyr_ + "' eject '" + dir_ + "' A: >/dev/null 2>&1").c_str()), 0);
+    for (pid_t pid : held) ::kill(pid, SIGCONT);
     ASSERT_EQ(Wait(run), 0) << Output();
     ASSERT_TRUE(writing);
     ExpectOldOrNew(drives);
