@@ -29,12 +29,6 @@ constexpr std::size_t kMaxIndexBytes = 16u << 20;
 std::mutex g_mutex;
 std::string g_dir;   // the machine's cache folder
 
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
-
 std::string Header(const struct stat& st) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "vyr-listing 1 %llx %llx %lld %ld\n", static_cast<unsigned long long>(st.st_dev),
@@ -122,7 +116,7 @@ void WriteListingIndex(const struct stat& st, const std::vector<ListedName>& nam
         // A name that could break a line, or that an index would never answer, leaves the
         // directory without one.
         if (!UsableName(n.stored)) return;
-        sorted.emplace_back(Lower(n.stored), &n);
+        sorted.emplace_back(FoldedName(n.stored), &n);
     }
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second->stored < b.second->stored;
@@ -151,7 +145,7 @@ void WriteListingIndex(const struct stat& st, const std::vector<ListedName>& nam
 }
 
 bool FindInListingIndex(std::string_view text, std::string_view name, ListedName& found) {
-    const std::string key = Lower(name);
+    const std::string key = FoldedName(name);
     std::size_t header = text.find('\n');
     if (header == std::string_view::npos) return false;
     // The first line whose folded name is not below the key: every line from `lo` on is, every
@@ -173,7 +167,7 @@ bool FindInListingIndex(std::string_view text, std::string_view name, ListedName
         std::size_t next = ReadEntry(text, at, entry, folded);
         if (next == std::string_view::npos || folded != key) break;
         at = next;
-        if (!UsableName(entry.stored) || Lower(entry.stored) != folded) continue;
+        if (!UsableName(entry.stored) || FoldedName(entry.stored) != folded) continue;
         if (entry.stored == name) {
             found = std::move(entry);
             return true;
@@ -196,7 +190,7 @@ std::vector<ListedName> NamesOfListingIndex(std::string_view text) {
         std::string_view folded;
         std::size_t next = ReadEntry(text, pos, entry, folded);
         if (next == std::string_view::npos) break;
-        if (UsableName(entry.stored) && Lower(entry.stored) == folded) names.push_back(std::move(entry));
+        if (UsableName(entry.stored) && FoldedName(entry.stored) == folded) names.push_back(std::move(entry));
         pos = next;
     }
     return names;

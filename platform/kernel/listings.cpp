@@ -21,13 +21,13 @@
 
 namespace krn::internal {
 
-namespace {
-
-std::string Lower(std::string_view s) {
-    std::string r(s);
+std::string FoldedName(std::string_view name) {
+    std::string r(name);
     for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return r;
 }
+
+namespace {
 
 constexpr std::size_t kMaxListings = 4096;
 constexpr std::size_t kWatchFrom = 128;   // entries of a stale listing that make it watched
@@ -48,7 +48,7 @@ struct Listing {
 
     void Materialize() {
         if (indexText.empty()) return;
-        for (auto& n : NamesOfListingIndex(indexText)) byLower.emplace(Lower(n.stored), std::move(n));
+        for (auto& n : NamesOfListingIndex(indexText)) byLower.emplace(FoldedName(n.stored), std::move(n));
         indexText.clear();
     }
     std::size_t Size() const {
@@ -57,7 +57,7 @@ struct Listing {
     }
     void Add(std::string_view name, unsigned char type) {
         Materialize();
-        std::string key = Lower(name);
+        std::string key = FoldedName(name);
         auto [b, e] = byLower.equal_range(key);
         for (auto it = b; it != e; ++it)
             if (it->second.stored == name) {
@@ -68,7 +68,7 @@ struct Listing {
     }
     void Remove(std::string_view name) {
         Materialize();
-        auto [b, e] = byLower.equal_range(Lower(name));
+        auto [b, e] = byLower.equal_range(FoldedName(name));
         for (auto it = b; it != e; ++it)
             if (it->second.stored == name) {
                 byLower.erase(it);
@@ -77,7 +77,7 @@ struct Listing {
     }
     ListedName* Find(std::string_view name) {
         if (!indexText.empty()) return FindInListingIndex(indexText, name, indexHit) ? &indexHit : nullptr;
-        auto [b, e] = byLower.equal_range(Lower(name));
+        auto [b, e] = byLower.equal_range(FoldedName(name));
         if (b == e) return nullptr;
         for (auto it = b; it != e; ++it)
             if (it->second.stored == name) return &it->second;
@@ -254,7 +254,7 @@ bool Build(Cache& c, const std::string& dir, Listing& l, bool watch) {
             auto* e = reinterpret_cast<struct dirent64*>(buf + off);
             off += e->d_reclen;
             if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-            l.byLower.emplace(Lower(e->d_name), ListedName{e->d_name, e->d_type});
+            l.byLower.emplace(FoldedName(e->d_name), ListedName{e->d_name, e->d_type});
         }
     }
     ::close(dirFd);

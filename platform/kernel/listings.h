@@ -18,6 +18,10 @@
 
 namespace krn::internal {
 
+// A name as the listings compare it: folded to lower case, so that names differing only in
+// case share it.
+std::string FoldedName(std::string_view name);
+
 struct ListedName {
     std::string stored;                 // the name as the host directory holds it
     unsigned char type = DT_UNKNOWN;    // DT_DIR, DT_REG, DT_LNK, ... or DT_UNKNOWN

@@ -370,17 +370,9 @@ Rc UnpackOne(const std::string& source, const std::string& dest, const LineFn& o
     }
     std::uint8_t head[sizeof pack::kSignature];
     std::size_t got = 0;
-    if (in.bytes) {
-        got = std::min(bytes.size(), sizeof head);
-        std::copy_n(bytes.data(), got, head);
-    } else {
-        std::uint32_t n = 0;
-        while (got < sizeof head) {
-            if (Rc rc = krn::Read(f.h, head + got, static_cast<std::uint32_t>(sizeof head - got), n)) return rc;
-            if (n == 0) break;
-            got += n;
-        }
-    }
+    const pack::ReadFn read = in.Read();
+    for (std::size_t n = 1; n != 0 && got < sizeof head; got += n)
+        if (Rc rc = read(head + got, sizeof head - got, n)) return rc;
     if (pack::IsPacked(std::span<const std::uint8_t>(head, got))) {
         if (Rc rc = in.Rewind()) return rc;
         return UnpackPacked(in, dest, out, totals, known);

@@ -203,6 +203,18 @@ protected:
 
     // CONFIG.SYS after the second install has the statements of an install nothing
     // interrupted (the order of the statements a fault put off may differ).
+    // A second install of all three groups from the fixed-disk copy, after a fault (with
+    // `moreSteps` after its result): it completes and leaves what a clean install leaves.
+    void ExpectASecondInstallCompletes(const char drives[3], const std::string& moreSteps = "") {
+        ASSERT_EQ(Run(kStart + kInstallAll + "wait text #12 \"- Install successful on drive C\"\n" + moreSteps +
+                          kExitWithRestartNotice,
+                      "E:\\KIT\\INSTALL.EXE"),
+                  0)
+            << Output();
+        ExpectCleanInstall(drives);
+        ExpectCompleteConfig("config_all_c.sys");
+    }
+
     void ExpectCompleteConfig(const std::string& golden) {
         const std::string file = goldenDir_ + "/" + golden;
         if (std::getenv("BRENVIK_UPDATE_SNAPSHOTS")) std::ofstream(file, std::ios::binary) << Config();
@@ -395,12 +407,7 @@ TEST_F(InstallFaults, TheDisketteIsTakenOutWhileAFileIsWritten) {
     EXPECT_FALSE(fs::exists(Drive('C') + "/BRENVK21/C/SAMPLE_"));
     EXPECT_EQ(Sorted(Config()), Sorted(CompleteConfig("config_all_c.sys"))) << Config();
 
-    ASSERT_EQ(Run(kStart + kInstallAll + "wait text #12 \"- Install successful on drive C\"\n" + kExitWithRestartNotice,
-                  "E:\\KIT\\INSTALL.EXE"),
-              0)
-        << Output();
-    ExpectCleanInstall(drives);
-    ExpectCompleteConfig("config_all_c.sys");
+    ExpectASecondInstallCompletes(drives);
 }
 
 // The unpack utility is killed (SIGKILL) while it writes a large file; the installer reports
@@ -438,15 +445,7 @@ TEST_P(InstallFaultsUtilityKilled, TheUnpackUtilityIsKilledWhileItWrites) {
     ExpectConfigWhole(Config(), originalConfig_, CompleteConfig("config_all_c.sys"));
     EXPECT_NE(Config().find("SET LIB=C:\\BRENVK21\\VYRLIB;"), std::string::npos);
 
-    ASSERT_EQ(Run(kStart + kInstallAll +
-                  "wait text #12 \"- Install successful on drive C\"\n"
-                  "expect #10 \"- Install successful on drive C\"\n" +
-                  kExitWithRestartNotice,
-                  "E:\\KIT\\INSTALL.EXE"),
-              0)
-        << Output();
-    ExpectCleanInstall(drives);
-    ExpectCompleteConfig("config_all_c.sys");
+    ExpectASecondInstallCompletes(drives, "expect #10 \"- Install successful on drive C\"\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, InstallFaultsUtilityKilled,
@@ -490,12 +489,7 @@ TEST_P(InstallFaultsQuit, F3AndYesMidPass) {
     EXPECT_GT(old, 0u);
     ExpectConfigWhole(Config(), originalConfig_, CompleteConfig("config_all_c.sys"));
 
-    ASSERT_EQ(Run(kStart + kInstallAll + "wait text #12 \"- Install successful on drive C\"\n" + kExitWithRestartNotice,
-                  "E:\\KIT\\INSTALL.EXE"),
-              0)
-        << Output();
-    ExpectCleanInstall(drives);
-    ExpectCompleteConfig("config_all_c.sys");
+    ExpectASecondInstallCompletes(drives);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, InstallFaultsQuit,
@@ -549,12 +543,7 @@ TEST_P(InstallFaultsConfigKill, TheInstallerIsKilledWhileItRewritesConfigSys) {
     EXPECT_EQ(ReadHost(backup), originalConfig_);
     ExpectOldOrNew(drives);
 
-    ASSERT_EQ(Run(kStart + kInstallAll + "wait text #12 \"- Install successful on drive C\"\n" + kExitWithRestartNotice,
-                  "E:\\KIT\\INSTALL.EXE"),
-              0)
-        << Output();
-    ExpectCleanInstall(drives);
-    ExpectCompleteConfig("config_all_c.sys");
+    ExpectASecondInstallCompletes(drives);
 }
 
 INSTANTIATE_TEST_SUITE_P(KillMoments, InstallFaultsConfigKill, ::testing::Values(0, 1, 3, 6, 10),
