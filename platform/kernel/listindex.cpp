@@ -1,11 +1,12 @@
 // Directory listings kept between processes (see listindex.h).
 //
-// The file: a header "vyr-listing 1 DEV INO SEC NSEC", then a line for every name, in the order
-// of the folded names: the name folded to lower case, a tab, its type (a dirent type number),
-// a tab, the name as stored. A lookup finds the folded name by halving the text, without
-// parsing the rest. What an index answers is only ever a single name of the same letters as the one looked
-// up, in the same directory: a damaged or planted index can make a lookup miss, or find a name
-// that then turns out missing, but never lead it anywhere else.
+// The file: a header "vyr-listing 2 DEV INO SEC NSEC LENGTH" (LENGTH: the bytes after the
+// header), then a line for every name, in the order of the folded names: the name folded to
+// lower case, a tab, its type (a dirent type number), a tab, the name as stored. A lookup finds
+// the folded name by halving the text, without parsing the rest. What an index answers is only
+// ever a single name of the same letters as the one looked up, in the same directory: a damaged
+// or planted index can make a lookup miss, or find a name that then turns out missing, but
+// never lead it anywhere else.
 #include "platform/kernel/listindex.h"
 
 #include <fcntl.h>
@@ -15,7 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "platform/kernel/atomicfile.h"
@@ -25,25 +26,53 @@ namespace krn::internal {
 namespace {
 
 constexpr std::size_t kMaxIndexBytes = 16u << 20;
+constexpr std::size_t kFirstRead = 64u << 10;
 
 std::mutex g_mutex;
 std::string g_dir;   // the machine's cache folder
 
-std::string Header(const struct stat& st) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "vyr-listing 1 %llx %llx %lld %ld\n", static_cast<unsigned long long>(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_mtim.tv_sec),
-                  static_cast<long>(st.st_mtim.tv_nsec));
-    return buf;
+// Writes `v` in hexadecimal or decimal at `out`, answering the end (by hand: this runs on every
+// cold lookup, where a formatted print costs more than the rest of the work).
+char* PutNumber(char* out, unsigned long long v, unsigned base) {
+    char buf[24];
+    int n = 0;
+    do {
+        buf[n++] = "0123456789abcdef"[v % base];
+        v /= base;
+    } while (v);
+    while (n) *out++ = buf[--n];
+    return out;
+}
+
+// The header's fixed part, for the directory whose status is `st`; the whole header adds the
+// length of the names that follow it, so that one read tells a whole file from a cut one.
+std::string HeaderStart(const struct stat& st) {
+    char buf[128] = "vyr-listing 2 ";
+    char* p = buf + 14;
+    p = PutNumber(p, static_cast<unsigned long long>(st.st_dev), 16);
+    *p++ = ' ';
+    p = PutNumber(p, static_cast<unsigned long long>(st.st_ino), 16);
+    *p++ = ' ';
+    if (st.st_mtim.tv_sec < 0) *p++ = '-';
+    p = PutNumber(p, static_cast<unsigned long long>(std::llabs(static_cast<long long>(st.st_mtim.tv_sec))), 10);
+    *p++ = ' ';
+    p = PutNumber(p, static_cast<unsigned long long>(st.st_mtim.tv_nsec), 10);
+    *p++ = ' ';
+    return std::string(buf, p);
 }
 
 std::string IndexPath(const struct stat& st) {
+    char buf[48];
+    char* p = buf;
+    *p++ = '/';
+    p = PutNumber(p, static_cast<unsigned long long>(st.st_dev), 16);
+    *p++ = '-';
+    p = PutNumber(p, static_cast<unsigned long long>(st.st_ino), 16);
     std::lock_guard lock(g_mutex);
     if (g_dir.empty()) return "";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "/%llx-%llx", static_cast<unsigned long long>(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
-    return g_dir + buf;
+    std::string path = g_dir;
+    path.append(buf, static_cast<std::size_t>(p - buf));
+    return path;
 }
 
 bool PlainChar(unsigned char c) { return c >= 0x20 && c != 0x7F; }
@@ -83,33 +112,67 @@ void UseListingIndexDir(const std::string& dir) {
     g_dir = dir;
 }
 
-bool ReadListingIndex(const struct stat& st, std::string& text) {
+// The length a whole index must have, from its first bytes `head`; 0 when they do not start
+// with `start` and a length, or do not yet hold the header's end.
+std::size_t WholeLength(std::string_view head, std::string_view start, bool& bad) {
+    std::size_t eol = head.find('\n');
+    if (eol == std::string_view::npos) return 0;
+    bad = true;
+    if (eol <= start.size() || head.substr(0, start.size()) != start) return 0;
+    std::size_t body = 0;
+    for (std::size_t i = start.size(); i < eol; ++i) {
+        if (head[i] < '0' || head[i] > '9' || body > kMaxIndexBytes) return 0;
+        body = body * 10 + static_cast<std::size_t>(head[i] - '0');
+    }
+    if (body > kMaxIndexBytes) return 0;
+    bad = false;
+    return eol + 1 + body;
+}
+
+bool ReadListingIndex(const struct stat& st, IndexText& text) {
+    text.Clear();
     const std::string path = IndexPath(st);
     if (path.empty()) return false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
-    struct stat fs;
-    bool ok = ::fstat(fd, &fs) == 0 && S_ISREG(fs.st_mode) && static_cast<std::uint64_t>(fs.st_size) <= kMaxIndexBytes;
-    if (ok) {
-        text.resize(static_cast<std::size_t>(fs.st_size));
-        std::size_t got = 0;
-        while (got < text.size()) {
-            ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
+    // Read straight into the text's buffer, in one call when it fits (most do): the header says
+    // how long the file must be, so no look at its size is needed and a cut file is told at once.
+    const std::string start = HeaderStart(st);
+    std::size_t capacity = kFirstRead, want = 0, got = 0;
+    char* data = static_cast<char*>(std::malloc(capacity));
+    bool bad = data == nullptr;
+    while (!bad && (!want || got < want)) {
+        if (got == capacity) {
+            // Only once the header is read: its length bounds the file.
+            if (!want) break;
+            char* grown = static_cast<char*>(std::realloc(data, want));
+            if (!grown) break;
+            data = grown;
+            capacity = want;
         }
-        ok = got == text.size();
+        ssize_t n = ::read(fd, data + got, capacity - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+        if (!want) want = WholeLength(std::string_view(data, got), start, bad);
     }
     ::close(fd);
-    const std::string header = Header(st);
-    return ok && text.size() >= header.size() && text.compare(0, header.size(), header) == 0 && text.back() == '\n';
+    if (bad || !want || got < want || data[want - 1] != '\n') {
+        std::free(data);
+        return false;
+    }
+    // Give back what the first read did not fill (shrinking in place).
+    if (want < capacity)
+        if (char* shrunk = static_cast<char*>(std::realloc(data, want))) data = shrunk;
+    text.data_.reset(data);
+    text.size_ = want;
+    return true;
 }
 
 void WriteListingIndex(const struct stat& st, const std::vector<ListedName>& names) {
     const std::string path = IndexPath(st);
     if (path.empty()) return;
-    std::string text = Header(st);
+    std::string text;
     std::vector<std::pair<std::string, const ListedName*>> sorted;
     sorted.reserve(names.size());
     for (const auto& n : names) {
@@ -130,6 +193,8 @@ void WriteListingIndex(const struct stat& st, const std::vector<ListedName>& nam
         text += n.stored;
         text += '\n';
     }
+    std::string header = HeaderStart(st) + std::to_string(text.size()) + '\n';
+    text.insert(0, header);
     if (text.size() > kMaxIndexBytes) return;
     const std::string dir = path.substr(0, path.rfind('/'));
     // A cache: written whole under a temporary name and renamed, but not flushed to disk (a

@@ -9,6 +9,8 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +22,27 @@ namespace krn::internal {
 // Where the indexes of the open machine live ("" keeps none).
 void UseListingIndexDir(const std::string& dir);
 
+// An index's text, kept in the buffer it was read into.
+class IndexText {
+public:
+    std::string_view View() const { return {data_.get(), size_}; }
+    bool Empty() const { return size_ == 0; }
+    void Clear() {
+        data_.reset();
+        size_ = 0;
+    }
+
+private:
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> data_;
+    std::size_t size_ = 0;
+    friend bool ReadListingIndex(const struct stat& st, IndexText& text);
+};
+
 // The index of the directory whose status is `st`, when it holds for exactly that status.
-bool ReadListingIndex(const struct stat& st, std::string& text);
+bool ReadListingIndex(const struct stat& st, IndexText& text);
 
 // Stores the names of the directory whose status is `st` (read from it at that status).
 void WriteListingIndex(const struct stat& st, const std::vector<ListedName>& names);

@@ -43,17 +43,18 @@ struct Listing {
     std::unordered_multimap<std::string, ListedName> byLower;
     // A listing taken from another process's index keeps the index's text, and is searched in
     // it, until it is first changed.
-    std::string indexText;
+    IndexText indexText;
     ListedName indexHit;
 
     void Materialize() {
-        if (indexText.empty()) return;
-        for (auto& n : NamesOfListingIndex(indexText)) byLower.emplace(FoldedName(n.stored), std::move(n));
-        indexText.clear();
+        if (indexText.Empty()) return;
+        for (auto& n : NamesOfListingIndex(indexText.View())) byLower.emplace(FoldedName(n.stored), std::move(n));
+        indexText.Clear();
     }
     std::size_t Size() const {
-        if (indexText.empty()) return byLower.size();
-        return static_cast<std::size_t>(std::count(indexText.begin(), indexText.end(), '\n')) - 1;
+        if (indexText.Empty()) return byLower.size();
+        std::string_view text = indexText.View();
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
     }
     void Add(std::string_view name, unsigned char type) {
         Materialize();
@@ -76,7 +77,7 @@ struct Listing {
             }
     }
     ListedName* Find(std::string_view name) {
-        if (!indexText.empty()) return FindInListingIndex(indexText, name, indexHit) ? &indexHit : nullptr;
+        if (!indexText.Empty()) return FindInListingIndex(indexText.View(), name, indexHit) ? &indexHit : nullptr;
         auto [b, e] = byLower.equal_range(FoldedName(name));
         if (b == e) return nullptr;
         for (auto it = b; it != e; ++it)
@@ -207,7 +208,7 @@ bool Settled(const struct stat& st) {
 // the directory is read is applied afterwards and none is lost.
 bool Build(Cache& c, const std::string& dir, Listing& l, bool watch) {
     l.byLower.clear();
-    l.indexText.clear();
+    l.indexText.Clear();
     int fd = watch ? Notifier(c) : -1;
     if (fd >= 0 && l.watch < 0) {
         int wd = ::inotify_add_watch(fd, dir.c_str(), kWatchMask);
@@ -272,7 +273,7 @@ bool Build(Cache& c, const std::string& dir, Listing& l, bool watch) {
 bool LoadIndex(const std::string& dir, Listing& l) {
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    std::string text;
+    IndexText text;
     if (!ReadListingIndex(st, text)) return false;
     l.byLower.clear();
     l.indexText = std::move(text);
@@ -308,8 +309,9 @@ void Watch(Cache& c, const std::string& dir, Listing& l) {
     c.watched[wd] = dir;
 }
 
-// The current listing of `dir`, built when missing or stale; nullptr when it cannot be read.
-Listing* Current(Cache& c, const std::string& dir) {
+// The current listing of `dir`, built when missing or stale; nullptr when it cannot be read,
+// or, unless `mayRead`, when none is at hand without reading the directory.
+Listing* Current(Cache& c, const std::string& dir, bool mayRead = true) {
     auto it = c.listings.find(dir);
     if (it != c.listings.end() && it->second.watch >= 0) return &it->second;
     if (it != c.listings.end() && StampHolds(it->second, dir)) {
@@ -331,6 +333,7 @@ Listing* Current(Cache& c, const std::string& dir) {
     // which costs less than a watch (a process that holds one pays for it when it ends).
     bool watch = it->second.Size() >= kWatchFrom;
     if (!watch && it->second.watch < 0 && LoadIndex(dir, it->second)) return &it->second;
+    if (!mayRead) return nullptr;
     if (!Build(c, dir, it->second, watch)) {
         DropTree(c, dir);
         return nullptr;
@@ -371,6 +374,17 @@ Watched FindWatched(const std::string& dir, std::string_view name, ListedName& f
     auto it = c.listings.find(dir);
     if (it == c.listings.end() || it->second.watch < 0) return Watched::NotWatched;
     ListedName* e = it->second.Find(name);
+    if (!e) return Watched::Missing;
+    found = *e;
+    return Watched::Found;
+}
+
+Watched FindAtHand(const std::string& dir, std::string_view name, ListedName& found) {
+    Cache& c = TheCache();
+    std::lock_guard lock(c.mutex);
+    Listing* l = Current(c, dir, false);
+    if (!l) return Watched::NotWatched;
+    ListedName* e = l->Find(name);
     if (!e) return Watched::Missing;
     found = *e;
     return Watched::Found;

@@ -40,6 +40,10 @@ bool FindListed(const std::string& dir, std::string_view name, ListedName& found
 enum class Watched { Found, Missing, NotWatched };
 Watched FindWatched(const std::string& dir, std::string_view name, ListedName& found);
 
+// The same from a listing at hand without reading the directory: watched, current in this
+// process, or kept by another process (NotWatched when there is none).
+Watched FindAtHand(const std::string& dir, std::string_view name, ListedName& found);
+
 // Records a type learnt by a stat of `dir`/`name`, so that the next lookup needs none.
 void NoteListedType(const std::string& dir, std::string_view name, unsigned char type);
 

@@ -68,7 +68,8 @@ std::string RealRoot(const std::string& hostRoot) {
 
 // Follows the symbolic link `host` to the place it names, as a path relative to the drive's
 // root without links; refuses a target outside the drive and a dangling link (AccessDenied).
-Rc FollowLink(const std::string& host, const std::string& realRoot, std::string& rel) {
+Rc FollowLink(const std::string& host, const std::string& hostRoot, std::string& rel) {
+    const std::string realRoot = RealRoot(hostRoot);   // asked only here: most lookups meet no link
     char buf[PATH_MAX];
     if (!::realpath(host.c_str(), buf)) return err::AccessDenied;
     std::string real = buf;
@@ -94,12 +95,14 @@ unsigned char TypeOf(const struct stat& st) {
 // One component looked up in host directory `dir`: the exact name first, with one stat and
 // no listing, so its cost does not depend on the directory's size; a case-insensitive match
 // from the directory's listing only when the exact name is missing. Answers whether a name
-// was found, with its stored form and type.
+// was found, with its stored form and type. `listingFirst` asks a listing at hand before the
+// exact name: a path whose spelling missed one level usually misses the next ones too.
 enum class Lookup { Found, Missing, NotADirectory };
-Lookup FindComponent(const std::string& dir, std::string_view name, bool exactOnly, internal::ListedName& found) {
+Lookup FindComponent(const std::string& dir, std::string_view name, bool exactOnly, bool listingFirst,
+                     internal::ListedName& found) {
     // A watched listing answers without asking the host.
     if (!exactOnly) {
-        switch (internal::FindWatched(dir, name, found)) {
+        switch (listingFirst ? internal::FindAtHand(dir, name, found) : internal::FindWatched(dir, name, found)) {
         case internal::Watched::Found: return Lookup::Found;
         case internal::Watched::Missing: return Lookup::Missing;
         case internal::Watched::NotWatched: break;
@@ -227,7 +230,6 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
     char drive = full[0];
     std::string hostRoot;
     if (Rc rc = DriveHostDir(drive, hostRoot)) return rc;
-    const std::string realRoot = RealRoot(hostRoot);
 
     std::vector<std::string_view> comps;
     std::string_view rest = std::string_view(full).substr(3);
@@ -259,11 +261,12 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
     std::string rel;
     std::string vyr = full.substr(0, 3);
     auto hostOf = [&](const std::string& r) { return r.empty() ? hostRoot : hostRoot + "/" + r; };
+    bool spelledOtherwise = false;   // a component above was stored in other letters' case
     for (std::size_t i = 0; i < comps.size(); ++i) {
         const bool last = i + 1 == comps.size();
         const std::string dir = hostOf(rel);
         internal::ListedName found;
-        Lookup l = FindComponent(dir, comps[i], last && HasWildcards(comps[i]), found);
+        Lookup l = FindComponent(dir, comps[i], last && HasWildcards(comps[i]), spelledOtherwise, found);
         if (l == Lookup::NotADirectory) return err::PathNotFound;
         if (l == Lookup::Missing) {
             if (i == 0) {
@@ -291,9 +294,10 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
         }
         if (vyr.size() > 3) vyr += '\\';
         vyr += found.stored;
+        spelledOtherwise = spelledOtherwise || found.stored != comps[i];
         std::string next = rel.empty() ? found.stored : rel + "/" + found.stored;
         if (type == DT_LNK) {
-            if (Rc rc = FollowLink(Join(dir, found.stored), realRoot, next)) return rc;
+            if (Rc rc = FollowLink(Join(dir, found.stored), hostRoot, next)) return rc;
             struct stat st;
             if (::stat(hostOf(next).c_str(), &st) != 0) return last ? err::AccessDenied : err::PathNotFound;
             type = TypeOf(st);

@@ -45,6 +45,11 @@ std::string IndexFileOf(const TestMachine& m, const std::string& dir) {
     return m.Root() + name;
 }
 
+// Writes an index for a directory: `header` without its length, then `body`, the length right.
+void Plant(const std::string& index, const std::string& header, const std::string& body) {
+    std::ofstream(index, std::ios::trunc) << header << ' ' << body.size() << '\n' << body;
+}
+
 // The stored form of `path`'s last component in a process new to every directory, or "".
 std::string FoundCold(const std::string& path) {
     krn::internal::InvalidatePathCache();
@@ -87,6 +92,13 @@ TEST_F(KeptListings, AChangeMadeSinceByAnotherProcessOrTheHostIsSeen) {
     EXPECT_EQ(FoundCold("C:\\DIR\\RENAMED.TXT"), "Renamed.Txt");
     std::ofstream(dir + "/Host.Txt") << "h";
     EXPECT_EQ(FoundCold("C:\\DIR\\HOST.TXT"), "Host.Txt");
+    // Below a directory spelt otherwise, the listing is asked before the exact name: it must
+    // hold the new name too.
+    EXPECT_EQ(FoundCold("C:\\dir\\Host.Txt"), "Host.Txt");
+    Settle(dir);
+    EXPECT_EQ(FoundCold("C:\\dir\\host.txt"), "Host.Txt");   // a kept listing again
+    std::ofstream(dir + "/Later.Txt") << "l";
+    EXPECT_EQ(FoundCold("C:\\dir\\Later.Txt"), "Later.Txt");
 }
 
 // A kept listing written by anyone: what it claims is used only for a name of the same letters
@@ -95,6 +107,7 @@ TEST_F(KeptListings, ADamagedOrPlantedListingLeadsNowhereElse) {
     std::ifstream in(index);
     std::string header;
     std::getline(in, header);
+    header.erase(header.rfind(' '));   // the length, written anew for each planted body
     const std::string planted[] = {
         "mixed.txt\t8\t../../SECRET.TXT\n",   // out of the directory
         "mixed.txt\t8\tOther.Txt\n",          // another name
@@ -103,16 +116,22 @@ TEST_F(KeptListings, ADamagedOrPlantedListingLeadsNowhereElse) {
         "mixed.txt\t8\n",                     // cut short
     };
     for (const auto& line : planted) {
-        std::ofstream(index, std::ios::trunc) << header << "\n" << line;
+        Plant(index, header, line);
         EXPECT_EQ(FoundCold("C:\\DIR\\MIXED.TXT"), "") << line;
     }
     // A name claimed that is not in the directory is no file.
-    std::ofstream(index, std::ios::trunc) << header << "\nghost.txt\t8\tGhost.Txt\n";
+    Plant(index, header, "ghost.txt\t8\tGhost.Txt\n");
+    EXPECT_EQ(FoundCold("C:\\DIR\\GHOST.TXT"), "Ghost.Txt");   // the claim is believed...
     krn::internal::InvalidatePathCache();
     std::string data;
-    EXPECT_NE(krn::ReadWholeFile("C:\\DIR\\GHOST.TXT", data), err::Ok);
+    EXPECT_NE(krn::ReadWholeFile("C:\\DIR\\GHOST.TXT", data), err::Ok);   // ...but opens nothing
+    // A file cut short, or longer than its header says, is not used.
+    for (const char* header2 : {" 99\n", " 21\n", " 22x\n", "\n"}) {
+        std::ofstream(index, std::ios::trunc) << header << header2 << "ghost.txt\t8\tGhost.Txt\n";
+        EXPECT_EQ(FoundCold("C:\\DIR\\GHOST.TXT"), "") << header2;
+    }
     // A listing of another time stamp is not used at all.
-    std::ofstream(index, std::ios::trunc) << "vyr-listing 1 0 0 0 0\nmixed.txt\t8\tMixed.Txt\n";
+    Plant(index, "vyr-listing 2 0 0 0 0", "mixed.txt\t8\tMixed.Txt\n");
     EXPECT_EQ(FoundCold("C:\\DIR\\MIXED.TXT"), "Mixed.Txt");
 }
 
@@ -129,7 +148,7 @@ TEST(ListingIndex, ADirectoryWithANameThatCouldBreakALineGetsNone) {
 
 TEST(ListingIndex, FindsByHalvingAmongManyNames) {
     // The text as the writer makes it: sorted by the folded names.
-    std::string text = "vyr-listing 1 1 2 0 0\n";
+    std::string text = "vyr-listing 2 1 2 0 0 2080\n";
     for (char c = 'a'; c <= 'z'; ++c)
         for (int i = 0; i < 10; ++i) text += std::string(1, c) + std::to_string(i) + "\t8\t" + std::string(1, char(c - 32)) + std::to_string(i) + "\n";
     ListedName found;
