@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/kernel/internal.h"
+
 namespace krn::host {
 
 namespace {
@@ -50,7 +52,8 @@ pid_t WriterOf(std::string_view name) {
 
 std::string NextTempName(const std::string& dir) {
     static std::atomic<unsigned> counter{0};
-    return dir + "/" + std::string(kTempPrefix) + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    return dir + "/" + std::string(kTempPrefix) + std::to_string(krn::internal::ThisProcess()) + "." +
+           std::to_string(counter++);
 }
 
 // Flushes a directory's entries. Once the rename is done the new file is the file, so a
@@ -93,7 +96,7 @@ void RemoveStaleTempsAt(int dirFd) {
         ::close(fd);
         return;
     }
-    const pid_t self = ::getpid();
+    const pid_t self = krn::internal::ThisProcess();
     while (dirent* e = ::readdir(d)) {
         pid_t pid = WriterOf(e->d_name);
         if (pid == 0 || pid == self) continue;

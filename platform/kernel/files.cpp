@@ -100,7 +100,7 @@ int CopyData(int in, int out) {
 
 Rc ResolveExisting(std::string_view path, ResolvedPath& r, struct stat& st) {
     if (Rc rc = ResolvePath(path, r)) return rc;
-    if (!r.exists || ::stat(r.hostPath.c_str(), &st) != 0) return err::FileNotFound;
+    if (!StatResolved(r, st)) return err::FileNotFound;
     return err::Ok;
 }
 
@@ -109,7 +109,7 @@ Rc DeleteFile(std::string_view path) {
     struct stat st;
     if (Rc rc = ResolvePath(path, r)) return rc;
     if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
-    if (!r.exists || ::stat(r.hostPath.c_str(), &st) != 0) return err::FileNotFound;
+    if (!StatResolved(r, st)) return err::FileNotFound;
     if (S_ISDIR(st.st_mode) || r.isRoot) return err::AccessDenied;
     Fd fd(::open(r.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.fd >= 0) {
@@ -161,7 +161,7 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
     int fd = -1;
     if (r.exists) {
         struct stat st;
-        if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
+        if (!StatResolved(r, st)) return FromErrno(errno);
         if (S_ISDIR(st.st_mode)) return err::AccessDenied;
         std::uint32_t existsAction = openFlags & open::kIfExistsMask;
         if (existsAction == open::FailIfExists) return err::OpenFailed;
@@ -431,7 +431,10 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
             if (Rc rc = CheckNotOpen(t.fd)) return rc;
         replacedSize = static_cast<std::uint64_t>(ts.st_size);
     }
-    if (!S_ISDIR(st.st_mode)) {
+    // A kernel temporary is put in place without the test for other openers (five calls a
+    // file): it is hidden from searches, made under a fresh name, and its maker's handle takes
+    // no share marks, so only a program that guessed its name could have it open.
+    if (!S_ISDIR(st.st_mode) && !host::IsTempName(rf.leaf)) {
         Fd fd(::open(rf.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (fd.fd >= 0)
             if (Rc rc = CheckNotOpen(fd.fd)) return rc;
@@ -573,7 +576,7 @@ Rc WriteWholeFile(std::string_view path, std::string_view data) {
     mode_t perms = 0;
     if (r.exists) {
         struct stat st;
-        if (::stat(r.hostPath.c_str(), &st) != 0) return FromErrno(errno);
+        if (!StatResolved(r, st)) return FromErrno(errno);
         if (S_ISDIR(st.st_mode)) return err::AccessDenied;
         attrs = ReadAttributes(r.hostPath, st) | attr::Archive;
         if (attrs & attr::ReadOnly) return err::AccessDenied;

@@ -39,6 +39,7 @@ struct Listing {
     struct timespec mtime {};
     bool settled = false;     // built well after the directory last changed (time-stamp mode)
     unsigned uses = 0;        // lookups answered by time stamp
+    bool noneAtHand = false;  // asked without reading the directory, and none was at hand
     // Folded name -> the names stored under it (several only when they differ in case alone).
     std::unordered_multimap<std::string, ListedName> byLower;
     // A listing taken from another process's index keeps the index's text, and is searched in
@@ -87,6 +88,7 @@ struct Listing {
 };
 
 constexpr unsigned kWatchAfterUses = 16;  // lookups by time stamp that make a listing watched
+constexpr unsigned kWatchAfterMisses = 64; // lookups with no listing at hand that make one
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                      IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
@@ -209,6 +211,7 @@ bool Settled(const struct stat& st) {
 bool Build(Cache& c, const std::string& dir, Listing& l, bool watch) {
     l.byLower.clear();
     l.indexText.Clear();
+    l.noneAtHand = false;
     int fd = watch ? Notifier(c) : -1;
     if (fd >= 0 && l.watch < 0) {
         int wd = ::inotify_add_watch(fd, dir.c_str(), kWatchMask);
@@ -277,6 +280,7 @@ bool LoadIndex(const std::string& dir, Listing& l) {
     if (!ReadListingIndex(st, text)) return false;
     l.byLower.clear();
     l.indexText = std::move(text);
+    l.noneAtHand = false;
     l.dev = st.st_dev;
     l.ino = st.st_ino;
     l.mtime = st.st_mtim;
@@ -382,8 +386,27 @@ Watched FindWatched(const std::string& dir, std::string_view name, ListedName& f
 Watched FindAtHand(const std::string& dir, std::string_view name, ListedName& found) {
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
+    // A directory found without a listing here is not asked again: its lookups go by the
+    // exact name, as they would have without this first try.
+    // One asked again and again is read once and watched, so that its lookups need no call.
+    auto known = c.listings.find(dir);
+    if (known != c.listings.end() && known->second.noneAtHand && known->second.watch < 0) {
+        if (++known->second.uses < kWatchAfterMisses) return Watched::NotWatched;
+        if (!Build(c, dir, known->second, true) || known->second.watch < 0) {
+            known->second.noneAtHand = true;   // not to be had: by the exact name from now on
+            known->second.uses = 0;
+            return Watched::NotWatched;
+        }
+    }
     Listing* l = Current(c, dir, false);
-    if (!l) return Watched::NotWatched;
+    if (!l) {
+        auto it = c.listings.find(dir);
+        if (it != c.listings.end()) {
+            it->second.noneAtHand = true;
+            it->second.uses = 0;
+        }
+        return Watched::NotWatched;
+    }
     ListedName* e = l->Find(name);
     if (!e) return Watched::Missing;
     found = *e;

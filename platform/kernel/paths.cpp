@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <ctime>
 #include <cctype>
 #include <cstdlib>
@@ -99,7 +100,8 @@ unsigned char TypeOf(const struct stat& st) {
 // exact name: a path whose spelling missed one level usually misses the next ones too.
 enum class Lookup { Found, Missing, NotADirectory };
 Lookup FindComponent(const std::string& dir, std::string_view name, bool exactOnly, bool listingFirst,
-                     internal::ListedName& found) {
+                     internal::ListedName& found, struct stat& seen, bool& statSeen) {
+    statSeen = false;
     // A watched listing answers without asking the host.
     if (!exactOnly) {
         switch (listingFirst ? internal::FindAtHand(dir, name, found) : internal::FindWatched(dir, name, found)) {
@@ -113,6 +115,8 @@ Lookup FindComponent(const std::string& dir, std::string_view name, bool exactOn
     if (::lstat(host.c_str(), &st) == 0) {
         found.stored = std::string(name);
         found.type = TypeOf(st);
+        seen = st;
+        statSeen = true;
         return Lookup::Found;
     }
     if (errno == ENOTDIR) return Lookup::NotADirectory;
@@ -121,8 +125,10 @@ Lookup FindComponent(const std::string& dir, std::string_view name, bool exactOn
 }
 
 bool ValidNameChar(unsigned char c) {
-    if (c < 0x20 || c == 0x7F) return false;
-    return std::strchr("<>|\":", c) == nullptr;
+    switch (c) {
+    case '<': case '>': case '|': case '"': case ':': case 0x7F: return false;
+    default: return c >= 0x20;
+    }
 }
 
 }  // namespace
@@ -179,7 +185,9 @@ Rc FullPath(std::string_view pathIn, std::string& full) {
         drive = CurrentDriveLetter();
     }
     if (!Machine().Drive(drive)) return err::InvalidDrive;
-    std::vector<std::string> comps;
+    std::vector<std::string_view> comps;   // views into `path` and `cur`, which outlive them
+    comps.reserve(16);
+    std::string cur;
     auto push = [&](std::string_view seg) -> Rc {
         if (seg.empty() || seg == ".") return err::Ok;
         if (seg == "..") {
@@ -204,7 +212,6 @@ Rc FullPath(std::string_view pathIn, std::string& full) {
     };
     if (rest.empty() || rest.front() != '\\') {
         ProcessPaths& p = Paths();
-        std::string cur;
         {
             std::lock_guard lock(p.mutex);
             cur = p.currentDir[static_cast<std::size_t>(drive - 'A')];
@@ -213,6 +220,7 @@ Rc FullPath(std::string_view pathIn, std::string& full) {
     }
     if (Rc rc = split(rest)) return rc;
     std::string out;
+    out.reserve(path.size() + cur.size() + 4);
     out += drive;
     out += ":\\";
     for (std::size_t i = 0; i < comps.size(); ++i) {
@@ -262,11 +270,15 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
     std::string vyr = full.substr(0, 3);
     auto hostOf = [&](const std::string& r) { return r.empty() ? hostRoot : hostRoot + "/" + r; };
     bool spelledOtherwise = false;   // a component above was stored in other letters' case
+    bool dirSeen = false;            // the status of the directory reached so far is known
+    struct stat dirStatus {};
     for (std::size_t i = 0; i < comps.size(); ++i) {
         const bool last = i + 1 == comps.size();
         const std::string dir = hostOf(rel);
         internal::ListedName found;
-        Lookup l = FindComponent(dir, comps[i], last && HasWildcards(comps[i]), spelledOtherwise, found);
+        struct stat seen;
+        bool statSeen = false;
+        Lookup l = FindComponent(dir, comps[i], last && HasWildcards(comps[i]), spelledOtherwise, found, seen, statSeen);
         if (l == Lookup::NotADirectory) return err::PathNotFound;
         if (l == Lookup::Missing) {
             if (i == 0) {
@@ -279,6 +291,8 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
             out.leaf = std::string(comps[i]);
             out.hostPath = Join(dir, comps[i]);
             out.exists = false;
+            out.dirStatusKnown = dirSeen;
+            if (dirSeen) out.dirStatus = dirStatus;
             return err::Ok;
         }
         unsigned char type = found.type;
@@ -288,8 +302,10 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
                 if (!last) return err::PathNotFound;
                 type = DT_UNKNOWN;
             } else {
-                type = TypeOf(st);
+                type = found.type = TypeOf(st);
                 internal::NoteListedType(dir, found.stored, type);
+                seen = st;
+                statSeen = true;
             }
         }
         if (vyr.size() > 3) vyr += '\\';
@@ -305,6 +321,8 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
         if (!last) {
             if (type != DT_DIR) return err::PathNotFound;
             rel = std::move(next);
+            dirSeen = statSeen && found.type == DT_DIR;
+            if (dirSeen) dirStatus = seen;
             continue;
         }
         std::size_t slash = next.rfind('/');
@@ -313,9 +331,29 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
         out.vyrPath = vyr;
         out.hostPath = hostOf(next);
         out.exists = true;
+        if (statSeen && found.type != DT_LNK) {
+            out.statKnown = true;
+            out.status = seen;
+        }
+        if (dirSeen && found.type != DT_LNK) {
+            out.dirStatusKnown = true;
+            out.dirStatus = dirStatus;
+        }
         if (next.empty()) out.isRoot = true;   // a link to the drive's root
     }
     return err::Ok;
+}
+
+bool StatResolved(const ResolvedPath& r, struct stat& st) {
+    if (!r.exists) {
+        errno = ENOENT;
+        return false;
+    }
+    if (r.statKnown) {
+        st = r.status;
+        return true;
+    }
+    return ::stat(r.hostPath.c_str(), &st) == 0;
 }
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }

@@ -1,5 +1,7 @@
 // VYR paths: "X:\DIR\FILE", case-insensitive and case-preserving, mapped onto host paths.
 #pragma once
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -19,7 +21,18 @@ struct ResolvedPath {
     std::string leaf;        // the object's name in that directory ("" for the root)
     bool exists = false;     // the host object at hostPath exists
     bool isRoot = false;     // the path is the drive's root
+    // The object's status, when the lookup already had it from the host (an object that is no
+    // link, found by its exact name): it spares the stat most callers make next.
+    bool statKnown = false;
+    struct stat status {};
+    // The same for the directory that holds the object (not the drive's root).
+    bool dirStatusKnown = false;
+    struct stat dirStatus {};
 };
+
+// The status of an existing resolved object, following a link as stat does: the one the
+// lookup saw, or asked now. Answers false (errno set) when there is none.
+bool StatResolved(const ResolvedPath& r, struct stat& st);
 
 // Makes `path` full against the current drive and directory: drive letter, "\" separators
 // ("/" accepted), "." removed and ".." clamped at the root. Answers FilenameTooLong (206) for

@@ -30,9 +30,10 @@ namespace {
 
 // Whether this process makes its first temporary in the host directory `dir` (as it is now:
 // a directory made anew at the same path counts as another).
-bool FirstTemporaryIn(const std::string& dir) {
+bool FirstTemporaryIn(const std::string& dir, const ResolvedPath& r) {
     struct stat st;
-    if (::stat(dir.c_str(), &st) != 0) return true;
+    if (r.dirStatusKnown) st = r.dirStatus;
+    else if (::stat(dir.c_str(), &st) != 0) return true;
     static std::mutex mutex;
     static std::set<std::tuple<std::string, dev_t, ino_t>> cleaned;
     std::lock_guard lock(mutex);
@@ -51,7 +52,7 @@ Rc CreateTemporary(std::string_view target, std::uint32_t attributes, HFile& h, 
     // A program that stages many files in one directory cleans it once: reading the whole
     // directory for every file would make a large directory cost the square of its size.
     const std::string hostDir = r.hostPath.substr(0, r.hostPath.rfind('/'));
-    if (FirstTemporaryIn(hostDir)) host::RemoveStaleTemps(hostDir);
+    if (FirstTemporaryIn(hostDir, r)) host::RemoveStaleTemps(hostDir);
     const std::string hostTemp = host::NewTempName(hostDir);
     const int fd = ::open(hostTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return FromErrno(errno);

@@ -173,6 +173,24 @@ TEST_P(Listings, ACreateRenameOrDeleteByAnotherProcessIsSeenAtOnce) {
     EXPECT_EQ(Found("C:\\dir\\sub\\OTHER.TXT"), "Other.Txt");
 }
 
+// Below a directory spelt otherwise, a directory looked up again and again by exact names
+// comes to be answered from a listing of its own: it must follow other processes' changes.
+TEST_P(Listings, ADirectoryLookedUpOftenBelowAnotherSpellingFollowsOtherProcesses) {
+    m.File("C:\\DIR\\Deep\\File.Txt", "f");
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(Found("C:\\dir\\Deep\\File.Txt"), "File.Txt") << i;
+    InAnotherProcess([&] {
+        std::ofstream(dir + "/Deep/Late.Txt") << "l";
+        fs::rename(dir + "/Deep/File.Txt", dir + "/Deep/Gone.Txt");
+        std::ofstream(dir + "/Deep/Twin.Txt") << "1";
+        std::ofstream(dir + "/Deep/TWIN.TXT") << "2";
+    });
+    EXPECT_EQ(Found("C:\\dir\\Deep\\Late.Txt"), "Late.Txt");
+    EXPECT_EQ(Found("C:\\dir\\Deep\\File.Txt"), "");
+    EXPECT_EQ(Found("C:\\dir\\Deep\\GONE.TXT"), "Gone.Txt");
+    EXPECT_EQ(Found("C:\\dir\\Deep\\TWIN.TXT"), "TWIN.TXT");
+    EXPECT_EQ(Found("C:\\dir\\Deep\\Twin.Txt"), "Twin.Txt");
+}
+
 TEST_P(Listings, ThisProcessesOwnChangesKeepTheListingRight) {
     ASSERT_EQ(krn::WriteWholeFile("C:\\DIR\\Mine.Txt", "m"), err::Ok);
     EXPECT_EQ(Found("C:\\DIR\\MINE.TXT"), "Mine.Txt");
