@@ -167,9 +167,9 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         if (existsAction == open::FailIfExists) return err::OpenFailed;
         if (existsAction != open::OpenIfExists && existsAction != open::ReplaceIfExists) return err::InvalidParameter;
         bool replace = existsAction == open::ReplaceIfExists;
-        if (ReadAttributes(r.hostPath, st) & attr::ReadOnly) {
-            if (writes || replace) return err::AccessDenied;
-        }
+        // The read-only attribute matters only to a writer (asked only then: a call saved on
+        // every open to read).
+        if ((writes || replace) && (ReadAttributes(r.hostPath, st) & attr::ReadOnly)) return err::AccessDenied;
         if (replace && !writes) return err::AccessDenied;
         Fd dir;
         if (Rc rc = writes ? OpenParentBeneath(r, dir.fd) : OpenParentToRead(r, dir.fd)) return rc;

@@ -40,6 +40,7 @@ struct Listing {
     bool settled = false;     // built well after the directory last changed (time-stamp mode)
     unsigned uses = 0;        // lookups answered by time stamp
     bool noneAtHand = false;  // asked without reading the directory, and none was at hand
+    unsigned passes = 0;      // lookups through it by exact name, while not watched
     // Folded name -> the names stored under it (several only when they differ in case alone).
     std::unordered_multimap<std::string, ListedName> byLower;
     // A listing taken from another process's index keeps the index's text, and is searched in
@@ -313,6 +314,16 @@ void Watch(Cache& c, const std::string& dir, Listing& l) {
     c.watched[wd] = dir;
 }
 
+// A new, empty entry for `dir`, the cache and its watches kept bounded.
+std::unordered_map<std::string, Listing>::iterator NewEntry(Cache& c, const std::string& dir) {
+    if (c.listings.size() >= kMaxListings) {
+        for (auto& [wd, d] : c.watched) ::inotify_rm_watch(c.notify, wd);
+        c.listings.clear();
+        c.watched.clear();
+    }
+    return c.listings.emplace(dir, Listing{}).first;
+}
+
 // The current listing of `dir`, built when missing or stale; nullptr when it cannot be read,
 // or, unless `mayRead`, when none is at hand without reading the directory.
 Listing* Current(Cache& c, const std::string& dir, bool mayRead = true) {
@@ -323,15 +334,7 @@ Listing* Current(Cache& c, const std::string& dir, bool mayRead = true) {
         if (++it->second.uses >= kWatchAfterUses) Watch(c, dir, it->second);
         return &it->second;
     }
-    if (it == c.listings.end()) {
-        if (c.listings.size() >= kMaxListings) {
-            // Keep the cache and the watches bounded.
-            for (auto& [wd, d] : c.watched) ::inotify_rm_watch(c.notify, wd);
-            c.listings.clear();
-            c.watched.clear();
-        }
-        it = c.listings.emplace(dir, Listing{}).first;
-    }
+    if (it == c.listings.end()) it = NewEntry(c, dir);
     // A large listing that went stale is watched from now on: rebuilding it for every change
     // would make filling a directory cost the square of its size. Small ones are read again,
     // which costs less than a watch (a process that holds one pays for it when it ends).
@@ -372,10 +375,21 @@ bool FindListed(const std::string& dir, std::string_view name, ListedName& found
     return true;
 }
 
-Watched FindWatched(const std::string& dir, std::string_view name, ListedName& found) {
+Watched FindWatched(const std::string& dir, std::string_view name, ListedName& found, bool mayWatch) {
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
     auto it = c.listings.find(dir);
+    if (mayWatch && (it == c.listings.end() || it->second.watch < 0)) {
+        // A directory passed through again and again is read once and watched, so that the
+        // way through it needs no call.
+        if (it == c.listings.end()) it = NewEntry(c, dir);
+        if (++it->second.passes < kWatchAfterMisses) return Watched::NotWatched;
+        it->second.passes = 0;
+        if (!Build(c, dir, it->second, true)) {
+            DropTree(c, dir);
+            return Watched::NotWatched;
+        }
+    }
     if (it == c.listings.end() || it->second.watch < 0) return Watched::NotWatched;
     ListedName* e = it->second.Find(name);
     if (!e) return Watched::Missing;

@@ -36,9 +36,10 @@ void CatchUpListings();
 bool FindListed(const std::string& dir, std::string_view name, ListedName& found);
 
 // The same from a watched listing only, which needs no call to the host: NotWatched when
-// `dir` has none.
+// `dir` has none. `mayWatch` (for a directory on the way to another object) counts the
+// lookups, and reads and watches a directory passed through often.
 enum class Watched { Found, Missing, NotWatched };
-Watched FindWatched(const std::string& dir, std::string_view name, ListedName& found);
+Watched FindWatched(const std::string& dir, std::string_view name, ListedName& found, bool mayWatch);
 
 // The same from a listing at hand without reading the directory: watched, current in this
 // process, or kept by another process (NotWatched when there is none).

@@ -98,13 +98,15 @@ unsigned char TypeOf(const struct stat& st) {
 // from the directory's listing only when the exact name is missing. Answers whether a name
 // was found, with its stored form and type. `listingFirst` asks a listing at hand before the
 // exact name: a path whose spelling missed one level usually misses the next ones too.
+// `onTheWay`: the object is a directory on the way to another (see FindWatched).
 enum class Lookup { Found, Missing, NotADirectory };
 Lookup FindComponent(const std::string& dir, std::string_view name, bool exactOnly, bool listingFirst,
-                     internal::ListedName& found, struct stat& seen, bool& statSeen) {
+                     bool onTheWay, internal::ListedName& found, struct stat& seen, bool& statSeen) {
     statSeen = false;
     // A watched listing answers without asking the host.
     if (!exactOnly) {
-        switch (listingFirst ? internal::FindAtHand(dir, name, found) : internal::FindWatched(dir, name, found)) {
+        switch (listingFirst ? internal::FindAtHand(dir, name, found)
+                             : internal::FindWatched(dir, name, found, onTheWay)) {
         case internal::Watched::Found: return Lookup::Found;
         case internal::Watched::Missing: return Lookup::Missing;
         case internal::Watched::NotWatched: break;
@@ -278,7 +280,8 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
         internal::ListedName found;
         struct stat seen;
         bool statSeen = false;
-        Lookup l = FindComponent(dir, comps[i], last && HasWildcards(comps[i]), spelledOtherwise, found, seen, statSeen);
+        Lookup l = FindComponent(dir, comps[i], last && HasWildcards(comps[i]), spelledOtherwise, !last, found, seen,
+                                 statSeen);
         if (l == Lookup::NotADirectory) return err::PathNotFound;
         if (l == Lookup::Missing) {
             if (i == 0) {

@@ -357,10 +357,15 @@ Rc UnpackOne(const std::string& source, const std::string& dest, const LineFn& o
         bytes.resize(static_cast<std::size_t>(size) + 1);   // one byte more tells a file grown since
         std::size_t got = 0;
         std::uint32_t n = 0;
+        // Done once the size just measured is read and the read fell short: no call is needed
+        // to see the end.
+        bool shortRead = false;
         do {
-            if (Rc rc = krn::Read(f.h, bytes.data() + got, static_cast<std::uint32_t>(bytes.size() - got), n)) return rc;
+            const std::uint32_t want = static_cast<std::uint32_t>(bytes.size() - got);
+            if (Rc rc = krn::Read(f.h, bytes.data() + got, want, n)) return rc;
             got += n;
-        } while (n != 0 && got < bytes.size());
+            shortRead = n < want;
+        } while (n != 0 && got < bytes.size() && !(shortRead && got == size));
         if (got < bytes.size()) {
             bytes.resize(got);
             in.bytes = &bytes;
