@@ -251,7 +251,7 @@ void BM_CappedAgainstUncapped(benchmark::State& state) {
     brv::bench::Timings t;
     for (auto _ : state) {
         t = brv::bench::Interleave(
-            15, [&] { KernelClear("F:\\OUT"); }, [&] { return RunUnpack(CountDir(10) + "\\* F:\\OUT"); },
+            41, [&] { KernelClear("F:\\OUT"); }, [&] { return RunUnpack(CountDir(10) + "\\* F:\\OUT"); },
             [&] { KernelClear("G:\\OUT"); }, [&] { return RunUnpack(CountDir(10) + "\\* G:\\OUT"); });
         state.SetIterationTime(t.Ours());
     }

@@ -14,6 +14,7 @@
 
 #include "platform/kernel/atomicfile.h"
 #include "platform/kernel/internal.h"
+#include "platform/kernel/listings.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/paths.h"
 
@@ -348,6 +349,7 @@ namespace {
 // replaced all the same: the new contents are renamed into place, and the holders keep the
 // file they opened (module replacement).
 Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flags, bool overHolders) {
+    CatchUpOnce caughtUp;
     ResolvedPath rs, rt;
     struct stat ss;
     if (Rc rc = ResolveExisting(source, rs, ss)) return rc;
@@ -409,6 +411,7 @@ Rc Delete(std::string_view path) { return DeleteFile(path); }
 Rc ForceDelete(std::string_view path) { return DeleteFile(path); }
 
 Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
+    CatchUpOnce caughtUp;
     ResolvedPath rf, rt;
     struct stat st;
     if (Rc rc = ResolveExisting(from, rf, st)) return rc;

@@ -358,6 +358,21 @@ pid_t ThisProcess() {
     return pid;
 }
 
+namespace {
+thread_local bool t_caughtUp = false;
+}
+
+CatchUpOnce::CatchUpOnce() : outer_(!t_caughtUp) {
+    if (outer_) CatchUpListings();
+    t_caughtUp = true;
+}
+
+CatchUpOnce::~CatchUpOnce() {
+    if (outer_) t_caughtUp = false;
+}
+
+bool CatchUpOnce::Active() { return t_caughtUp; }
+
 void CatchUpListings() {
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);

@@ -30,6 +30,21 @@ struct ListedName {
 // Applies every change notified since the last call. Cheap when nothing changed.
 void CatchUpListings();
 
+// For a kernel call that looks up several paths: changes are caught up once, when it starts,
+// and not again by each lookup in it on this thread (the lookups are moments apart, and a
+// change made meanwhile is concurrent with the call either way).
+class CatchUpOnce {
+public:
+    CatchUpOnce();
+    ~CatchUpOnce();
+    CatchUpOnce(const CatchUpOnce&) = delete;
+    CatchUpOnce& operator=(const CatchUpOnce&) = delete;
+    static bool Active();
+
+private:
+    bool outer_;
+};
+
 // Looks `name` up in the listing of host directory `dir` (a path without symbolic links):
 // the exact name first, then any name that differs only in case. Answers false when no such name exists or the directory
 // cannot be read.

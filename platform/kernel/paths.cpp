@@ -265,18 +265,20 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
     }
 
     // Changes made since the last lookup, here or by other processes, reach the listings.
-    internal::CatchUpListings();
+    if (!internal::CatchUpOnce::Active()) internal::CatchUpListings();
     // Each component from the drive's root down, as a path relative to the root without
     // symbolic links: a link is followed only to a place inside the drive, and replaced by it.
     std::string rel;
     std::string vyr = full.substr(0, 3);
     auto hostOf = [&](const std::string& r) { return r.empty() ? hostRoot : hostRoot + "/" + r; };
+    std::string dir = hostRoot;      // hostOf(rel), grown with it
+    dir.reserve(hostRoot.size() + full.size() + 1);
+    vyr.reserve(full.size());
     bool spelledOtherwise = false;   // a component above was stored in other letters' case
     bool dirSeen = false;            // the status of the directory reached so far is known
     struct stat dirStatus {};
     for (std::size_t i = 0; i < comps.size(); ++i) {
         const bool last = i + 1 == comps.size();
-        const std::string dir = hostOf(rel);
         internal::ListedName found;
         struct stat seen;
         bool statSeen = false;
@@ -314,20 +316,30 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
         if (vyr.size() > 3) vyr += '\\';
         vyr += found.stored;
         spelledOtherwise = spelledOtherwise || found.stored != comps[i];
-        std::string next = rel.empty() ? found.stored : rel + "/" + found.stored;
-        if (type == DT_LNK) {
-            if (Rc rc = FollowLink(Join(dir, found.stored), hostRoot, next)) return rc;
+        const bool isLink = type == DT_LNK;
+        std::string linked;   // for a link: the place it names, relative to the root
+        if (isLink) {
+            if (Rc rc = FollowLink(Join(dir, found.stored), hostRoot, linked)) return rc;
             struct stat st;
-            if (::stat(hostOf(next).c_str(), &st) != 0) return last ? err::AccessDenied : err::PathNotFound;
+            if (::stat(hostOf(linked).c_str(), &st) != 0) return last ? err::AccessDenied : err::PathNotFound;
             type = TypeOf(st);
         }
         if (!last) {
             if (type != DT_DIR) return err::PathNotFound;
-            rel = std::move(next);
+            if (isLink) {
+                rel = std::move(linked);
+                dir = hostOf(rel);
+            } else {
+                if (!rel.empty()) rel += '/';
+                rel += found.stored;
+                dir += '/';
+                dir += found.stored;
+            }
             dirSeen = statSeen && found.type == DT_DIR;
             if (dirSeen) dirStatus = seen;
             continue;
         }
+        std::string next = isLink ? std::move(linked) : rel.empty() ? found.stored : rel + "/" + found.stored;
         std::size_t slash = next.rfind('/');
         out.relDir = slash == std::string::npos ? std::string() : next.substr(0, slash);
         out.leaf = slash == std::string::npos ? next : next.substr(slash + 1);

@@ -15,7 +15,10 @@ namespace krn::internal {
 
 namespace {
 constexpr off_t kBase = static_cast<off_t>(1) << 62;
-enum : off_t { kOpenByte = 0, kReads = 1, kWrites = 2, kDeniesRead = 3, kDeniesWrite = 4 };
+// Ordered so that the common opens state and test a single run each (reading denying writes:
+// states 0-2, tests 3-4; reading and writing denying both: states 0-4, tests 1-4).
+enum : off_t { kOpenByte = 0, kReads = 1, kDeniesWrite = 2, kWrites = 3, kDeniesRead = 4 };
+constexpr off_t kLastByte = kDeniesRead;
 
 // Whether another open holds any of the bytes `first` .. `first + count - 1`.
 bool Held(int fd, off_t first, off_t count = 1) {
@@ -41,13 +44,13 @@ bool Take(int fd, off_t first, off_t count = 1) {
 using ByteSet = unsigned;
 template <typename Act>
 bool EachRun(ByteSet bytes, Act&& act) {
-    for (off_t b = 0; b <= kDeniesWrite;) {
+    for (off_t b = 0; b <= kLastByte;) {
         if (!(bytes >> b & 1)) {
             ++b;
             continue;
         }
         off_t end = b;
-        while (end <= kDeniesWrite && (bytes >> end & 1)) ++end;
+        while (end <= kLastByte && (bytes >> end & 1)) ++end;
         if (act(b, end - b)) return true;
         b = end;
     }
