@@ -63,27 +63,14 @@ std::string HeaderStart(const struct stat& st) {
 
 std::string IndexPath(const struct stat& st) {
     char buf[48];
-    char* p = buf;
-    *p++ = '/';
-    p = PutNumber(p, static_cast<unsigned long long>(st.st_dev), 16);
+    char* p = PutNumber(buf, static_cast<unsigned long long>(st.st_dev), 16);
     *p++ = '-';
     p = PutNumber(p, static_cast<unsigned long long>(st.st_ino), 16);
-    std::lock_guard lock(g_mutex);
-    if (g_dir.empty()) return "";
-    std::string path = g_dir;
-    path.append(buf, static_cast<std::size_t>(p - buf));
-    return path;
+    return KeptFilePath(std::string_view(buf, static_cast<std::size_t>(p - buf)));
 }
 
 bool PlainChar(unsigned char c) { return c >= 0x20 && c != 0x7F; }
 
-// A stored name an index may answer: a single component of plain characters.
-bool UsableName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name)
-        if (c == '/' || !PlainChar(static_cast<unsigned char>(c))) return false;
-    return true;
-}
 
 // Reads the entry whose line starts at `pos` (just after its newline): type and stored name.
 // Answers the position after the line, or npos when the line is not well formed.
@@ -107,6 +94,13 @@ std::size_t ReadEntry(std::string_view text, std::size_t pos, ListedName& entry,
 
 }  // namespace
 
+bool UsableStoredName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name)
+        if (c == '/' || !PlainChar(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
 void UseListingIndexDir(const std::string& dir) {
     std::lock_guard lock(g_mutex);
     g_dir = dir;
@@ -129,15 +123,13 @@ std::size_t WholeLength(std::string_view head, std::string_view start, bool& bad
     return eol + 1 + body;
 }
 
-bool ReadListingIndex(const struct stat& st, IndexText& text) {
+bool ReadKeptFile(const std::string& path, std::string_view start, IndexText& text) {
     text.Clear();
-    const std::string path = IndexPath(st);
     if (path.empty()) return false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
     // Read straight into the text's buffer, in one call when it fits (most do): the header says
     // how long the file must be, so no look at its size is needed and a cut file is told at once.
-    const std::string start = HeaderStart(st);
     std::size_t capacity = kFirstRead, want = 0, got = 0;
     char* data = static_cast<char*>(std::malloc(capacity));
     bool bad = data == nullptr;
@@ -169,6 +161,37 @@ bool ReadListingIndex(const struct stat& st, IndexText& text) {
     return true;
 }
 
+void WriteKeptFile(const std::string& path, std::string_view start, std::string_view body) {
+    if (path.empty()) return;
+    std::string text(start);
+    text += std::to_string(body.size());
+    text += '\n';
+    text += body;
+    if (text.size() > kMaxIndexBytes) return;
+    const std::string dir = path.substr(0, path.rfind('/'));
+    // A cache: written whole under a temporary name and renamed, but not flushed to disk (a
+    // file damaged by a crash fails its header check).
+    const std::string temp = host::NewTempName(dir);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == ENOENT && ::mkdir(dir.c_str(), 0777) == 0)
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return;
+    bool ok = host::WriteAll(fd, text) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
+}
+
+std::string KeptFilePath(std::string_view name) {
+    std::lock_guard lock(g_mutex);
+    if (g_dir.empty()) return "";
+    std::string path = g_dir;
+    path += '/';
+    path += name;
+    return path;
+}
+
+bool ReadListingIndex(const struct stat& st, IndexText& text) { return ReadKeptFile(IndexPath(st), HeaderStart(st), text); }
+
 void WriteListingIndex(const struct stat& st, const std::vector<ListedName>& names) {
     const std::string path = IndexPath(st);
     if (path.empty()) return;
@@ -178,7 +201,7 @@ void WriteListingIndex(const struct stat& st, const std::vector<ListedName>& nam
     for (const auto& n : names) {
         // A name that could break a line, or that an index would never answer, leaves the
         // directory without one.
-        if (!UsableName(n.stored)) return;
+        if (!UsableStoredName(n.stored)) return;
         sorted.emplace_back(FoldedName(n.stored), &n);
     }
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
@@ -193,20 +216,7 @@ void WriteListingIndex(const struct stat& st, const std::vector<ListedName>& nam
         text += n.stored;
         text += '\n';
     }
-    std::string header = HeaderStart(st) + std::to_string(text.size()) + '\n';
-    text.insert(0, header);
-    if (text.size() > kMaxIndexBytes) return;
-    const std::string dir = path.substr(0, path.rfind('/'));
-    // A cache: written whole under a temporary name and renamed, but not flushed to disk (a
-    // file damaged by a crash fails its header check).
-    const std::string temp = host::NewTempName(dir);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno == ENOENT && ::mkdir(dir.c_str(), 0777) == 0)
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return;
-    bool ok = host::WriteAll(fd, text) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
+    WriteKeptFile(path, HeaderStart(st), text);
 }
 
 bool FindInListingIndex(std::string_view text, std::string_view name, ListedName& found) {
@@ -232,7 +242,7 @@ bool FindInListingIndex(std::string_view text, std::string_view name, ListedName
         std::size_t next = ReadEntry(text, at, entry, folded);
         if (next == std::string_view::npos || folded != key) break;
         at = next;
-        if (!UsableName(entry.stored) || FoldedName(entry.stored) != folded) continue;
+        if (!UsableStoredName(entry.stored) || FoldedName(entry.stored) != folded) continue;
         if (entry.stored == name) {
             found = std::move(entry);
             return true;
@@ -255,7 +265,7 @@ std::vector<ListedName> NamesOfListingIndex(std::string_view text) {
         std::string_view folded;
         std::size_t next = ReadEntry(text, pos, entry, folded);
         if (next == std::string_view::npos) break;
-        if (UsableName(entry.stored) && FoldedName(entry.stored) == folded) names.push_back(std::move(entry));
+        if (UsableStoredName(entry.stored) && FoldedName(entry.stored) == folded) names.push_back(std::move(entry));
         pos = next;
     }
     return names;

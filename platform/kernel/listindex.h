@@ -38,8 +38,18 @@ private:
     };
     std::unique_ptr<char, Free> data_;
     std::size_t size_ = 0;
-    friend bool ReadListingIndex(const struct stat& st, IndexText& text);
+    friend bool ReadKeptFile(const std::string& path, std::string_view start, IndexText& text);
 };
+
+// The files of the cache folder, each a header (`start` and the length of what follows it)
+// and a body: the path of the one named `name` ("" when the machine keeps none), a whole
+// file's text, and a file written whole under a temporary name and renamed into place.
+std::string KeptFilePath(std::string_view name);
+bool ReadKeptFile(const std::string& path, std::string_view start, IndexText& text);
+void WriteKeptFile(const std::string& path, std::string_view start, std::string_view body);
+
+// A stored name a kept file may answer: a single component of plain characters.
+bool UsableStoredName(std::string_view name);
 
 // The index of the directory whose status is `st`, when it holds for exactly that status.
 bool ReadListingIndex(const struct stat& st, IndexText& text);

@@ -22,8 +22,11 @@
 namespace krn::internal {
 
 std::string FoldedName(std::string_view name) {
+    // ASCII letters only, whatever the process's locale: kept listings are written by one
+    // process and read by another.
     std::string r(name);
-    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return r;
 }
 
@@ -80,11 +83,15 @@ struct Listing {
     }
     ListedName* Find(std::string_view name) {
         if (!indexText.Empty()) return FindInListingIndex(indexText.View(), name, indexHit) ? &indexHit : nullptr;
+        // The exact name, else the first of the names of the same letters in byte order: the
+        // one a kept listing answers too, so that a spelling finds the same file everywhere.
         auto [b, e] = byLower.equal_range(FoldedName(name));
-        if (b == e) return nullptr;
-        for (auto it = b; it != e; ++it)
+        ListedName* first = nullptr;
+        for (auto it = b; it != e; ++it) {
             if (it->second.stored == name) return &it->second;
-        return &b->second;
+            if (!first || it->second.stored < first->stored) first = &it->second;
+        }
+        return first;
     }
 };
 
@@ -200,13 +207,6 @@ void Drain(Cache& c) {
     }
 }
 
-bool Settled(const struct stat& st) {
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    long long ageNs = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
-    return ageNs > 100LL * 1000000LL;
-}
-
 // Reads `dir` into `l`. With a watch, the watch is set up first, so that a change made while
 // the directory is read is applied afterwards and none is lost.
 bool Build(Cache& c, const std::string& dir, Listing& l, bool watch) {
@@ -244,7 +244,7 @@ bool Build(Cache& c, const std::string& dir, Listing& l, bool watch) {
     l.dev = st.st_dev;
     l.ino = st.st_ino;
     l.mtime = st.st_mtim;
-    l.settled = Settled(st);
+    l.settled = ChangedLongAgo(st);
     // Names in one directory are unique: no check for one already listed.
     alignas(struct dirent64) char buf[32768];
     bool complete = false;
@@ -349,6 +349,13 @@ Listing* Current(Cache& c, const std::string& dir, bool mayRead = true) {
 }
 
 }  // namespace
+
+bool ChangedLongAgo(const struct stat& st) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    long long ageNs = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
+    return ageNs > 100LL * 1000000LL;
+}
 
 pid_t ThisProcess() {
     static pid_t pid = [] {

@@ -12,6 +12,7 @@
 // than a short-lived program saves by it.
 #pragma once
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ struct ListedName {
     std::string stored;                 // the name as the host directory holds it
     unsigned char type = DT_UNKNOWN;    // DT_DIR, DT_REG, DT_LNK, ... or DT_UNKNOWN
 };
+
+// Whether the directory whose status is `st` last changed well before now: any later change
+// then moves its time stamp, even on a host whose clock for them is coarse.
+bool ChangedLongAgo(const struct stat& st);
 
 // Applies every change notified since the last call. Cheap when nothing changed.
 void CatchUpListings();

@@ -13,12 +13,14 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/kernel/internal.h"
 #include "platform/kernel/listings.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/routes.h"
 #include "platform/kernel/usage.h"
 
 namespace krn {
@@ -27,6 +29,8 @@ using internal::ForgetListings;
 using internal::ForgetRootHandles;
 
 namespace {
+
+constexpr std::size_t kRouteFrom = 2;   // directories on the way that make a route worth keeping
 
 char Up(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -138,6 +142,7 @@ bool ValidNameChar(unsigned char c) {
 namespace internal {
 void InvalidatePathCache() {
     ForgetListings();
+    ForgetTriedRoutes();
     ForgetRootHandles();
     Caches& c = Cache();
     std::lock_guard lock(c.mutex);
@@ -277,13 +282,61 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
     bool spelledOtherwise = false;   // a component above was stored in other letters' case
     bool dirSeen = false;            // the status of the directory reached so far is known
     struct stat dirStatus {};
-    for (std::size_t i = 0; i < comps.size(); ++i) {
+
+    // A path whose first directory is spelt otherwise than stored, new to this process: a kept
+    // route reaches its last directory with one look at each directory on the way. Without one,
+    // the route found is kept for the next process.
+    const std::span<const std::string_view> onTheWay(comps.data(), comps.size() - 1);
+    std::vector<std::string> storedOnTheWay;   // the stored forms of `onTheWay`, as found
+    bool mayKeepRoute = false, linkOnTheWay = false;
+    std::size_t first = 0;
+    internal::ListedName firstFound;   // the first component, when found before the walk
+    struct stat firstSeen;
+    bool firstKnown = false, firstStatKnown = false;
+    // A watched listing of the root answers at once: the process knows the drive already.
+    if (onTheWay.size() >= kRouteFrom &&
+        internal::FindWatched(dir, comps[0], firstFound, true) == internal::Watched::Found) {
+        firstKnown = true;
+    } else if (onTheWay.size() >= kRouteFrom && internal::FirstTryOfRoute(hostRoot, onTheWay)) {
+        const int missed = ::lstat(Join(dir, comps[0]).c_str(), &firstSeen) == 0 ? 0 : errno;
+        if (!missed) {
+            firstFound.stored = std::string(comps[0]);
+            firstFound.type = TypeOf(firstSeen);
+            firstKnown = firstStatKnown = true;
+        } else if (missed == ENOENT && internal::FollowKeptRoute(hostRoot, onTheWay, storedOnTheWay)) {
+            for (const auto& name : storedOnTheWay) {
+                vyr += vyr.size() > 3 ? "\\" : "";
+                vyr += name;
+                if (!rel.empty()) rel += '/';
+                rel += name;
+                dir += '/';
+                dir += name;
+            }
+            spelledOtherwise = true;
+            first = onTheWay.size();
+        } else {
+            mayKeepRoute = missed == ENOENT;
+            storedOnTheWay.clear();
+        }
+    }
+    auto keepRoute = [&] {
+        if (mayKeepRoute && !linkOnTheWay && storedOnTheWay.size() == onTheWay.size())
+            internal::KeepRoute(hostRoot, onTheWay, storedOnTheWay);
+    };
+    for (std::size_t i = first; i < comps.size(); ++i) {
         const bool last = i + 1 == comps.size();
         internal::ListedName found;
         struct stat seen;
         bool statSeen = false;
-        Lookup l = FindComponent(dir, comps[i], last && HasWildcards(comps[i]), spelledOtherwise, !last, found, seen,
-                                 statSeen);
+        Lookup l = Lookup::Found;
+        if (i == 0 && firstKnown) {
+            found = std::move(firstFound);
+            if (firstStatKnown) seen = firstSeen;
+            statSeen = firstStatKnown;
+        } else {
+            l = FindComponent(dir, comps[i], last && HasWildcards(comps[i]), spelledOtherwise, !last, found, seen,
+                              statSeen);
+        }
         if (l == Lookup::NotADirectory) return err::PathNotFound;
         if (l == Lookup::Missing) {
             if (i == 0) {
@@ -298,6 +351,7 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
             out.exists = false;
             out.dirStatusKnown = dirSeen;
             if (dirSeen) out.dirStatus = dirStatus;
+            keepRoute();
             return err::Ok;
         }
         unsigned char type = found.type;
@@ -326,6 +380,8 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
         }
         if (!last) {
             if (type != DT_DIR) return err::PathNotFound;
+            if (mayKeepRoute) storedOnTheWay.push_back(found.stored);
+            linkOnTheWay = linkOnTheWay || isLink;
             if (isLink) {
                 rel = std::move(linked);
                 dir = hostOf(rel);
@@ -356,6 +412,7 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
         }
         if (next.empty()) out.isRoot = true;   // a link to the drive's root
     }
+    keepRoute();
     return err::Ok;
 }
 

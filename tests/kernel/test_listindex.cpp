@@ -15,6 +15,7 @@
 #include "platform/kernel/krn.h"
 #include "platform/kernel/listindex.h"
 #include "tests/support/forked.h"
+#include "tests/support/settled.h"
 #include "tests/support/testmachine.h"
 
 namespace {
@@ -26,15 +27,8 @@ using krn::internal::ListedName;
 
 using brv::test::InAnotherProcess;
 
-// Puts the host directory's time stamp a second back, as if its last change were long past:
-// a listing read now is kept for other processes.
-void Settle(const std::string& dir) {
-    struct stat st;
-    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    times[1].tv_sec -= 1;
-    ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
-}
+// A listing read after Settle(dir) is kept for other processes.
+using brv::test::Settle;
 
 std::string IndexFileOf(const TestMachine& m, const std::string& dir) {
     struct stat st;
