@@ -394,10 +394,11 @@ Rc UnpackOne(const std::string& source, const std::string& dest, const LineFn& o
     return kerr::Ok;
 }
 
+// Names in the order of their upper-case letters (ASCII, as the utility's locale has it).
 bool NameLess(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
-    });
+    auto up = [](char c) { return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return up(x) < up(y); });
 }
 
 // The source files a pattern names: every file (hidden and system ones too) that matches the
