@@ -198,7 +198,8 @@ void BM_FilesPerDirectoryAgainstTar(benchmark::State& state) {
     if (!f.ok) return brv::bench::Failure(what, "set-up failed");
     const std::string out = f.m.Host("E:\\OUT"), tarOut = f.scratch + "/tarout";
     const std::string archive = f.scratch + "/n" + std::to_string(n) + ".tgz";
-    const int runs = n >= 10000 ? 3 : n >= 1000 ? 5 : 15;
+    // Enough runs for a steady median: tar's own time moves by a third from run to run.
+    const int runs = n >= 10000 ? 7 : n >= 1000 ? 9 : 15;
     brv::bench::Timings t;
     for (auto _ : state) {
         t = brv::bench::Interleave(
