@@ -46,20 +46,7 @@ char* PutNumber(char* out, unsigned long long v, unsigned base) {
 
 // The header's fixed part, for the directory whose status is `st`; the whole header adds the
 // length of the names that follow it, so that one read tells a whole file from a cut one.
-std::string HeaderStart(const struct stat& st) {
-    char buf[128] = "vyr-listing 2 ";
-    char* p = buf + 14;
-    p = PutNumber(p, static_cast<unsigned long long>(st.st_dev), 16);
-    *p++ = ' ';
-    p = PutNumber(p, static_cast<unsigned long long>(st.st_ino), 16);
-    *p++ = ' ';
-    if (st.st_mtim.tv_sec < 0) *p++ = '-';
-    p = PutNumber(p, static_cast<unsigned long long>(std::llabs(static_cast<long long>(st.st_mtim.tv_sec))), 10);
-    *p++ = ' ';
-    p = PutNumber(p, static_cast<unsigned long long>(st.st_mtim.tv_nsec), 10);
-    *p++ = ' ';
-    return std::string(buf, p);
-}
+std::string HeaderStart(const struct stat& st) { return "vyr-listing 2 " + StampText(st); }
 
 std::string IndexPath(const struct stat& st) {
     char buf[48];
@@ -92,20 +79,6 @@ std::size_t ReadEntry(std::string_view text, std::size_t pos, ListedName& entry,
     return eol + 1;
 }
 
-}  // namespace
-
-bool UsableStoredName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name)
-        if (c == '/' || !PlainChar(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
-void UseListingIndexDir(const std::string& dir) {
-    std::lock_guard lock(g_mutex);
-    g_dir = dir;
-}
-
 // The length a whole index must have, from its first bytes `head`; 0 when they do not start
 // with `start` and a length, or do not yet hold the header's end.
 std::size_t WholeLength(std::string_view head, std::string_view start, bool& bad) {
@@ -121,6 +94,34 @@ std::size_t WholeLength(std::string_view head, std::string_view start, bool& bad
     if (body > kMaxIndexBytes) return 0;
     bad = false;
     return eol + 1 + body;
+}
+
+}  // namespace
+
+std::string StampText(const struct stat& st) {
+    char buf[96];
+    char* p = PutNumber(buf, static_cast<unsigned long long>(st.st_dev), 16);
+    *p++ = ' ';
+    p = PutNumber(p, static_cast<unsigned long long>(st.st_ino), 16);
+    *p++ = ' ';
+    if (st.st_mtim.tv_sec < 0) *p++ = '-';
+    p = PutNumber(p, static_cast<unsigned long long>(std::llabs(static_cast<long long>(st.st_mtim.tv_sec))), 10);
+    *p++ = ' ';
+    p = PutNumber(p, static_cast<unsigned long long>(st.st_mtim.tv_nsec), 10);
+    *p++ = ' ';
+    return std::string(buf, p);
+}
+
+bool UsableStoredName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name)
+        if (c == '/' || !PlainChar(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+void UseListingIndexDir(const std::string& dir) {
+    std::lock_guard lock(g_mutex);
+    g_dir = dir;
 }
 
 bool ReadKeptFile(const std::string& path, std::string_view start, IndexText& text) {

@@ -48,6 +48,10 @@ std::string KeptFilePath(std::string_view name);
 bool ReadKeptFile(const std::string& path, std::string_view start, IndexText& text);
 void WriteKeptFile(const std::string& path, std::string_view start, std::string_view body);
 
+// A directory's identity and time stamp as kept files hold them, "DEV INO SEC NSEC " (device
+// and inode in hex): a kept file is trusted only while this text is the directory's now.
+std::string StampText(const struct stat& st);
+
 // A stored name a kept file may answer: a single component of plain characters.
 bool UsableStoredName(std::string_view name);
 

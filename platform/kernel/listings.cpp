@@ -43,7 +43,7 @@ struct Listing {
     bool settled = false;     // built well after the directory last changed (time-stamp mode)
     unsigned uses = 0;        // lookups answered by time stamp
     bool noneAtHand = false;  // asked without reading the directory, and none was at hand
-    unsigned passes = 0;      // lookups through it by exact name, while not watched
+    unsigned unwatchedAsks = 0;   // lookups made without a watch (see WatchWhenAskedOften)
     // Folded name -> the names stored under it (several only when they differ in case alone).
     std::unordered_multimap<std::string, ListedName> byLower;
     // A listing taken from another process's index keeps the index's text, and is searched in
@@ -324,6 +324,18 @@ std::unordered_map<std::string, Listing>::iterator NewEntry(Cache& c, const std:
     return c.listings.emplace(dir, Listing{}).first;
 }
 
+// Counts a lookup of `dir` made without a watched listing; the kWatchAfterMisses-th reads the
+// directory and watches it, so that the lookups after it need no call. Answers whether `l` is
+// watched now; a directory that cannot be read loses its entry (and those below it).
+bool WatchWhenAskedOften(Cache& c, const std::string& dir, Listing& l) {
+    if (l.watch >= 0) return true;
+    if (++l.unwatchedAsks < kWatchAfterMisses) return false;
+    l.unwatchedAsks = 0;
+    if (Build(c, dir, l, true)) return l.watch >= 0;
+    DropTree(c, dir);
+    return false;
+}
+
 // The current listing of `dir`, built when missing or stale; nullptr when it cannot be read,
 // or, unless `mayRead`, when none is at hand without reading the directory.
 Listing* Current(Cache& c, const std::string& dir, bool mayRead = true) {
@@ -401,18 +413,9 @@ Watched FindWatched(const std::string& dir, std::string_view name, ListedName& f
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
     auto it = c.listings.find(dir);
-    if (mayWatch && (it == c.listings.end() || it->second.watch < 0)) {
-        // A directory passed through again and again is read once and watched, so that the
-        // way through it needs no call.
-        if (it == c.listings.end()) it = NewEntry(c, dir);
-        if (++it->second.passes < kWatchAfterMisses) return Watched::NotWatched;
-        it->second.passes = 0;
-        if (!Build(c, dir, it->second, true)) {
-            DropTree(c, dir);
-            return Watched::NotWatched;
-        }
-    }
-    if (it == c.listings.end() || it->second.watch < 0) return Watched::NotWatched;
+    if (mayWatch && it == c.listings.end()) it = NewEntry(c, dir);
+    if (it == c.listings.end() || !(mayWatch ? WatchWhenAskedOften(c, dir, it->second) : it->second.watch >= 0))
+        return Watched::NotWatched;
     ListedName* e = it->second.Find(name);
     if (!e) return Watched::Missing;
     found = *e;
@@ -423,24 +426,14 @@ Watched FindAtHand(const std::string& dir, std::string_view name, ListedName& fo
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
     // A directory found without a listing here is not asked again: its lookups go by the
-    // exact name, as they would have without this first try.
-    // One asked again and again is read once and watched, so that its lookups need no call.
+    // exact name, as they would have without this first try, until it is asked often.
     auto known = c.listings.find(dir);
-    if (known != c.listings.end() && known->second.noneAtHand && known->second.watch < 0) {
-        if (++known->second.uses < kWatchAfterMisses) return Watched::NotWatched;
-        if (!Build(c, dir, known->second, true) || known->second.watch < 0) {
-            known->second.noneAtHand = true;   // not to be had: by the exact name from now on
-            known->second.uses = 0;
-            return Watched::NotWatched;
-        }
-    }
+    if (known != c.listings.end() && known->second.noneAtHand && !WatchWhenAskedOften(c, dir, known->second))
+        return Watched::NotWatched;
     Listing* l = Current(c, dir, false);
     if (!l) {
         auto it = c.listings.find(dir);
-        if (it != c.listings.end()) {
-            it->second.noneAtHand = true;
-            it->second.uses = 0;
-        }
+        if (it != c.listings.end()) it->second.noneAtHand = true;
         return Watched::NotWatched;
     }
     ListedName* e = l->Find(name);

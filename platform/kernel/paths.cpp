@@ -290,33 +290,37 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
     std::vector<std::string> storedOnTheWay;   // the stored forms of `onTheWay`, as found
     bool mayKeepRoute = false, linkOnTheWay = false;
     std::size_t first = 0;
-    internal::ListedName firstFound;   // the first component, when found before the walk
+    internal::ListedName firstFound;   // the first component, when looked up before the walk
     struct stat firstSeen;
     bool firstKnown = false, firstStatKnown = false;
-    // A watched listing of the root answers at once: the process knows the drive already.
-    if (onTheWay.size() >= kRouteFrom &&
-        internal::FindWatched(dir, comps[0], firstFound, true) == internal::Watched::Found) {
-        firstKnown = true;
-    } else if (onTheWay.size() >= kRouteFrom && internal::FirstTryOfRoute(hostRoot, onTheWay)) {
-        const int missed = ::lstat(Join(dir, comps[0]).c_str(), &firstSeen) == 0 ? 0 : errno;
-        if (!missed) {
-            firstFound.stored = std::string(comps[0]);
-            firstFound.type = TypeOf(firstSeen);
-            firstKnown = firstStatKnown = true;
-        } else if (missed == ENOENT && internal::FollowKeptRoute(hostRoot, onTheWay, storedOnTheWay)) {
-            for (const auto& name : storedOnTheWay) {
-                vyr += vyr.size() > 3 ? "\\" : "";
-                vyr += name;
-                if (!rel.empty()) rel += '/';
-                rel += name;
-                dir += '/';
-                dir += name;
+    Lookup firstLookup = Lookup::Missing;
+    if (onTheWay.size() >= kRouteFrom) {
+        // A watched listing of the root answers at once: the process knows the drive already.
+        // Otherwise, a first try of the spelling asks for the exact name alone, and on a miss
+        // for a kept route before any listing is read.
+        const internal::Watched w = internal::FindWatched(dir, comps[0], firstFound, true);
+        if (w != internal::Watched::NotWatched) {
+            firstKnown = true;
+            firstLookup = w == internal::Watched::Found ? Lookup::Found : Lookup::Missing;
+        } else if (internal::FirstTryOfRoute(hostRoot, onTheWay)) {
+            firstLookup = FindComponent(dir, comps[0], true, false, true, firstFound, firstSeen, firstStatKnown);
+            if (firstLookup != Lookup::Missing) {
+                firstKnown = true;
+            } else if (internal::FollowKeptRoute(hostRoot, onTheWay, storedOnTheWay)) {
+                for (const auto& name : storedOnTheWay) {
+                    vyr += vyr.size() > 3 ? "\\" : "";
+                    vyr += name;
+                    if (!rel.empty()) rel += '/';
+                    rel += name;
+                    dir += '/';
+                    dir += name;
+                }
+                spelledOtherwise = true;
+                first = onTheWay.size();
+            } else {
+                mayKeepRoute = true;
+                storedOnTheWay.clear();
             }
-            spelledOtherwise = true;
-            first = onTheWay.size();
-        } else {
-            mayKeepRoute = missed == ENOENT;
-            storedOnTheWay.clear();
         }
     }
     auto keepRoute = [&] {
@@ -328,7 +332,7 @@ Rc ResolvePath(std::string_view path, ResolvedPath& out) {
         internal::ListedName found;
         struct stat seen;
         bool statSeen = false;
-        Lookup l = Lookup::Found;
+        Lookup l = firstLookup;
         if (i == 0 && firstKnown) {
             found = std::move(firstFound);
             if (firstStatKnown) seen = firstSeen;

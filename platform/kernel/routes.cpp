@@ -2,14 +2,13 @@
 //
 // The file: a header "vyr-route 1 LENGTH", then the drive's host directory on a line, the
 // typed directory path (components joined by "\") on a line, and a line for each directory on
-// the way from the drive's root: "DEV INO SEC NSEC STORED", its device and inode in hex, its
-// time stamp, and the stored name of the component looked up in it.
+// the way from the drive's root: its stamp as kept listings write it ("DEV INO SEC NSEC ") and
+// the stored name of the component looked up in it.
 #include "platform/kernel/routes.h"
 
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <unordered_set>
 
@@ -74,28 +73,6 @@ bool DirectoryStatus(const std::string& dir, bool isRoot, struct stat& st) {
     return r == 0 && S_ISDIR(st.st_mode);
 }
 
-bool SameStamp(const struct stat& st, std::uint64_t dev, std::uint64_t ino, long long sec, long long nsec) {
-    return static_cast<std::uint64_t>(st.st_dev) == dev && static_cast<std::uint64_t>(st.st_ino) == ino &&
-           static_cast<long long>(st.st_mtim.tv_sec) == sec && static_cast<long long>(st.st_mtim.tv_nsec) == nsec;
-}
-
-// Reads a number in `base` from `text` at `pos`, up to a blank; false when there is none.
-bool Number(std::string_view text, std::size_t& pos, unsigned base, std::uint64_t& v) {
-    v = 0;
-    std::size_t start = pos;
-    for (; pos < text.size() && text[pos] != ' '; ++pos) {
-        char c = text[pos];
-        unsigned d = c >= '0' && c <= '9' ? static_cast<unsigned>(c - '0')
-                     : base == 16 && c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
-                                                           : base;
-        if (d >= base || v > (UINT64_MAX - d) / base) return false;
-        v = v * base + d;
-    }
-    if (pos == start || pos == text.size()) return false;
-    ++pos;   // the blank
-    return true;
-}
-
 // The next line of `text` from `pos` (without its newline); false at the end.
 bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
     std::size_t eol = text.find('\n', pos);
@@ -130,17 +107,12 @@ bool FollowKeptRoute(const std::string& root, std::span<const std::string_view> 
     found.reserve(typed.size());
     std::string dir = root;
     for (std::size_t i = 0; i < typed.size(); ++i) {
-        std::size_t at = 0;
-        std::uint64_t dev, ino, sec, nsec;
-        if (!NextLine(text, pos, line) || !Number(line, at, 16, dev) || !Number(line, at, 16, ino) ||
-            !Number(line, at, 10, sec) || !Number(line, at, 10, nsec))
-            return false;
-        std::string_view name = line.substr(at);
-        if (!UsableStoredName(name) || FoldedName(name) != FoldedName(typed[i])) return false;
         struct stat st;
-        if (!DirectoryStatus(dir, i == 0, st) ||
-            !SameStamp(st, dev, ino, static_cast<long long>(sec), static_cast<long long>(nsec)))
-            return false;
+        if (!NextLine(text, pos, line) || !DirectoryStatus(dir, i == 0, st)) return false;
+        const std::string stamp = StampText(st);
+        if (!line.starts_with(stamp)) return false;
+        std::string_view name = line.substr(stamp.size());
+        if (!UsableStoredName(name) || FoldedName(name) != FoldedName(typed[i])) return false;
         found.emplace_back(name);
         dir += '/';
         dir += name;
@@ -164,12 +136,7 @@ void KeepRoute(const std::string& root, std::span<const std::string_view> typed,
         if (!UsableStoredName(stored[i])) return;
         struct stat st;
         if (!DirectoryStatus(dir, i == 0, st) || !ChangedLongAgo(st)) return;
-        char stamp[96];
-        int n = std::snprintf(stamp, sizeof stamp, "%llx %llx %lld %lld ", static_cast<unsigned long long>(st.st_dev),
-                              static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_mtim.tv_sec),
-                              static_cast<long long>(st.st_mtim.tv_nsec));
-        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof stamp || st.st_mtim.tv_sec < 0) return;
-        body.append(stamp, static_cast<std::size_t>(n));
+        body += StampText(st);
         body += stored[i];
         body += '\n';
         dir += '/';
