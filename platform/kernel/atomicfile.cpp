@@ -121,6 +121,12 @@ void RemoveStaleTemps(const std::string& dir) {
 
 std::string NewTempName(const std::string& dir) { return NextTempName(dir); }
 
+std::string NewTempLeaf() {
+    std::string name = NextTempName("");
+    name.erase(0, 1);   // the bare name, without the directory's "/"
+    return name;
+}
+
 std::string TempBeside(const std::string& path) {
     std::string dir = DirectoryOf(path);
     RemoveStaleTemps(dir);
@@ -149,8 +155,7 @@ int ReplaceFileAt(int dirFd, const std::string& name, const FillFn& fill, Flush 
     int fd = -1;
     // A name can be taken only by a temporary left under this process id by an ended process.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tmp = NextTempName("");
-        tmp.erase(0, 1);   // the bare name, without the directory's "/"
+        tmp = NewTempLeaf();
         fd = ::openat(dirFd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST) break;
     }

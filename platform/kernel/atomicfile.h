@@ -67,6 +67,11 @@ std::string TempBeside(const std::string& path);
 // directory already).
 std::string NewTempName(const std::string& dir);
 
+// A fresh temporary name alone, for a writer working relative to a directory handle. A name
+// can be taken only by a temporary left under this process id by an ended process: a writer
+// whose create or link answers EEXIST takes the next one.
+std::string NewTempLeaf();
+
 // Removes the temporaries in `dir` whose writer no longer runs: files and whole trees.
 void RemoveStaleTemps(const std::string& dir);
 

@@ -62,21 +62,6 @@ std::set<int> g_written;   // kernel handles written since open: they get the ar
 using host::RemoveStaleTemps;
 using host::TempBeside;
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f = -1) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int release() {
-        int f = fd;
-        fd = -1;
-        return f;
-    }
-};
-
 // Copies all of `in` to `out` from their current positions; answers 0 or an errno value.
 int CopyData(int in, int out) {
     for (;;) {
@@ -410,6 +395,23 @@ Rc CopyFile(std::string_view source, std::string_view target, std::uint32_t flag
 Rc Delete(std::string_view path) { return DeleteFile(path); }
 Rc ForceDelete(std::string_view path) { return DeleteFile(path); }
 
+namespace internal {
+Rc CheckReplaceableTarget(const ResolvedPath& rt, std::uint32_t flags, std::uint64_t& replacedSize) {
+    replacedSize = 0;
+    if (!rt.exists) return err::Ok;
+    if (!(flags & move::Replace)) return err::AccessDenied;
+    struct stat ts;
+    if (::stat(rt.hostPath.c_str(), &ts) != 0) return FromErrno(errno);
+    if (S_ISDIR(ts.st_mode)) return err::AccessDenied;
+    if (ReadAttributes(rt.hostPath, ts) & attr::ReadOnly) return err::AccessDenied;
+    Fd t(::open(rt.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (t.fd >= 0)
+        if (Rc rc = CheckNotOpen(t.fd)) return rc;
+    replacedSize = static_cast<std::uint64_t>(ts.st_size);
+    return err::Ok;
+}
+}  // namespace internal
+
 Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
     CatchUpOnce caughtUp;
     ResolvedPath rf, rt;
@@ -424,15 +426,8 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
     bool sameObject = rt.exists && rt.hostPath == rf.hostPath;
     std::uint64_t replacedSize = 0;
     if (rt.exists && !sameObject) {
-        struct stat ts;
-        if (!(flags & move::Replace) || S_ISDIR(st.st_mode)) return err::AccessDenied;
-        if (::stat(rt.hostPath.c_str(), &ts) != 0) return FromErrno(errno);
-        if (S_ISDIR(ts.st_mode)) return err::AccessDenied;
-        if (ReadAttributes(rt.hostPath, ts) & attr::ReadOnly) return err::AccessDenied;
-        Fd t(::open(rt.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-        if (t.fd >= 0)
-            if (Rc rc = CheckNotOpen(t.fd)) return rc;
-        replacedSize = static_cast<std::uint64_t>(ts.st_size);
+        if (S_ISDIR(st.st_mode)) return err::AccessDenied;
+        if (Rc rc = CheckReplaceableTarget(rt, flags, replacedSize)) return rc;
     }
     // A kernel temporary is put in place without the test for other openers (five calls a
     // file): it is hidden from searches, made under a fresh name, and its maker's handle takes

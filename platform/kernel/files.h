@@ -119,6 +119,21 @@ Rc ReplaceModule(std::string_view module, std::string_view newModule, std::strin
 // is open write-only and deny-read-write, with `attributes` (archive added).
 Rc CreateTemporary(std::string_view target, std::uint32_t attributes, HFile& h, std::string& path);
 
+// Creates a file with no name in the directory of `target` (which need not exist), for a
+// program that writes files before it puts them in place: nobody can see or open it until
+// PlaceUnnamed names it, and it vanishes with its handle when that is closed unplaced, also
+// when its writer is killed. The file is open write-only, with `attributes` (archive added).
+// Answers InvalidFunction where the kernel makes none: on a drive that counts what its files
+// take (a size cap, a removable medium), whose count would keep what a killed writer's file
+// took, and on a host that cannot; the caller then uses CreateTemporary.
+Rc CreateUnnamed(std::string_view target, std::uint32_t attributes, HFile& h);
+
+// Gives the unnamed file of `h` the name `target`, on the drive it was made on. A target that
+// exists is replaced in one step with move::Replace, and refused as Move refuses it otherwise
+// (AccessDenied without Replace, for a directory or a read-only file; SharingViolation when it
+// is open). The handle stays open and refers to the named file; close it afterwards.
+Rc PlaceUnnamed(HFile h, std::string_view target, std::uint32_t flags);
+
 // Convenience for the platform and tests: whole-file read and atomic whole-file write
 // (written beside the target and renamed into place, keeping the target's attributes).
 Rc ReadWholeFile(std::string_view path, std::string& data);

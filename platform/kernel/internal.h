@@ -2,6 +2,7 @@
 #pragma once
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -28,12 +29,29 @@ bool WriteAttributes(const std::string& hostPath, std::uint32_t attributes);
 bool WriteAttributesFd(int fd, std::uint32_t attributes, bool mayBeDirectory = true);
 
 // What the kernel knows of an open handle.
+// A host descriptor closed when it goes out of scope.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int release() {
+        int f = fd;
+        fd = -1;
+        return f;
+    }
+};
+
 struct HandleInfo {
     bool kernelFile = false;   // opened by Open (sharing locks, cap accounting)
     char drive = 0;
     std::uint32_t access = 0;  // mode:: access bits
     bool isVolume = false;
     bool archiveSet = false;   // made or replaced with the archive bit: a write need not set it
+    bool unnamed = false;      // a file with no name yet (CreateUnnamed), until PlaceUnnamed
 };
 void RegisterHandle(int fd, const HandleInfo& info);
 void ForgetHandle(int fd);
@@ -93,6 +111,14 @@ void InvalidatePathCache();
 // files (see atomicfile.h): programs cannot create one, so that the clean-up never takes a file
 // of theirs.
 Rc RefuseTemporaryName(const ResolvedPath& r);
+
+// Whether `drive` counts what its files take (a size cap, or a removable medium's size).
+bool DriveHasLimit(char drive);
+
+// An existing target `rt` that a move or placement with `flags` (move::Replace) would replace:
+// AccessDenied without Replace, or for a directory or a read-only file; SharingViolation when
+// it is open anywhere. `replacedSize` receives its size (0 when `rt` does not exist).
+Rc CheckReplaceableTarget(const ResolvedPath& rt, std::uint32_t flags, std::uint64_t& replacedSize);
 
 // Opens the directory that holds `r`'s object (O_PATH), walking from the drive's root down
 // without following any symbolic link and without leaving the drive, so that an operation

@@ -1,17 +1,20 @@
 // Temporary files for programs that write several files and put them in place together (the
-// unpack utility): the kernel's own temporary names, hidden from searches and removed once
+// unpack utility): files with no name until they are put in place, or, where the kernel makes
+// none, files under the kernel's own temporary names, hidden from searches and removed once
 // their writer has ended.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <tuple>
 
 #include "platform/kernel/atomicfile.h"
 #include "platform/kernel/internal.h"
+#include "platform/kernel/listings.h"
 #include "platform/kernel/paths.h"
 
 namespace krn {
@@ -40,7 +43,94 @@ bool FirstTemporaryIn(const std::string& dir, const ResolvedPath& r) {
     return cleaned.emplace(dir, st.st_dev, st.st_ino).second;
 }
 
+// Gives the unnamed file `fd` the name `name` in the directory open as `dirFd`; answers 0 or
+// an errno value (EEXIST when the name is taken).
+int LinkUnnamed(int fd, int dirFd, const std::string& name) {
+    // Hosts that let the file's own opener link it by its descriptor need no /proc.
+    if (::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return errno;
+    char proc[48];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, proc, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    return errno;
+}
+
 }  // namespace
+
+Rc CreateUnnamed(std::string_view target, std::uint32_t attributes, HFile& h) {
+    h = kNoFile;
+    // Only the directory is looked up: the file gets its name when it is placed. (Whether the
+    // name is taken, in whatever case, costs a read of a directory being filled.)
+    std::string full;
+    if (Rc rc = FullPath(target, full)) return rc;
+    if (PathName(full).empty()) return err::AccessDenied;
+    ResolvedPath d;
+    Rc rc = ResolvePath(PathDirectory(full), d);
+    if (rc == err::FileNotFound) rc = err::PathNotFound;
+    if (rc) return rc;
+    struct stat st;
+    if (!StatResolved(d, st) || !S_ISDIR(st.st_mode)) return err::PathNotFound;
+    if (DriveHasLimit(d.drive)) return err::InvalidFunction;
+    // The directory itself, opened from the drive's root like the parent of a file in it.
+    ResolvedPath inside = d;
+    inside.relDir = d.isRoot ? "" : d.relDir.empty() ? d.leaf : d.relDir + "/" + d.leaf;
+    Fd dir;
+    if (Rc rc = OpenParentBeneath(inside, dir.fd)) return rc;
+    const int fd = ::openat(dir.fd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // A host file system without unnamed files answers one of these.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return err::InvalidFunction;
+        return FromErrno(errno);
+    }
+    // No share marks: nobody can open a file without a name.
+    WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive, false);
+    HandleInfo info;
+    info.kernelFile = true;
+    info.drive = d.drive;
+    info.access = mode::WriteOnly;
+    info.archiveSet = true;
+    info.unnamed = true;
+    RegisterHandle(fd, info);
+    h = fd;
+    return err::Ok;
+}
+
+Rc PlaceUnnamed(HFile h, std::string_view target, std::uint32_t flags) {
+    CatchUpOnce caughtUp;
+    HandleInfo info;
+    if (!LookupHandle(h, info) || !info.unnamed) return err::InvalidHandle;
+    ResolvedPath rt;
+    if (Rc rc = ResolvePath(target, rt)) return rc;
+    if (rt.isRoot) return err::AccessDenied;
+    if (rt.drive != info.drive) return err::NotSameDevice;
+    if (HasWildcards(PathName(rt.vyrPath))) return err::InvalidName;
+    if (Rc rc = RefuseTemporaryName(rt)) return rc;
+    std::uint64_t replacedSize = 0;
+    if (Rc rc = CheckReplaceableTarget(rt, flags, replacedSize)) return rc;
+    Fd dir;
+    if (Rc rc = OpenParentBeneath(rt, dir.fd)) return rc;
+    int e = rt.exists ? EEXIST : LinkUnnamed(h, dir.fd, rt.leaf);
+    if (e == EEXIST && (flags & move::Replace)) {
+        // Named beside the target first, then renamed over it: the target is the old file or
+        // the new one at every moment. (A name that appeared since the lookup is replaced too,
+        // as a rename over it would have.)
+        std::string temp;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temp = host::NewTempLeaf();
+            if ((e = LinkUnnamed(h, dir.fd, temp)) != EEXIST) break;
+        }
+        if (e == 0 && ::renameat(dir.fd, temp.c_str(), dir.fd, rt.leaf.c_str()) != 0) {
+            e = errno;
+            ::unlinkat(dir.fd, temp.c_str(), 0);
+        }
+    }
+    if (e != 0) return FromErrno(e);
+    if (replacedSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(replacedSize));
+    DirectoryChangedLater(rt.drive, rt.relDir);
+    info.unnamed = false;
+    RegisterHandle(h, info);
+    return err::Ok;
+}
 
 Rc CreateTemporary(std::string_view target, std::uint32_t attributes, HFile& h, std::string& path) {
     h = kNoFile;

@@ -52,6 +52,8 @@ char DriveOf(std::uint32_t drive) {
 
 namespace internal {
 
+bool DriveHasLimit(char drive) { return Limit(drive) != 0; }
+
 void DriveUsageChanged(char drive, std::int64_t delta) {
     if (delta && Limit(drive)) CountUsage(drive, delta);
 }

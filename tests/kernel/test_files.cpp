@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,72 @@ TEST_F(Files, MoveWithinADrive) {
     ASSERT_EQ(krn::Move("C:\\moved.dll", "C:\\target.dll", krn::move::Replace), err::Ok);
     EXPECT_EQ(TestMachine::Slurp(m.Host("C:\\target.dll")), "OLD-CONTENTS");
     EXPECT_FALSE(TestMachine::Exists(m.Host("C:\\moved.dll")));
+}
+
+// Host names in a directory, the hidden ones too.
+std::vector<std::string> HostNamesIn(const std::string& hostDir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(hostDir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An unnamed file is seen by nobody until it is placed, then is the target in one step; closed
+// unplaced, it leaves nothing.
+TEST_F(Files, AnUnnamedFileAppearsOnlyWhenPlaced) {
+    m.Dir("C:\\U");
+    krn::HFile h = krn::kNoFile;
+    ASSERT_EQ(krn::CreateUnnamed("C:\\U\\NEW.TXT", attr::Hidden, h), err::Ok);
+    std::uint32_t n = 0;
+    ASSERT_EQ(krn::Write(h, "unnamed", 7, n), err::Ok);
+    EXPECT_TRUE(HostNamesIn(m.Host("C:\\U")).empty());
+    ASSERT_EQ(krn::PlaceUnnamed(h, "c:\\u\\New.Txt", 0), err::Ok);
+    EXPECT_EQ(HostNamesIn(m.Host("C:\\U")), std::vector<std::string>{"New.Txt"});
+    EXPECT_EQ(krn::PlaceUnnamed(h, "C:\\U\\AGAIN.TXT", 0), err::InvalidHandle);   // named now
+    ASSERT_EQ(krn::Close(h), err::Ok);
+    EXPECT_EQ(TestMachine::Slurp(m.Host("C:\\U\\New.Txt")), "unnamed");
+    std::uint32_t a = 0;
+    ASSERT_EQ(krn::QueryPathAttributes("C:\\U\\NEW.TXT", a), err::Ok);
+    EXPECT_EQ(a, attr::Hidden | attr::Archive);
+
+    ASSERT_EQ(krn::CreateUnnamed("C:\\U\\GONE.TXT", 0, h), err::Ok);
+    ASSERT_EQ(krn::Write(h, "never placed", 12, n), err::Ok);
+    ASSERT_EQ(krn::Close(h), err::Ok);
+    EXPECT_EQ(HostNamesIn(m.Host("C:\\U")), std::vector<std::string>{"New.Txt"});
+}
+
+// Placing refuses what Move refuses, and replaces an existing file under its stored name.
+TEST_F(Files, PlacingAnUnnamedFileRefusesAsMoveDoes) {
+    m.File("C:\\U\\OLD.TXT", "old").Dir("C:\\U\\SUB").File("C:\\U\\HELD.TXT", "held");
+    struct Case {
+        const char* target;
+        std::uint32_t flags;
+        krn::Rc rc;
+    };
+    const Case cases[] = {
+        {"C:\\U\\old.txt", 0, err::AccessDenied},                    // exists, no Replace
+        {"C:\\ro.txt", krn::move::Replace, err::AccessDenied},       // read-only
+        {"C:\\U\\SUB", krn::move::Replace, err::AccessDenied},       // a directory
+        {"C:\\U\\HELD.TXT", krn::move::Replace, err::SharingViolation},
+        {"D:\\ELSE.TXT", krn::move::Replace, err::NotSameDevice},
+        {"C:\\U\\*.TXT", krn::move::Replace, err::InvalidName},
+        {"C:\\NODIR\\X.TXT", krn::move::Replace, err::PathNotFound},
+        {"C:\\U\\old.txt", krn::move::Replace, err::Ok},             // replaced in one step
+    };
+    Holder holder(m.Root(), "C:\\U\\HELD.TXT", krn::mode::ReadOnly | krn::mode::DenyNone);
+    ASSERT_EQ(holder.rc(), err::Ok);
+    krn::HFile h = krn::kNoFile;
+    ASSERT_EQ(krn::CreateUnnamed("C:\\U\\OLD.TXT", 0, h), err::Ok);
+    std::uint32_t n = 0;
+    ASSERT_EQ(krn::Write(h, "new", 3, n), err::Ok);
+    for (const Case& c : cases) EXPECT_EQ(krn::PlaceUnnamed(h, c.target, c.flags), c.rc) << c.target;
+    krn::Close(h);
+    EXPECT_EQ(HostNamesIn(m.Host("C:\\U")), (std::vector<std::string>{"HELD.TXT", "OLD.TXT", "SUB"}));
+    EXPECT_EQ(TestMachine::Slurp(m.Host("C:\\U\\OLD.TXT")), "new");
+    EXPECT_EQ(TestMachine::Slurp(m.Host("C:\\ro.txt")), "r");
+    // A drive that counts what its files take makes none: its writers use temporary names.
+    EXPECT_EQ(krn::CreateUnnamed("D:\\X.TXT", 0, h), err::InvalidFunction);
+    EXPECT_EQ(krn::PlaceUnnamed(krn::kNoFile, "C:\\U\\X.TXT", 0), err::InvalidHandle);
 }
 
 TEST_F(Files, TemporariesOfEndedWritersAreRemoved) {

@@ -453,38 +453,66 @@ TEST_F(Unpack, TargetsUpToTheLongestALineCarriesAreWrittenAndLongerOnesRefusedBe
     }
 }
 
-// A utility killed outright (SIGKILL: no exit routine runs) leaves its temporary files; they
-// carry the kernel's temporary names, so no search shows them and the next write in that
-// directory removes them. Nothing of the package is in place.
-TEST_F(Unpack, TheTemporariesOfAKilledRunAreHiddenAndGoWithTheNextWrite) {
+// Whether process `pid` holds a file with no name in the host directory `dir` (the host shows
+// such a descriptor as "DIR/#INODE (deleted)").
+bool HoldsUnnamedFileIn(krn::Pid pid, const std::string& dir) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code e2;
+        const std::string target = fs::read_symlink(e.path(), e2).string();
+        if (!e2 && target.starts_with(dir + "/#") && target.ends_with(" (deleted)")) return true;
+    }
+    return false;
+}
+
+// A utility killed outright (SIGKILL: no exit routine runs) in the middle of a package leaves
+// nothing of it in place. On a drive without a cap its members are files with no name, which
+// go with the process; on a capped drive, whose count of what its files take must follow
+// them, they carry the kernel's temporary names: no search shows them, and the next write in
+// that directory removes them.
+TEST_F(Unpack, AKilledRunLeavesNothingOfItsPackage) {
+    m.Drive('F', "CAPPED", 1ull << 32);
+    m.Open();
     std::vector<pack::Member> members;
     for (int i = 0; i < 4; ++i) members.push_back({"PART" + std::to_string(i) + ".BIN", 0, 0, Random(16 << 20, i)});
     std::string packed;
     ASSERT_EQ(pack::Pack(members, packed, 0), 0u);
-    m.File("A:\\BIG.PAK", packed).File("C:\\OUT\\OLD.TXT", "old");
-    krn::HFile rd = krn::kNoFile, wr = krn::kNoFile;
-    ASSERT_EQ(krn::CreatePipe(rd, wr, 0), 0u);
-    krn::StartOptions o;
-    o.stdOut = o.stdErr = wr;
-    krn::Pid pid = 0;
-    ASSERT_EQ(krn::StartProgram("C:\\VYR\\UNPACK.EXE", "A:\\BIG.PAK C:\\OUT", o, pid), 0u);
-    krn::Close(wr);
-    // Killed as soon as a temporary file is there, within a few seconds at most.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool writing = false;
-    while (!writing && std::chrono::steady_clock::now() < limit) {
-        writing = HostNames(m, "C:\\OUT").size() > 1;
-        if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    m.File("A:\\BIG.PAK", packed);
+    struct Case {
+        const char* out;
+        bool named;   // the members are written under temporary names
+    };
+    for (const Case c : {Case{"C:\\OUT", false}, Case{"F:\\OUT", true}}) {
+        SCOPED_TRACE(c.out);
+        const std::string out = c.out;
+        m.File(out + "\\OLD.TXT", "old");
+        krn::HFile rd = krn::kNoFile, wr = krn::kNoFile;
+        ASSERT_EQ(krn::CreatePipe(rd, wr, 0), 0u);
+        krn::StartOptions o;
+        o.stdOut = o.stdErr = wr;
+        krn::Pid pid = 0;
+        ASSERT_EQ(krn::StartProgram("C:\\VYR\\UNPACK.EXE", "A:\\BIG.PAK " + out, o, pid), 0u);
+        krn::Close(wr);
+        // Killed as soon as a member is being written, within a few seconds at most.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool writing = false;
+        while (!writing && std::chrono::steady_clock::now() < limit) {
+            writing = c.named ? HostNames(m, out).size() > 1 : HoldsUnnamedFileIn(pid, m.Host(out));
+            if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        krn::ChildResult cr;
+        ASSERT_EQ(krn::WaitChild(pid, cr), 0u);
+        krn::Close(rd);
+        ASSERT_TRUE(writing) << "the utility wrote no member in time";
+        ASSERT_TRUE(cr.signalled) << "the utility ended before it was killed";
+        EXPECT_EQ(Names(out), std::vector<std::string>{"OLD.TXT"});
+        if (!c.named) {
+            EXPECT_EQ(HostNames(m, out), std::vector<std::string>{"OLD.TXT"});
+        }
+        ASSERT_EQ(krn::WriteWholeFile(out + "\\NEXT.TXT", "next"), 0u);
+        EXPECT_EQ(HostNames(m, out), (std::vector<std::string>{"NEXT.TXT", "OLD.TXT"}));
     }
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
-    krn::ChildResult cr;
-    ASSERT_EQ(krn::WaitChild(pid, cr), 0u);
-    krn::Close(rd);
-    ASSERT_TRUE(writing) << "the utility wrote no temporary file in time";
-    ASSERT_TRUE(cr.signalled) << "the utility ended before it was killed";
-    EXPECT_EQ(Names("C:\\OUT"), std::vector<std::string>{"OLD.TXT"});
-    ASSERT_EQ(krn::WriteWholeFile("C:\\OUT\\NEXT.TXT", "next"), 0u);
-    EXPECT_EQ(HostNames(m, "C:\\OUT"), (std::vector<std::string>{"NEXT.TXT", "OLD.TXT"}));
 }
 
 TEST_F(Unpack, WithoutAMessageFileTheErrorLineStillCarriesItsNumber) {

@@ -198,11 +198,16 @@ struct KnownDirs {
     }
 };
 
-// A member written in full to its temporary file, waiting to be put in place.
+// A member written in full, waiting to be put in place: an unnamed file held open, or a
+// temporary file.
 struct Staged {
+    krn::HFile unnamed = krn::kNoFile;
     std::string temp, target;
     std::uint32_t attributes = 0;  // the final ones, read-only included
 };
+
+// Unnamed files a package holds open at most; its further members go to temporary files.
+constexpr std::size_t kUnnamedAtOnce = 64;
 
 // The members of one package: all written beside their targets first, then all put in place,
 // so that a package refused on the way (damaged data, a full disk) changes nothing.
@@ -213,7 +218,11 @@ public:
     Staging& operator=(const Staging&) = delete;
     ~Staging() { Discard(); }
 
-    void Add(Staged s) { staged_.push_back(std::move(s)); }
+    void Add(Staged s) {
+        if (s.unnamed != krn::kNoFile) ++unnamed_;
+        staged_.push_back(std::move(s));
+    }
+    bool MayHoldAnother() const { return unnamed_ < kUnnamedAtOnce; }
 
     // Puts every member in place, each in one step, so that each target is the old file or
     // the new one. Answers the number put in place through `placed`.
@@ -229,8 +238,16 @@ public:
         }
         for (auto it = staged_.begin(); it != staged_.end();) {
             // Replace: the target may also be an earlier member of the same name.
-            if (Rc rc = krn::Move(it->temp, it->target, krn::move::Replace)) return rc;
-            ForgetTemp(it->temp);
+            if (it->unnamed != krn::kNoFile) {
+                if (Rc rc = krn::PlaceUnnamed(it->unnamed, it->target, krn::move::Replace)) return rc;
+                Rc closed = krn::Close(it->unnamed);
+                it->unnamed = krn::kNoFile;
+                --unnamed_;
+                if (closed) return closed;
+            } else {
+                if (Rc rc = krn::Move(it->temp, it->target, krn::move::Replace)) return rc;
+                ForgetTemp(it->temp);
+            }
             if (it->attributes & krn::attr::ReadOnly) krn::SetPathAttributes(it->target, it->attributes);
             it = staged_.erase(it);
             ++placed;
@@ -240,14 +257,20 @@ public:
 
     void Discard() {
         for (const auto& s : staged_) {
+            if (s.unnamed != krn::kNoFile) {
+                krn::Close(s.unnamed);   // an unnamed file goes with its handle
+                continue;
+            }
             krn::ForceDelete(s.temp);
             ForgetTemp(s.temp);
         }
         staged_.clear();
+        unnamed_ = 0;
     }
 
 private:
     std::vector<Staged> staged_;
+    std::size_t unnamed_ = 0;   // members held as unnamed files
 };
 
 // Writes one member of `reader` to a temporary file beside `target`.
@@ -262,12 +285,21 @@ Rc StageMember(pack::Reader& reader, const pack::MemberInfo& m, const std::strin
     // is in place.
     s.attributes = (m.attributes & pack::kAttributeMask) | krn::attr::Archive;
     File f;
-    if (Rc rc = krn::CreateTemporary(target, s.attributes & ~krn::attr::ReadOnly, f.h, s.temp)) return rc;
-    AddTemp(s.temp);
+    const std::uint32_t writable = s.attributes & ~krn::attr::ReadOnly;
+    Rc made = staging.MayHoldAnother() ? krn::CreateUnnamed(target, writable, f.h) : kerr::InvalidFunction;
+    const bool unnamed = made == kerr::Ok;
+    if (made == kerr::InvalidFunction) {
+        if (Rc rc = krn::CreateTemporary(target, writable, f.h, s.temp)) return rc;
+        AddTemp(s.temp);
+    } else if (made) {
+        return made;
+    }
     auto discard = [&](Rc rc) {
         f.Close();
-        krn::ForceDelete(s.temp);
-        ForgetTemp(s.temp);
+        if (!unnamed) {
+            krn::ForceDelete(s.temp);
+            ForgetTemp(s.temp);
+        }
         return rc;
     };
     Rc rc = reader.Extract([&f](const std::uint8_t* p, std::size_t n) -> Rc {
@@ -284,7 +316,13 @@ Rc StageMember(pack::Reader& reader, const pack::MemberInfo& m, const std::strin
     if (rc) return discard(rc);
     // The unpacked file keeps the time it was packed with.
     if (m.time) krn::SetFileTime(f.h, static_cast<std::time_t>(m.time));
-    if (Rc c = f.Close()) return discard(c);
+    if (unnamed) {
+        // Held open until it is put in place: the handle is all there is of it.
+        s.unnamed = f.h;
+        f.h = krn::kNoFile;
+    } else if (Rc c = f.Close()) {
+        return discard(c);
+    }
     staging.Add(std::move(s));
     return kerr::Ok;
 }
