@@ -54,6 +54,9 @@ Rc FromErrno(int e) {
 
 namespace {
 
+// Where the bytes a handle writes count: a file with no name yet counts apart.
+Counted CountedAs(const HandleInfo& info) { return info.unnamed ? Counted::Unplaced : Counted::InFiles; }
+
 std::mutex g_writtenMutex;
 std::set<int> g_written;   // kernel handles written since open: they get the archive bit
 
@@ -232,7 +235,7 @@ Rc Write(HFile h, const void* buffer, std::uint32_t length, std::uint32_t& actua
             std::uint64_t end = static_cast<std::uint64_t>(pos < 0 ? 0 : pos) + length;
             std::uint64_t growth = end > static_cast<std::uint64_t>(st.st_size) ? end - static_cast<std::uint64_t>(st.st_size) : 0;
             Reservation room;
-            if (Rc rc = ReserveRoom(info.drive, growth, room)) return rc;
+            if (Rc rc = ReserveRoom(info.drive, growth, room, CountedAs(info))) return rc;
             if (int e = host::WriteAll(h, std::string_view(static_cast<const char*>(buffer), length))) {
                 Rc rc = FromErrno(e);
                 // Take back a partial write, so that nothing half-written stays.
@@ -292,16 +295,23 @@ Rc SetSize(HFile h, std::uint64_t size) {
     if (LookupHandle(h, info) && info.kernelFile) {
         if (info.access == mode::ReadOnly) return err::AccessDenied;
         if (size > old)
-            if (Rc rc = ReserveRoom(info.drive, size - old, room)) return rc;
+            if (Rc rc = ReserveRoom(info.drive, size - old, room, CountedAs(info))) return rc;
     }
     if (::ftruncate(h, static_cast<off_t>(size)) != 0) return FromErrno(errno);
     room.Keep();
-    if (info.kernelFile && size < old) DriveUsageChanged(info.drive, -static_cast<std::int64_t>(old - size));
+    if (info.kernelFile && size < old)
+        DriveUsageChanged(info.drive, -static_cast<std::int64_t>(old - size), CountedAs(info));
     return err::Ok;
 }
 
 Rc Close(HFile h) {
     if (h < 0) return err::InvalidHandle;
+    HandleInfo info;
+    if (LookupHandle(h, info) && info.unnamed) {
+        // A file with no name goes with its handle, and what it took with it.
+        struct stat st;
+        if (::fstat(h, &st) == 0) DriveUsageChanged(info.drive, -static_cast<std::int64_t>(st.st_size), Counted::Unplaced);
+    }
     ForgetHandle(h);
     {
         std::lock_guard lock(g_writtenMutex);

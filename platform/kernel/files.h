@@ -123,9 +123,8 @@ Rc CreateTemporary(std::string_view target, std::uint32_t attributes, HFile& h, 
 // program that writes files before it puts them in place: nobody can see or open it until
 // PlaceUnnamed names it, and it vanishes with its handle when that is closed unplaced, also
 // when its writer is killed. The file is open write-only, with `attributes` (archive added).
-// Answers InvalidFunction where the kernel makes none: on a drive that counts what its files
-// take (a size cap, a removable medium), whose count would keep what a killed writer's file
-// took, and on a host that cannot; the caller then uses CreateTemporary.
+// On a drive with a size cap it counts against the cap from its first write. Answers
+// InvalidFunction on a host that makes none; the caller then uses CreateTemporary.
 Rc CreateUnnamed(std::string_view target, std::uint32_t attributes, HFile& h);
 
 // Gives the unnamed file of `h` the name `target`, on the drive it was made on. A target that

@@ -11,6 +11,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/usage.h"
 
 namespace krn::internal {
 
@@ -71,6 +72,7 @@ struct Reservation {
     char drive = 0;
     std::uint64_t bytes = 0;
     bool kept = false;
+    Counted counted = Counted::InFiles;
     Reservation() = default;
     Reservation(const Reservation&) = delete;
     Reservation& operator=(const Reservation&) = delete;
@@ -78,6 +80,7 @@ struct Reservation {
         drive = o.drive;
         bytes = o.bytes;
         kept = o.kept;
+        counted = o.counted;
         o.bytes = 0;
         return *this;
     }
@@ -85,10 +88,13 @@ struct Reservation {
     void Keep() { kept = true; }
 };
 // Answers DiskFull when growing the files of `drive` by `growth` bytes would pass its cap;
-// otherwise counts the growth as used, in `reservation`.
-Rc ReserveRoom(char drive, std::uint64_t growth, Reservation& reservation);
+// otherwise counts the growth as used (Counted::Unplaced: by a file with no name yet), in
+// `reservation`.
+Rc ReserveRoom(char drive, std::uint64_t growth, Reservation& reservation, Counted counted = Counted::InFiles);
 // Counts a change of the bytes used that was not reserved (a file shrunk, replaced or removed).
-void DriveUsageChanged(char drive, std::int64_t delta);
+void DriveUsageChanged(char drive, std::int64_t delta, Counted counted = Counted::InFiles);
+// A file with no name yet, of `bytes`, was placed: its bytes count in the drive's files now.
+void UnplacedFilePlaced(char drive, std::uint64_t bytes);
 // The kernel created, removed or renamed a name in `relDir` (relative to the drive's root).
 void DirectoryChanged(char drive, const std::string& relDir);
 // The kernel created or renamed a file in `relDir` (its restamp waits for the next change of
@@ -111,9 +117,6 @@ void InvalidatePathCache();
 // files (see atomicfile.h): programs cannot create one, so that the clean-up never takes a file
 // of theirs.
 Rc RefuseTemporaryName(const ResolvedPath& r);
-
-// Whether `drive` counts what its files take (a size cap, or a removable medium's size).
-bool DriveHasLimit(char drive);
 
 // An existing target `rt` that a move or placement with `flags` (move::Replace) would replace:
 // AccessDenied without Replace, or for a directory or a read-only file; SharingViolation when

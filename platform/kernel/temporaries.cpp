@@ -70,7 +70,6 @@ Rc CreateUnnamed(std::string_view target, std::uint32_t attributes, HFile& h) {
     if (rc) return rc;
     struct stat st;
     if (!StatResolved(d, st) || !S_ISDIR(st.st_mode)) return err::PathNotFound;
-    if (DriveHasLimit(d.drive)) return err::InvalidFunction;
     // The directory itself, opened from the drive's root like the parent of a file in it.
     ResolvedPath inside = d;
     inside.relDir = d.isRoot ? "" : d.relDir.empty() ? d.leaf : d.relDir + "/" + d.leaf;
@@ -125,6 +124,8 @@ Rc PlaceUnnamed(HFile h, std::string_view target, std::uint32_t flags) {
         }
     }
     if (e != 0) return FromErrno(e);
+    struct stat st;
+    if (::fstat(h, &st) == 0) UnplacedFilePlaced(rt.drive, static_cast<std::uint64_t>(st.st_size));
     if (replacedSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(replacedSize));
     DirectoryChangedLater(rt.drive, rt.relDir);
     info.unnamed = false;

@@ -8,15 +8,20 @@
 // once never pass the cap together. Changes made on the host outside the kernel show in the
 // directories' change times: a process checks them when it first uses the record, on every
 // free-space query and before it refuses a write, and counts the drive afresh when one moved.
+// Files with no name yet (see CreateUnnamed) are counted apart, by the process writing them:
+// they are in no directory a count could find, and a writer killed before it placed them
+// leaves nothing, so the next user of the record drops the bytes of processes that ended.
 // A kernel change re-stamps the directory it changed (a file created or renamed at the record's
 // next change, or when the process starts a program or ends, whichever comes first); a host
 // change to the same directory meanwhile, or in the same tick of the host's clock, is then
 // seen only at the next count (the margin).
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -43,8 +48,14 @@ struct DirStamp {
     struct timespec mtime {};
 };
 
+struct Unplaced {
+    pid_t writer = 0;
+    std::uint64_t bytes = 0;
+};
+
 struct Record {
     std::uint64_t used = 0;
+    std::vector<Unplaced> unplaced;   // by writer, each with bytes
     std::vector<DirStamp> dirs;
     // The stamp lines of `dirs` as the record file holds them, while `dirs` is unchanged: a
     // record is written after every change of the bytes used, and its stamps rarely move.
@@ -134,10 +145,17 @@ bool Parse(const std::string& text, Record& r) {
         r.dirs.push_back(std::move(s));
         p = eol + 1;
     }
-    if (std::strcmp(p, "end\n") != 0) return false;
     r.dirsText.assign(dirsBegin, p);
     r.dirsTextValid = true;
-    return true;
+    while (*p == 'u') {
+        long long writer = 0;
+        unsigned long long bytes = 0;
+        n = 0;
+        if (std::sscanf(p, "u %lld %llu\n%n", &writer, &bytes, &n) != 2 || n == 0 || writer <= 0) return false;
+        r.unplaced.push_back({static_cast<pid_t>(writer), bytes});
+        p += n;
+    }
+    return std::strcmp(p, "end\n") == 0;
 }
 
 std::string Format(Record& r) {
@@ -149,7 +167,33 @@ std::string Format(Record& r) {
         }
         r.dirsTextValid = true;
     }
-    return "used " + std::to_string(r.used) + "\n" + r.dirsText + "end\n";
+    std::string text = "used " + std::to_string(r.used) + "\n" + r.dirsText;
+    for (const auto& u : r.unplaced) text += "u " + std::to_string(u.writer) + " " + std::to_string(u.bytes) + "\n";
+    return text + "end\n";
+}
+
+std::uint64_t UnplacedBytes(const Record& r) {
+    std::uint64_t n = 0;
+    for (const auto& u : r.unplaced) n += u.bytes;
+    return n;
+}
+
+// Drops the unplaced bytes of writers that have ended: their files went with them.
+void DropEndedWriters(Record& r) {
+    const pid_t self = ThisProcess();
+    std::erase_if(r.unplaced, [&](const Unplaced& u) { return u.writer != self && ::kill(u.writer, 0) != 0 && errno == ESRCH; });
+}
+
+// Adds `delta` to this process's unplaced bytes (never below 0).
+void AddUnplaced(Record& r, std::int64_t delta) {
+    const pid_t self = ThisProcess();
+    auto it = std::find_if(r.unplaced.begin(), r.unplaced.end(), [&](const Unplaced& u) { return u.writer == self; });
+    if (it == r.unplaced.end()) {
+        if (delta <= 0) return;
+        it = r.unplaced.insert(r.unplaced.end(), Unplaced{self, 0});
+    }
+    if (delta < 0 && static_cast<std::uint64_t>(-delta) >= it->bytes) r.unplaced.erase(it);
+    else it->bytes = static_cast<std::uint64_t>(static_cast<std::int64_t>(it->bytes) + delta);
 }
 
 // The last record each process read or wrote, by record path, with its text: a record found
@@ -274,7 +318,13 @@ bool WithRecord(char drive, bool recheck, Change&& change) {
     Record& r = known.record;
     bool have = rec.ok() && rec.Read(known);
     bool check = recheck || !g_checked.count(key);
-    if (!have || (check && !StampsHold(root, r))) r = Walk(root);
+    if (!have || (check && !StampsHold(root, r))) {
+        // A count finds only named files: the unplaced ones are kept as they were.
+        std::vector<Unplaced> unplaced = have ? std::move(r.unplaced) : std::vector<Unplaced>{};
+        r = Walk(root);
+        r.unplaced = std::move(unplaced);
+    }
+    if (!r.unplaced.empty()) DropEndedWriters(r);
     g_checked.insert(key);
     if (auto p = g_pending.find(key); p != g_pending.end()) {
         for (const auto& dir : p->second.dirs) Restamp(r, root, dir);
@@ -290,23 +340,39 @@ bool WithRecord(char drive, bool recheck, Change&& change) {
 
 std::uint64_t DriveBytesUsed(char drive, bool recheck) {
     std::uint64_t used = 0;
-    WithRecord(drive, recheck, [&](Record& r, const std::string&) { used = r.used; });
+    WithRecord(drive, recheck, [&](Record& r, const std::string&) { used = r.used + UnplacedBytes(r); });
     return used;
 }
 
-bool TryReserve(char drive, std::uint64_t growth, std::uint64_t limit, bool recheck) {
+namespace {
+void AddUsed(Record& r, std::int64_t delta) {
+    if (delta < 0 && static_cast<std::uint64_t>(-delta) > r.used) r.used = 0;
+    else r.used = static_cast<std::uint64_t>(static_cast<std::int64_t>(r.used) + delta);
+}
+}  // namespace
+
+bool TryReserve(char drive, std::uint64_t growth, std::uint64_t limit, bool recheck, Counted counted) {
     bool room = false;
     WithRecord(drive, recheck, [&](Record& r, const std::string&) {
-        room = r.used + growth <= limit;
-        if (room) r.used += growth;
+        room = r.used + UnplacedBytes(r) + growth <= limit;
+        if (!room) return;
+        if (counted == Counted::Unplaced) AddUnplaced(r, static_cast<std::int64_t>(growth));
+        else r.used += growth;
     });
     return room;
 }
 
-void CountUsage(char drive, std::int64_t delta) {
+void CountUsage(char drive, std::int64_t delta, Counted counted) {
     WithRecord(drive, false, [&](Record& r, const std::string&) {
-        if (delta < 0 && static_cast<std::uint64_t>(-delta) > r.used) r.used = 0;
-        else r.used = static_cast<std::uint64_t>(static_cast<std::int64_t>(r.used) + delta);
+        if (counted == Counted::Unplaced) AddUnplaced(r, delta);
+        else AddUsed(r, delta);
+    });
+}
+
+void CountPlaced(char drive, std::uint64_t bytes) {
+    WithRecord(drive, false, [&](Record& r, const std::string&) {
+        AddUnplaced(r, -static_cast<std::int64_t>(bytes));
+        r.used += bytes;
     });
 }
 
@@ -376,8 +442,11 @@ void ForgetUsageRecord(char drive) {
     Locked rec(key);
     KnownRecord& known = g_known[key];
     if (rec.ok()) {
-        rec.Read(known);   // for the record's size, which the new one may not fill
+        // Read for the record's size, which the new one may not fill, and its unplaced bytes.
+        std::vector<Unplaced> unplaced;
+        if (rec.Read(known)) unplaced = std::move(known.record.unplaced);
         known.record = Walk(root);
+        known.record.unplaced = std::move(unplaced);
         rec.Write(known);
     }
     g_checked.insert(key);

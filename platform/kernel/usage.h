@@ -6,13 +6,21 @@
 
 namespace krn::internal {
 
-// Bytes the drive's files take. `recheck`: look for host changes even when this process
-// has looked already.
+// Where bytes count: in the drive's files, or in files with no name yet that this process
+// writes (unplaced: counted against the cap while the process lives, and dropped by the next
+// user of the record once it has ended, killed or not).
+enum class Counted { InFiles, Unplaced };
+
+// Bytes the drive's files take, and those of files not placed yet. `recheck`: look for host
+// changes even when this process has looked already.
 std::uint64_t DriveBytesUsed(char drive, bool recheck);
-// Counts `growth` as used when the drive stays within `limit` with it; answers whether it does.
-bool TryReserve(char drive, std::uint64_t growth, std::uint64_t limit, bool recheck);
+// Counts `growth` (as `counted`) when the drive stays within `limit` with it; answers whether
+// it does.
+bool TryReserve(char drive, std::uint64_t growth, std::uint64_t limit, bool recheck, Counted counted);
 // Counts a change of the bytes used.
-void CountUsage(char drive, std::int64_t delta);
+void CountUsage(char drive, std::int64_t delta, Counted counted);
+// This process placed an unplaced file of `bytes`: they count in the drive's files now.
+void CountPlaced(char drive, std::uint64_t bytes);
 // A name was created, removed or renamed in `relDir` (relative to the root) by the kernel; a
 // directory that no longer exists is dropped with everything below it.
 void RestampDirectory(char drive, const std::string& relDir);

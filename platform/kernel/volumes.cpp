@@ -52,10 +52,12 @@ char DriveOf(std::uint32_t drive) {
 
 namespace internal {
 
-bool DriveHasLimit(char drive) { return Limit(drive) != 0; }
+void DriveUsageChanged(char drive, std::int64_t delta, Counted counted) {
+    if (delta && Limit(drive)) CountUsage(drive, delta, counted);
+}
 
-void DriveUsageChanged(char drive, std::int64_t delta) {
-    if (delta && Limit(drive)) CountUsage(drive, delta);
+void UnplacedFilePlaced(char drive, std::uint64_t bytes) {
+    if (bytes && Limit(drive)) CountPlaced(drive, bytes);
 }
 
 void DirectoryChanged(char drive, const std::string& relDir) {
@@ -90,19 +92,21 @@ Rc DriveFreeBytes(char drive, std::uint64_t& freeBytes) {
     return err::Ok;
 }
 
-Rc ReserveRoom(char drive, std::uint64_t growth, Reservation& reservation) {
+Rc ReserveRoom(char drive, std::uint64_t growth, Reservation& reservation, Counted counted) {
     reservation = Reservation{};
     std::uint64_t limit = Limit(drive);
     if (!limit || !growth) return err::Ok;
     // Before refusing, look once for room freed on the host.
-    if (!TryReserve(drive, growth, limit, false) && !TryReserve(drive, growth, limit, true)) return err::DiskFull;
+    if (!TryReserve(drive, growth, limit, false, counted) && !TryReserve(drive, growth, limit, true, counted))
+        return err::DiskFull;
     reservation.drive = drive;
     reservation.bytes = growth;
+    reservation.counted = counted;
     return err::Ok;
 }
 
 Reservation::~Reservation() {
-    if (bytes && !kept) DriveUsageChanged(drive, -static_cast<std::int64_t>(bytes));
+    if (bytes && !kept) DriveUsageChanged(drive, -static_cast<std::int64_t>(bytes), counted);
 }
 
 }  // namespace internal

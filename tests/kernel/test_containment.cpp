@@ -323,6 +323,50 @@ TEST(DriveUsage, FreeSpaceFollowsOtherWritersAndTheHost) {
     EXPECT_EQ(freeBytes, 85000u);
 }
 
+// A file with no name yet counts against the cap from its first write, for every process; it
+// counts as a file once placed, and not at all once closed unplaced or once its writer ended.
+TEST(DriveUsage, UnnamedFilesCountUntilPlacedOrGone) {
+    TestMachine m;
+    m.Drive('D', "CAPPED", 100000).File("D:\\DATA\\A.BIN", std::string(10000, 'a')).Open();
+    auto freeBytes = [] {
+        std::uint64_t n = 0;
+        EXPECT_EQ(krn::QueryFreeBytes('D', n), err::Ok);
+        return n;
+    };
+    auto writeUnnamed = [](const char* target, std::size_t bytes, krn::HFile& h) {
+        std::uint32_t n = 0;
+        const std::string data(bytes, 'u');
+        if (krn::CreateUnnamed(target, 0, h) != err::Ok) return false;
+        return krn::Write(h, data.data(), static_cast<std::uint32_t>(data.size()), n) == err::Ok;
+    };
+    krn::HFile h = krn::kNoFile;
+    ASSERT_TRUE(writeUnnamed("D:\\DATA\\N1.BIN", 30000, h));
+    EXPECT_EQ(freeBytes(), 60000u);
+    // Another writer finds the room taken.
+    InAnotherProcess([&] {
+        std::string error;
+        krn::OpenMachineAt(m.Root(), error);
+        ::_exit(krn::WriteWholeFile("D:\\DATA\\BIG.BIN", std::string(65000, 'b')) == err::DiskFull ? 0 : 1);
+    });
+    ASSERT_EQ(krn::PlaceUnnamed(h, "D:\\DATA\\N1.BIN", 0), err::Ok);
+    ASSERT_EQ(krn::Close(h), err::Ok);
+    EXPECT_EQ(freeBytes(), 60000u);
+    EXPECT_EQ(RecordedUse(m, 'D'), 40000u);
+    ASSERT_TRUE(writeUnnamed("D:\\DATA\\N2.BIN", 20000, h));
+    EXPECT_EQ(freeBytes(), 40000u);
+    ASSERT_EQ(krn::Close(h), err::Ok);
+    EXPECT_EQ(freeBytes(), 60000u);
+    // A writer that ends holding one (killed, or ended without closing it) leaves nothing.
+    InAnotherProcess([&] {
+        std::string error;
+        krn::OpenMachineAt(m.Root(), error);
+        krn::HFile held = krn::kNoFile;
+        ::_exit(writeUnnamed("D:\\DATA\\N3.BIN", 30000, held) ? 0 : 1);
+    });
+    EXPECT_EQ(freeBytes(), 60000u);
+    EXPECT_EQ(RecordedUse(m, 'D'), 40000u);
+}
+
 }  // namespace
 
 namespace {

@@ -348,8 +348,6 @@ TEST_F(Files, PlacingAnUnnamedFileRefusesAsMoveDoes) {
     EXPECT_EQ(HostNamesIn(m.Host("C:\\U")), (std::vector<std::string>{"HELD.TXT", "OLD.TXT", "SUB"}));
     EXPECT_EQ(TestMachine::Slurp(m.Host("C:\\U\\OLD.TXT")), "new");
     EXPECT_EQ(TestMachine::Slurp(m.Host("C:\\ro.txt")), "r");
-    // A drive that counts what its files take makes none: its writers use temporary names.
-    EXPECT_EQ(krn::CreateUnnamed("D:\\X.TXT", 0, h), err::InvalidFunction);
     EXPECT_EQ(krn::PlaceUnnamed(krn::kNoFile, "C:\\U\\X.TXT", 0), err::InvalidHandle);
 }
 

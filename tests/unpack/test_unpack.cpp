@@ -16,6 +16,7 @@
 #include "platform/msgfile/msgfile.h"
 #include "tests/pack/packbytes.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/unnamedfiles.h"
 #include "tools/pack/pack.h"
 
 namespace fs = std::filesystem;
@@ -231,6 +232,28 @@ TEST_F(Unpack, AMemberNamedTwiceInAPackageEndsAsTheLaterOne) {
     EXPECT_EQ(r.Last(), " 2 file(s) written.");
     EXPECT_EQ(Content("C:\\OUT\\DLL\\X.DLL"), "second");
     EXPECT_EQ(HostNames(m, "C:\\OUT\\DLL"), std::vector<std::string>{"X.DLL"});
+}
+
+// A package holds its first members as files with no name and writes the rest under
+// temporary names: all of them are in place at the end, and no temporary is left.
+TEST_F(Unpack, APackageOfManyMembersPutsEveryOneInPlace) {
+    std::vector<pack::Member> members;
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i) {
+        names.push_back("M" + std::to_string(100 + i) + ".TXT");
+        members.push_back({names.back(), i == 99 ? 0x01u : 0u, 0, "member " + std::to_string(i)});
+    }
+    m.File("A:\\MANY.PAK", Packed(members)).File("C:\\OUT\\M150.TXT", "old");
+    Output r = RunUnpack("A:\\MANY.PAK C:\\OUT");
+    ExpectProtocol(r);
+    EXPECT_EQ(r.Last(), " 100 file(s) written.");
+    EXPECT_EQ(HostNames(m, "C:\\OUT"), names);
+    EXPECT_EQ(Content("C:\\OUT\\M100.TXT"), "member 0");
+    EXPECT_EQ(Content("C:\\OUT\\M150.TXT"), "member 50");
+    EXPECT_EQ(Content("C:\\OUT\\M199.TXT"), "member 99");
+    std::uint32_t a = 0;
+    ASSERT_EQ(krn::QueryPathAttributes("C:\\OUT\\M199.TXT", a), 0u);
+    EXPECT_EQ(a, krn::attr::ReadOnly | krn::attr::Archive);
 }
 
 TEST_F(Unpack, AFullDiskFailsOnTheFileItNamesLastAndLeavesNothingHalfWritten) {
@@ -453,23 +476,9 @@ TEST_F(Unpack, TargetsUpToTheLongestALineCarriesAreWrittenAndLongerOnesRefusedBe
     }
 }
 
-// Whether process `pid` holds a file with no name in the host directory `dir` (the host shows
-// such a descriptor as "DIR/#INODE (deleted)").
-bool HoldsUnnamedFileIn(krn::Pid pid, const std::string& dir) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        std::error_code e2;
-        const std::string target = fs::read_symlink(e.path(), e2).string();
-        if (!e2 && target.starts_with(dir + "/#") && target.ends_with(" (deleted)")) return true;
-    }
-    return false;
-}
-
 // A utility killed outright (SIGKILL: no exit routine runs) in the middle of a package leaves
-// nothing of it in place. On a drive without a cap its members are files with no name, which
-// go with the process; on a capped drive, whose count of what its files take must follow
-// them, they carry the kernel's temporary names: no search shows them, and the next write in
-// that directory removes them.
+// nothing of it: its members are files with no name, which go with the process, and what they
+// took of a capped drive is free again for the next user.
 TEST_F(Unpack, AKilledRunLeavesNothingOfItsPackage) {
     m.Drive('F', "CAPPED", 1ull << 32);
     m.Open();
@@ -478,14 +487,11 @@ TEST_F(Unpack, AKilledRunLeavesNothingOfItsPackage) {
     std::string packed;
     ASSERT_EQ(pack::Pack(members, packed, 0), 0u);
     m.File("A:\\BIG.PAK", packed);
-    struct Case {
-        const char* out;
-        bool named;   // the members are written under temporary names
-    };
-    for (const Case c : {Case{"C:\\OUT", false}, Case{"F:\\OUT", true}}) {
-        SCOPED_TRACE(c.out);
-        const std::string out = c.out;
+    for (const std::string out : {"C:\\OUT", "F:\\OUT"}) {
+        SCOPED_TRACE(out);
         m.File(out + "\\OLD.TXT", "old");
+        std::uint64_t freeBefore = 0, freeAfter = 0;
+        ASSERT_EQ(krn::QueryFreeBytes(out[0], freeBefore), 0u);
         krn::HFile rd = krn::kNoFile, wr = krn::kNoFile;
         ASSERT_EQ(krn::CreatePipe(rd, wr, 0), 0u);
         krn::StartOptions o;
@@ -497,7 +503,7 @@ TEST_F(Unpack, AKilledRunLeavesNothingOfItsPackage) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         bool writing = false;
         while (!writing && std::chrono::steady_clock::now() < limit) {
-            writing = c.named ? HostNames(m, out).size() > 1 : HoldsUnnamedFileIn(pid, m.Host(out));
+            writing = brv::test::HoldsUnnamedFile(static_cast<pid_t>(pid), m.Host(out));
             if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         ::kill(static_cast<pid_t>(pid), SIGKILL);
@@ -506,12 +512,11 @@ TEST_F(Unpack, AKilledRunLeavesNothingOfItsPackage) {
         krn::Close(rd);
         ASSERT_TRUE(writing) << "the utility wrote no member in time";
         ASSERT_TRUE(cr.signalled) << "the utility ended before it was killed";
-        EXPECT_EQ(Names(out), std::vector<std::string>{"OLD.TXT"});
-        if (!c.named) {
-            EXPECT_EQ(HostNames(m, out), std::vector<std::string>{"OLD.TXT"});
+        EXPECT_EQ(HostNames(m, out), std::vector<std::string>{"OLD.TXT"});
+        ASSERT_EQ(krn::QueryFreeBytes(out[0], freeAfter), 0u);
+        if (out[0] == 'F') {
+            EXPECT_EQ(freeAfter, freeBefore);
         }
-        ASSERT_EQ(krn::WriteWholeFile(out + "\\NEXT.TXT", "next"), 0u);
-        EXPECT_EQ(HostNames(m, out), (std::vector<std::string>{"NEXT.TXT", "OLD.TXT"}));
     }
 }
 

@@ -26,9 +26,11 @@ constexpr std::size_t kReadChunk = 256 * 1024;
 // A "-" line is the path and one character more, and must fit kMaxLine.
 constexpr std::size_t kMaxTarget = kMaxLine - 1;
 
-// The temporary files of the package being written, so that the exit list can remove them
-// when the utility is ended from outside (the installer ends it when the user quits). Those of
-// a utility killed outright carry the kernel's temporary names, which a later write removes.
+// The temporary files of the package being written (its members past the unnamed files it
+// holds, or all of them on a host without unnamed files), so that the exit list can remove
+// them when the utility is ended from outside (the installer ends it when the user quits).
+// Those of a utility killed outright carry the kernel's temporary names, which a later write
+// removes; unnamed files go with the process.
 struct TempState {
     std::mutex mutex;
     std::vector<std::string> paths;

@@ -28,6 +28,7 @@
 
 #include "platform/kernel/atomicfile.h"
 #include "tests/support/installrun.h"
+#include "tests/support/unnamedfiles.h"
 #include "tests/support/waits.h"
 #include "tools/pack/pack.h"
 
@@ -235,13 +236,16 @@ protected:
         if (onDiskette) std::ofstream(dir_ + "/media/brvk1/C/SAMPLES/BIG.DAT", std::ios::binary) << packed;
     }
 
-    // Waits until a file that was not there before, and holds more than a MiB, appears in the
-    // host directory `dir`: the utility's temporary of the large file, part-written.
+    // Waits until the utility holds the large file part-written in the host directory `dir`:
+    // more than a MiB of it, in a file with no name yet or in a temporary that was not there
+    // before.
     bool WaitForLargeTemporary(const std::string& dir) const {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
         return WaitFor(
             [&] {
+                for (pid_t pid : ProcessesOf(UtilityCopy()))
+                    if (brv::test::HoldsUnnamedFile(pid, dir, (1u << 20) + 1)) return true;
                 std::error_code ec;
                 for (const auto& e : fs::directory_iterator(dir, ec))
                     if (!names.count(e.path().filename().string()) && e.is_regular_file(ec) &&
