@@ -273,10 +273,10 @@ bool Build(Cache& c, const std::string& dir, Listing& l, bool watch) {
     return complete;
 }
 
-// Takes the listing of `dir` from its index, when one holds for the directory as it is now.
-bool LoadIndex(const std::string& dir, Listing& l) {
-    struct stat st;
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+// Takes the listing of `dir` from its index, when one holds for the directory as it is now
+// (`st`, its status).
+bool LoadIndex(const struct stat& st, Listing& l) {
+    if (!S_ISDIR(st.st_mode)) return false;
     IndexText text;
     if (!ReadListingIndex(st, text)) return false;
     l.byLower.clear();
@@ -292,8 +292,7 @@ bool LoadIndex(const std::string& dir, Listing& l) {
 // Whether a time-stamped listing still holds: same directory, same change time, and built
 // well after that change (host file systems stamp directories with a coarse clock, so a
 // listing built within a moment of a change could miss a later change in the same tick).
-bool StampHolds(const Listing& l, const std::string& dir) {
-    struct stat st;
+bool StampHolds(const Listing& l, const std::string& dir, struct stat& st) {
     if (::stat(dir.c_str(), &st) != 0) return false;
     return l.settled && l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
            l.mtime.tv_nsec == st.st_mtim.tv_nsec;
@@ -306,7 +305,8 @@ void Watch(Cache& c, const std::string& dir, Listing& l) {
     if (fd < 0 || l.watch >= 0) return;
     int wd = ::inotify_add_watch(fd, dir.c_str(), kWatchMask);
     if (wd < 0) return;
-    if (c.watched.count(wd) || !StampHolds(l, dir)) {
+    struct stat st;
+    if (c.watched.count(wd) || !StampHolds(l, dir, st)) {
         if (!c.watched.count(wd)) ::inotify_rm_watch(fd, wd);
         return;
     }
@@ -341,17 +341,23 @@ bool WatchWhenAskedOften(Cache& c, const std::string& dir, Listing& l) {
 Listing* Current(Cache& c, const std::string& dir, bool mayRead = true) {
     auto it = c.listings.find(dir);
     if (it != c.listings.end() && it->second.watch >= 0) return &it->second;
-    if (it != c.listings.end() && StampHolds(it->second, dir)) {
-        // A listing used again and again is watched, so that its lookups need no stat.
-        if (++it->second.uses >= kWatchAfterUses) Watch(c, dir, it->second);
-        return &it->second;
+    struct stat st {};
+    bool statted = false;   // `st` holds the directory's status, asked just now
+    if (it != c.listings.end()) {
+        if (StampHolds(it->second, dir, st)) {
+            // A listing used again and again is watched, so that its lookups need no stat.
+            if (++it->second.uses >= kWatchAfterUses) Watch(c, dir, it->second);
+            return &it->second;
+        }
+        statted = st.st_ino != 0;
     }
     if (it == c.listings.end()) it = NewEntry(c, dir);
     // A large listing that went stale is watched from now on: rebuilding it for every change
     // would make filling a directory cost the square of its size. Small ones are read again,
     // which costs less than a watch (a process that holds one pays for it when it ends).
     bool watch = it->second.Size() >= kWatchFrom;
-    if (!watch && it->second.watch < 0 && LoadIndex(dir, it->second)) return &it->second;
+    if (!watch && it->second.watch < 0 && (statted || ::stat(dir.c_str(), &st) == 0) && LoadIndex(st, it->second))
+        return &it->second;
     if (!mayRead) return nullptr;
     if (!Build(c, dir, it->second, watch)) {
         DropTree(c, dir);

@@ -24,7 +24,9 @@ bool NamesASourceFile(std::string_view line) { return line.size() > 2 && line[1]
 }  // namespace
 
 int main(int argc, char** argv) {
-    krn::InitExitList();
+    // No exit list until a temporary file needs one (the unpack code adds its routine then):
+    // ended from outside before that, the utility leaves nothing behind, and a run spares the
+    // list's signal thread.
     auto out = [](std::string_view line) {
         g_held += line;
         g_held += "\r\n";

@@ -281,8 +281,12 @@ Rc StageMember(pack::Reader& reader, const pack::MemberInfo& m, const std::strin
     if (Rc rc = known.Ensure(std::string(krn::PathDirectory(target)))) return rc;
     Staged s;
     s.target = target;
+    // A target that cannot be replaced is found before a large member is written. A small one
+    // is written first and refused when it is put in place: the early look at a directory being
+    // filled costs more than the write.
     bool exists = false;
-    if (Rc rc = CheckReplaceable(target, exists)) return rc;
+    if (m.size >= kReadChunk)
+        if (Rc rc = CheckReplaceable(target, exists)) return rc;
     // The temporary file gets the final attributes, but stays writable and deletable until it
     // is in place.
     s.attributes = (m.attributes & pack::kAttributeMask) | krn::attr::Archive;
