@@ -108,6 +108,11 @@ int OpenBeneath(int root, const std::string& rel) {
 
 }  // namespace
 
+int OpenDirectoryAsSpelt(const std::string& hostRoot, const std::string& rel) {
+    const int root = RootFd(hostRoot, false);
+    return root < 0 ? -1 : OpenBeneath(root, rel);
+}
+
 Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd) {
     if (!r.hostRoot.empty()) BeforeChange(r.drive);
     return OpenParentToRead(r, dirFd);

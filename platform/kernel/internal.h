@@ -131,6 +131,11 @@ Rc CheckReplaceableTarget(const ResolvedPath& rt, std::uint32_t flags, std::uint
 // gone. The caller closes `dirFd`. For a change in that directory: a drive with a size cap
 // is checked for host changes first.
 Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd);
+// Opens (O_PATH) the directory `rel` below the drive's host directory `hostRoot` exactly as
+// spelt, with no link on the way: where it opens, that is the directory a lookup of the same
+// VYR path finds, which tries the exact name of every component first. -1 when it does not
+// (another spelling, a link, or nothing there); the caller then looks the path up.
+int OpenDirectoryAsSpelt(const std::string& hostRoot, const std::string& rel);
 // The same for reading only, which a drive's usage does not concern.
 Rc OpenParentToRead(const ResolvedPath& r, int& dirFd);
 // Forgets the drives' root handles.

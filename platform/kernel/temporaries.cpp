@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "platform/kernel/atomicfile.h"
 #include "platform/kernel/internal.h"
 #include "platform/kernel/listings.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/paths.h"
 
 namespace krn {
@@ -64,17 +66,26 @@ Rc CreateUnnamed(std::string_view target, std::uint32_t attributes, HFile& h) {
     std::string full;
     if (Rc rc = FullPath(target, full)) return rc;
     if (PathName(full).empty()) return err::AccessDenied;
-    ResolvedPath d;
-    Rc rc = ResolvePath(PathDirectory(full), d);
-    if (rc == err::FileNotFound) rc = err::PathNotFound;
-    if (rc) return rc;
-    struct stat st;
-    if (!StatResolved(d, st) || !S_ISDIR(st.st_mode)) return err::PathNotFound;
-    // The directory itself, opened from the drive's root like the parent of a file in it.
-    ResolvedPath inside = d;
-    inside.relDir = d.isRoot ? "" : d.relDir.empty() ? d.leaf : d.relDir + "/" + d.leaf;
-    Fd dir;
-    if (Rc rc = OpenParentBeneath(inside, dir.fd)) return rc;
+    const std::string_view dirPath = PathDirectory(full);
+    const char drive = full[0];
+    std::string hostRoot;
+    if (Rc rc = DriveHostDir(drive, hostRoot)) return rc;
+    // The directory as spelt first, with one call; looked up only where that fails.
+    std::string spelt(dirPath.substr(3));
+    std::replace(spelt.begin(), spelt.end(), '\\', '/');
+    Fd dir(OpenDirectoryAsSpelt(hostRoot, spelt));
+    if (dir.fd < 0) {
+        ResolvedPath d;
+        Rc rc = ResolvePath(dirPath, d);
+        if (rc == err::FileNotFound) rc = err::PathNotFound;
+        if (rc) return rc;
+        struct stat st;
+        if (!StatResolved(d, st) || !S_ISDIR(st.st_mode)) return err::PathNotFound;
+        // The directory itself, opened from the drive's root like the parent of a file in it.
+        ResolvedPath inside = d;
+        inside.relDir = d.isRoot ? "" : d.relDir.empty() ? d.leaf : d.relDir + "/" + d.leaf;
+        if (Rc rc = OpenParentBeneath(inside, dir.fd)) return rc;
+    }
     const int fd = ::openat(dir.fd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
     if (fd < 0) {
         // A host file system without unnamed files answers one of these.
@@ -85,7 +96,7 @@ Rc CreateUnnamed(std::string_view target, std::uint32_t attributes, HFile& h) {
     WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive, false);
     HandleInfo info;
     info.kernelFile = true;
-    info.drive = d.drive;
+    info.drive = drive;
     info.access = mode::WriteOnly;
     info.archiveSet = true;
     info.unnamed = true;

@@ -77,6 +77,12 @@ TEST_P(Containment, ADirectorySwappedForALinkOutsideRefusesEveryWrite) {
         {"md", [] { return krn::CreateDir("C:\\SUB\\NEWDIR"); }},
         {"delete", [] { return krn::Delete("C:\\SUB\\COPY.TXT"); }},
         {"move in", [] { return krn::Move("C:\\SOURCE.TXT", "C:\\SUB\\MOVED.TXT"); }},
+        {"unnamed file", [] {
+             krn::HFile h = krn::kNoFile;
+             krn::Rc rc = krn::CreateUnnamed("C:\\SUB\\UNNAMED.TXT", 0, h);
+             if (h != krn::kNoFile) krn::Close(h);
+             return rc;
+         }},
     };
     for (const auto& c : cases) EXPECT_EQ(c.op(), err::AccessDenied) << c.what;
     EXPECT_EQ(TestMachine::Slurp(outside + "/COPY.TXT"), "new data");

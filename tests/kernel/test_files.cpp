@@ -300,7 +300,7 @@ std::vector<std::string> HostNamesIn(const std::string& hostDir) {
 TEST_F(Files, AnUnnamedFileAppearsOnlyWhenPlaced) {
     m.Dir("C:\\U");
     krn::HFile h = krn::kNoFile;
-    ASSERT_EQ(krn::CreateUnnamed("C:\\U\\NEW.TXT", attr::Hidden, h), err::Ok);
+    ASSERT_EQ(krn::CreateUnnamed("c:\\u\\NEW.TXT", attr::Hidden, h), err::Ok);   // the directory spelt otherwise
     std::uint32_t n = 0;
     ASSERT_EQ(krn::Write(h, "unnamed", 7, n), err::Ok);
     EXPECT_TRUE(HostNamesIn(m.Host("C:\\U")).empty());

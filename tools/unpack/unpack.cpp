@@ -86,15 +86,18 @@ bool IsDirectory(const std::string& path) {
 }
 
 // Creates `dir` and every missing level above it (the drive's root always exists), adding
-// the directories it made to `created`, outermost first.
+// the directories it made to `created`, outermost first. A directory is made at once, and its
+// parent only when that is missing too: where the parent was itself just made, every look at
+// it reads it again.
 Rc MakeDirs(const std::string& dir, std::vector<std::string>& created) {
-    if (dir.size() <= 3 || IsDirectory(dir)) return kerr::Ok;
-    krn::FileStatus st;
-    if (krn::QueryPathInfo(dir, st) == kerr::Ok) return kerr::AccessDenied;   // a file of that name
-    if (Rc rc = MakeDirs(std::string(krn::PathDirectory(dir)), created)) return rc;
+    if (dir.size() <= 3) return kerr::Ok;
     Rc rc = krn::CreateDir(dir);
+    if (rc == kerr::PathNotFound) {
+        if (Rc up = MakeDirs(std::string(krn::PathDirectory(dir)), created)) return up;
+        rc = krn::CreateDir(dir);
+    }
     if (rc == kerr::Ok) created.push_back(dir);
-    // Another process may have made it meanwhile.
+    // There already (made by another process meanwhile, perhaps), or a file of that name.
     if (rc == kerr::AccessDenied && IsDirectory(dir)) return kerr::Ok;
     return rc;
 }
