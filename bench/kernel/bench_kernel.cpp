@@ -1,7 +1,8 @@
 // Kernel speed against the host's own calls and tools, side by side in one run:
-//  - copying a 20 MB file: a process that makes one krn::CopyFile against `cp`, both spawned
-//    (goal: at least 0.8 times cp's speed), and against `dd conv=fsync`, which like the
-//    kernel's copy waits until the copy is on disk (the same goal);
+//  - copying a 20 MB file: a process that makes one krn::CopyFile to a new file against `cp`,
+//    both spawned (goal: at least 0.8 times cp's speed), and one that replaces a file against
+//    `dd conv=fsync`, which like the kernel's replacing copy waits until the copy is on disk
+//    (the same goal);
 //  - resolving a five-level mixed-case path through directories of 1,000 entries against a
 //    plain stat of the exact host path, in-process: warm (the process's caches filled; goal
 //    within 3 times) and cold (the caches dropped before each lookup; goal within 20 times),
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -93,7 +95,8 @@ void BM_CopyAgainstCp(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyAgainstCp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The kernel's copy reaches the disk before it is put in place; `dd conv=fsync` does the same.
+// A copy that replaces a file reaches the disk before it is put in place; `dd conv=fsync` does
+// the same.
 void BM_CopyAgainstDurableDd(benchmark::State& state) {
     TestMachine& m = Machine();
     const std::string helper = Here() + "/bench_kernel_copy";
@@ -101,7 +104,7 @@ void BM_CopyAgainstDurableDd(benchmark::State& state) {
     brv::bench::Timings t;
     for (auto _ : state) {
         t = brv::bench::Interleave(
-            9, [&] { std::filesystem::remove(ours); },
+            9, [&] { std::ofstream(ours) << "the copy it replaces"; },
             [&] { return brv::bench::Run({helper, "C:\\BIG.BIN", "C:\\COPY.BIN"}) == 0; },
             [&] { std::filesystem::remove(theirs); },
             [&] {

@@ -25,8 +25,10 @@ inline constexpr std::string_view kTempPrefix = ".~vyr";
 using FillFn = std::function<int(int fd)>;
 
 // When a replacement reaches the disk. `Later` is only for the files of a tree that is put in
-// place as a whole by PutDirectoryInPlace, which flushes the tree once.
-enum class Flush { Now, Later };
+// place as a whole by PutDirectoryInPlace, which flushes the tree once. `NothingReplaced` is
+// for a file made where there was none: a crash then can cost only the new file, as with any
+// file just made, so it is not flushed.
+enum class Flush { Now, Later, NothingReplaced };
 
 // Replaces the host file `path`, or makes it: `fill` writes a unique temporary beside it, which
 // is flushed, renamed over `path`, and the directory flushed. Answers 0 or an errno value; on

@@ -381,15 +381,18 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
     // root, so a directory swapped for a link meanwhile cannot take the write out of the drive.
     Fd dir;
     if (Rc rc = OpenParentBeneath(rt, dir.fd)) return rc;
-    int e = host::ReplaceFileAt(dir.fd, rt.leaf, [&](int out) {
-        if (int c = CopyData(in.fd, out)) return c;
-        WriteAttributesFd(out, (attrs & ~attr::Directory) | attr::Archive);
-        // Programs stay runnable: the copy keeps the source's permission bits.
-        ::fchmod(out, ss.st_mode & 07777);
-        struct timespec times[2] = {ss.st_atim, ss.st_mtim};
-        ::futimens(out, times);
-        return 0;
-    });
+    int e = host::ReplaceFileAt(
+        dir.fd, rt.leaf,
+        [&](int out) {
+            if (int c = CopyData(in.fd, out)) return c;
+            WriteAttributesFd(out, (attrs & ~attr::Directory) | attr::Archive);
+            // Programs stay runnable: the copy keeps the source's permission bits.
+            ::fchmod(out, ss.st_mode & 07777);
+            struct timespec times[2] = {ss.st_atim, ss.st_mtim};
+            ::futimens(out, times);
+            return 0;
+        },
+        rt.exists ? host::Flush::Now : host::Flush::NothingReplaced);
     if (e != 0) return FromErrno(e);
     room.Keep();
     if (newSize < oldSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(oldSize - newSize));
