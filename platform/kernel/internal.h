@@ -93,8 +93,8 @@ struct Reservation {
 Rc ReserveRoom(char drive, std::uint64_t growth, Reservation& reservation, Counted counted = Counted::InFiles);
 // Counts a change of the bytes used that was not reserved (a file shrunk, replaced or removed).
 void DriveUsageChanged(char drive, std::int64_t delta, Counted counted = Counted::InFiles);
-// A file with no name yet, of `bytes`, was placed: its bytes count in the drive's files now.
-void UnplacedFilePlaced(char drive, std::uint64_t bytes);
+// The file with no name yet open as `fd` was placed: its bytes count in the drive's files now.
+void UnplacedFilePlaced(char drive, int fd);
 // The kernel created, removed or renamed a name in `relDir` (relative to the drive's root).
 void DirectoryChanged(char drive, const std::string& relDir);
 // The kernel created or renamed a file in `relDir` (its restamp waits for the next change of

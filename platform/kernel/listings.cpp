@@ -356,7 +356,10 @@ Listing* Current(Cache& c, const std::string& dir, bool mayRead = true) {
     // would make filling a directory cost the square of its size. Small ones are read again,
     // which costs less than a watch (a process that holds one pays for it when it ends).
     bool watch = it->second.Size() >= kWatchFrom;
-    if (!watch && it->second.watch < 0 && (statted || ::stat(dir.c_str(), &st) == 0) && LoadIndex(st, it->second))
+    // A kept listing is written only from one read well after the directory's last change: a
+    // directory changed a moment ago has none that holds.
+    if (!watch && it->second.watch < 0 && (statted || ::stat(dir.c_str(), &st) == 0) && ChangedLongAgo(st) &&
+        LoadIndex(st, it->second))
         return &it->second;
     if (!mayRead) return nullptr;
     if (!Build(c, dir, it->second, watch)) {

@@ -135,8 +135,7 @@ Rc PlaceUnnamed(HFile h, std::string_view target, std::uint32_t flags) {
         }
     }
     if (e != 0) return FromErrno(e);
-    struct stat st;
-    if (::fstat(h, &st) == 0) UnplacedFilePlaced(rt.drive, static_cast<std::uint64_t>(st.st_size));
+    UnplacedFilePlaced(rt.drive, h);
     if (replacedSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(replacedSize));
     DirectoryChangedLater(rt.drive, rt.relDir);
     info.unnamed = false;

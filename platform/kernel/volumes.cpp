@@ -56,8 +56,10 @@ void DriveUsageChanged(char drive, std::int64_t delta, Counted counted) {
     if (delta && Limit(drive)) CountUsage(drive, delta, counted);
 }
 
-void UnplacedFilePlaced(char drive, std::uint64_t bytes) {
-    if (bytes && Limit(drive)) CountPlaced(drive, bytes);
+void UnplacedFilePlaced(char drive, int fd) {
+    if (!Limit(drive)) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) CountPlaced(drive, static_cast<std::uint64_t>(st.st_size));
 }
 
 void DirectoryChanged(char drive, const std::string& relDir) {
