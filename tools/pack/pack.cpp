@@ -161,7 +161,9 @@ void GiveBack(std::unique_ptr<std::uint8_t[]> b) {
 }  // namespace
 
 Reader::Reader(ReadFn source, SkipFn skip)
-    : source_(std::move(source)), skip_(std::move(skip)), buffer_(TakeBuffer()) {}
+    : source_(std::move(source)), skip_(std::move(skip)), buffer_(TakeBuffer()), in_(buffer_.get()) {}
+
+Reader::Reader(std::span<const std::uint8_t> packed) : in_(packed.data()), end_(packed.size()), eof_(true) {}
 
 Reader::~Reader() {
     GiveBack(std::move(buffer_));
@@ -169,7 +171,7 @@ Reader::~Reader() {
 }
 
 Rc Reader::Fill() {
-    if (pos_ < end_ || eof_) return err::Ok;
+    if (pos_ < end_ || eof_) return err::Ok;   // memory is at hand whole: eof_ from the start
     pos_ = end_ = 0;
     std::size_t got = 0;
     if (Rc rc = source_(buffer_.get(), kChunk, got)) return rc;
@@ -184,7 +186,7 @@ Rc Reader::ReadExact(std::uint8_t* p, std::size_t n) {
         if (Rc rc = Fill()) return rc;
         if (pos_ == end_) return err::Truncated;
         std::size_t k = std::min(n, end_ - pos_);
-        std::memcpy(p, buffer_.get() + pos_, k);
+        std::memcpy(p, in_ + pos_, k);
         pos_ += k;
         p += k;
         n -= k;
@@ -203,7 +205,7 @@ Rc Reader::Open() {
         if (Rc rc = Fill()) return failed_ = rc;
         if (pos_ == end_) break;
         std::size_t k = std::min(sizeof head - have, end_ - pos_);
-        std::memcpy(head + have, buffer_.get() + pos_, k);
+        std::memcpy(head + have, in_ + pos_, k);
         pos_ += k;
         have += k;
     }
@@ -265,7 +267,7 @@ Rc Reader::Drain(const WriteFn* sink) {
             if (Rc rc = Fill()) return rc;
             if (pos_ == end_) return err::Truncated;
             std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(left, end_ - pos_));
-            if (Rc rc = emit(buffer_.get() + pos_, k)) return rc;
+            if (Rc rc = emit(in_ + pos_, k)) return rc;
             pos_ += k;
             left -= k;
         }
@@ -282,7 +284,7 @@ Rc Reader::Drain(const WriteFn* sink) {
             if (Rc rc = Fill()) return rc;
             std::size_t avail = static_cast<std::size_t>(std::min<std::uint64_t>(left, end_ - pos_));
             if (avail == 0 && left) return err::Truncated;
-            z.next_in = buffer_.get() + pos_;
+            z.next_in = const_cast<Bytef*>(in_ + pos_);
             z.avail_in = static_cast<uInt>(avail);
             // Inflate everything this input yields before taking more.
             do {
@@ -374,19 +376,14 @@ Rc Reader::Finish() {
 // ---- Memory convenience -------------------------------------------------------------------
 
 namespace {
-ReadFn MemorySource(std::string_view data) {
-    return [data, at = std::size_t{0}](std::uint8_t* p, std::size_t want, std::size_t& got) mutable -> Rc {
-        got = std::min(want, data.size() - at);
-        if (got) std::memcpy(p, data.data() + at, got);
-        at += got;
-        return err::Ok;
-    };
+std::span<const std::uint8_t> Bytes(std::string_view data) {
+    return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
 }
 }  // namespace
 
 Rc Unpack(std::string_view packed, std::vector<Member>& out, std::uint64_t maxTotal) {
     out.clear();
-    Reader r(MemorySource(packed));
+    Reader r(Bytes(packed));
     if (Rc rc = r.Open()) return rc;
     std::vector<Member> result;
     std::uint64_t total = 0;
@@ -415,7 +412,7 @@ Rc Unpack(std::string_view packed, std::vector<Member>& out, std::uint64_t maxTo
 
 Rc List(std::string_view packed, std::vector<MemberInfo>& out) {
     out.clear();
-    Reader r(MemorySource(packed));
+    Reader r(Bytes(packed));
     if (Rc rc = r.Open()) return rc;
     std::vector<MemberInfo> result;
     for (std::uint32_t i = 0; i < r.Count(); ++i) {

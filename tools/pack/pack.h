@@ -117,6 +117,8 @@ class Reader {
 public:
     // `skip`, when given, lets SkipUnchecked seek over data instead of reading it.
     explicit Reader(ReadFn source, SkipFn skip = {});
+    // A packed file held in memory, read where it lies (it must outlive the reader).
+    explicit Reader(std::span<const std::uint8_t> packed);
     ~Reader();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -137,7 +139,8 @@ private:
 
     ReadFn source_;
     SkipFn skip_;
-    std::unique_ptr<std::uint8_t[]> buffer_;   // input, from a per-thread pool
+    std::unique_ptr<std::uint8_t[]> buffer_;   // input, from a per-thread pool (none in memory)
+    const std::uint8_t* in_ = nullptr;         // the input at hand: buffer_, or the memory read
     std::unique_ptr<std::uint8_t[]> out_;      // inflated output, taken when first needed
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/kernel/exitlist.h"
@@ -180,6 +182,12 @@ struct PackedInput {
         pos = 0;
         return bytes ? kerr::Ok : unpack::Rewind(h);
     }
+    // A reader of the whole packed file from its start: where it lies in memory, or through the
+    // handle (rewound first).
+    void StartReader(std::optional<pack::Reader>& r) {
+        if (bytes) r.emplace(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+        else r.emplace(Read(), Skip());
+    }
 };
 
 // Directories made or found during this run, so that each is looked at once; those made for
@@ -338,7 +346,9 @@ Rc StageMember(pack::Reader& reader, const pack::MemberInfo& m, const std::strin
 
 // Checks a packed file through without writing: headers, names, target paths, lengths.
 Rc ScanPacked(PackedInput& in, const std::string& dest) {
-    pack::Reader r(in.Read(), in.Skip());
+    std::optional<pack::Reader> reader;
+    in.StartReader(reader);
+    pack::Reader& r = *reader;
     if (Rc rc = r.Open()) return rc;
     for (std::uint32_t i = 0; i < r.Count(); ++i) {
         pack::MemberInfo m;
@@ -351,7 +361,9 @@ Rc ScanPacked(PackedInput& in, const std::string& dest) {
 }
 
 Rc WritePackage(PackedInput& in, const std::string& dest, const LineFn& out, Totals& totals, KnownDirs& known) {
-    pack::Reader r(in.Read());
+    std::optional<pack::Reader> reader;
+    in.StartReader(reader);
+    pack::Reader& r = *reader;
     if (Rc rc = r.Open()) return rc;
     Staging staging;
     for (std::uint32_t i = 0; i < r.Count(); ++i) {
@@ -397,7 +409,10 @@ Rc UnpackOne(const std::string& source, const std::string& dest, const LineFn& o
     // A file of one read's size is read at once: the check and the write then read memory.
     std::uint64_t size = 0;
     if (Rc rc = krn::QuerySize(f.h, size)) return rc;
-    std::string bytes;
+    // Kept from file to file: its memory is the host's already, and a run of small files
+    // reads them all into the same place.
+    static thread_local std::string bytes;
+    bytes.clear();
     PackedInput in;
     in.h = f.h;
     if (size < kReadChunk) {
