@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -117,6 +118,34 @@ Rc DeleteFile(std::string_view path) {
 
 }  // namespace
 
+namespace {
+// Opens an existing file to read where `full` spells it as stored: its directory opened as
+// spelt from the drive's root (no link on the way), and the file in it, without a lookup of
+// each component. Answers false, having changed nothing, where that does not find a regular
+// file; the caller then looks the path up.
+bool OpenToReadAsSpelt(const std::string& full, std::uint32_t share, Rc& rc, HFile& h) {
+    const std::string_view name = PathName(full);
+    if (name.empty()) return false;
+    std::string hostRoot;
+    if (DriveHostDir(full[0], hostRoot) != err::Ok) return false;
+    std::string rel(PathDirectory(full).substr(3));
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    Fd dir(OpenDirectoryAsSpelt(hostRoot, rel));
+    if (dir.fd < 0) return false;
+    Fd file(::openat(dir.fd, std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat st;
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if ((rc = AcquireShare(file.fd, mode::ReadOnly, share))) return true;
+    HandleInfo info;
+    info.kernelFile = true;
+    info.drive = full[0];
+    info.access = mode::ReadOnly;
+    RegisterHandle(file.fd, info);
+    h = file.release();
+    return true;
+}
+}  // namespace
+
 Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32_t attributes,
         std::uint32_t openFlags, std::uint32_t openMode) {
     h = kNoFile;
@@ -143,6 +172,14 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         return err::Ok;
     }
 
+    if (access == mode::ReadOnly && (openFlags & open::kIfExistsMask) == open::OpenIfExists) {
+        std::string full;
+        Rc rc = err::Ok;
+        if (FullPath(path, full) == err::Ok && OpenToReadAsSpelt(full, share, rc, h)) {
+            if (rc == err::Ok) actionTaken = action::Existed;
+            return rc;
+        }
+    }
     ResolvedPath r;
     if (Rc rc = ResolvePath(path, r)) return rc;
     if (r.isRoot) return err::AccessDenied;

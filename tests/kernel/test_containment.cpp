@@ -48,7 +48,7 @@ protected:
     std::string outside;
 };
 
-TEST_P(Containment, ADirectorySwappedForALinkOutsideRefusesEveryWrite) {
+TEST_P(Containment, ADirectorySwappedForALinkOutsideRefusesEveryWriteAndRead) {
     // The process has used C:\SUB: its listing and its root handle are cached.
     ASSERT_EQ(krn::CopyFile("C:\\SOURCE.TXT", "C:\\SUB\\COPY.TXT", 0), err::Ok);
     krn::ResolvedPath r;
@@ -74,6 +74,10 @@ TEST_P(Containment, ADirectorySwappedForALinkOutsideRefusesEveryWrite) {
              return krn::Open("C:\\SUB\\COPY.TXT", h, act, 0, krn::open::OpenIfExists, krn::mode::ReadWrite);
          }},
         {"whole-file write", [] { return krn::WriteWholeFile("C:\\SUB\\COPY.TXT", "overwritten"); }},
+        {"open to read", [] {
+             std::string data;
+             return krn::ReadWholeFile("C:\\SUB\\COPY.TXT", data);
+         }},
         {"md", [] { return krn::CreateDir("C:\\SUB\\NEWDIR"); }},
         {"delete", [] { return krn::Delete("C:\\SUB\\COPY.TXT"); }},
         {"move in", [] { return krn::Move("C:\\SOURCE.TXT", "C:\\SUB\\MOVED.TXT"); }},
