@@ -63,6 +63,10 @@ Rc CreateUnnamed(std::string_view target, std::uint32_t attributes, HFile& h) {
     h = kNoFile;
     // Only the directory is looked up: the file gets its name when it is placed. (Whether the
     // name is taken, in whatever case, costs a read of a directory being filled.)
+    // Placing links the file by its descriptor, through /proc where the host does not let its
+    // opener do that directly: without /proc the file could not be placed at all.
+    static const bool linkable = ::access("/proc/self/fd", F_OK) == 0;
+    if (!linkable) return err::InvalidFunction;
     std::string full;
     if (Rc rc = FullPath(target, full)) return rc;
     if (PathName(full).empty()) return err::AccessDenied;
