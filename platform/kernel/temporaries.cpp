@@ -57,6 +57,42 @@ int LinkUnnamed(int fd, int dirFd, const std::string& name) {
     return errno;
 }
 
+// Splits a full VYR path into the drive's host directory and the host path of its directory
+// relative to it, as spelt.
+Rc SpeltParts(const std::string& full, std::string& hostRoot, std::string& rel) {
+    if (Rc rc = DriveHostDir(full[0], hostRoot)) return rc;
+    rel = std::string(PathDirectory(full).substr(3));
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    return err::Ok;
+}
+
+// Places the unnamed file of `h` under a name that is new in a directory spelt as stored: the
+// directory opened as spelt, the name looked for exactly and in the directory's listing, and
+// the file linked there. Answers false, having changed nothing, where any of that does not
+// hold (a name taken in whatever case, a directory spelt otherwise): the caller then looks
+// the target up.
+bool PlaceAsSpelt(HFile h, HandleInfo info, const std::string& full, Rc& rc) {
+    const std::string name(PathName(full));
+    if (name.empty() || full[0] != info.drive || HasWildcards(name) || host::IsTempName(name)) return false;
+    std::string hostRoot, rel;
+    if (SpeltParts(full, hostRoot, rel) != err::Ok) return false;
+    Fd dir(OpenDirectoryAsSpelt(hostRoot, rel));
+    struct stat st;
+    if (dir.fd < 0 || ::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
+    ListedName other;
+    if (FindListed(rel.empty() ? hostRoot : hostRoot + "/" + rel, name, other)) return false;
+    BeforeChange(info.drive);
+    const int e = LinkUnnamed(h, dir.fd, name);
+    if (e == EEXIST) return false;   // made meanwhile: replaced, or refused, as any target
+    rc = FromErrno(e);
+    if (e != 0) return true;
+    UnplacedFilePlaced(info.drive, h);
+    DirectoryChangedLater(info.drive, rel);
+    info.unnamed = false;
+    RegisterHandle(h, info);
+    return true;
+}
+
 }  // namespace
 
 Rc CreateUnnamed(std::string_view target, std::uint32_t attributes, HFile& h) {
@@ -72,11 +108,9 @@ Rc CreateUnnamed(std::string_view target, std::uint32_t attributes, HFile& h) {
     if (PathName(full).empty()) return err::AccessDenied;
     const std::string_view dirPath = PathDirectory(full);
     const char drive = full[0];
-    std::string hostRoot;
-    if (Rc rc = DriveHostDir(drive, hostRoot)) return rc;
+    std::string hostRoot, spelt;
+    if (Rc rc = SpeltParts(full, hostRoot, spelt)) return rc;
     // The directory as spelt first, with one call; looked up only where that fails.
-    std::string spelt(dirPath.substr(3));
-    std::replace(spelt.begin(), spelt.end(), '\\', '/');
     Fd dir(OpenDirectoryAsSpelt(hostRoot, spelt));
     if (dir.fd < 0) {
         ResolvedPath d;
@@ -113,8 +147,11 @@ Rc PlaceUnnamed(HFile h, std::string_view target, std::uint32_t flags) {
     CatchUpOnce caughtUp;
     HandleInfo info;
     if (!LookupHandle(h, info) || !info.unnamed) return err::InvalidHandle;
+    std::string full;
+    if (Rc rc = FullPath(target, full)) return rc;
+    if (Rc rc = err::Ok; PlaceAsSpelt(h, info, full, rc)) return rc;
     ResolvedPath rt;
-    if (Rc rc = ResolvePath(target, rt)) return rc;
+    if (Rc rc = ResolvePath(full, rt)) return rc;
     if (rt.isRoot) return err::AccessDenied;
     if (rt.drive != info.drive) return err::NotSameDevice;
     if (HasWildcards(PathName(rt.vyrPath))) return err::InvalidName;

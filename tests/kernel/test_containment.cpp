@@ -87,6 +87,13 @@ TEST_P(Containment, ADirectorySwappedForALinkOutsideRefusesEveryWriteAndRead) {
              if (h != krn::kNoFile) krn::Close(h);
              return rc;
          }},
+        {"unnamed file placed", [] {
+             krn::HFile h = krn::kNoFile;
+             krn::Rc rc = krn::CreateUnnamed("C:\\UNNAMED.TXT", 0, h);
+             if (rc == err::Ok) rc = krn::PlaceUnnamed(h, "C:\\SUB\\PLACED.TXT", krn::move::Replace);
+             if (h != krn::kNoFile) krn::Close(h);
+             return rc;
+         }},
     };
     for (const auto& c : cases) EXPECT_EQ(c.op(), err::AccessDenied) << c.what;
     EXPECT_EQ(TestMachine::Slurp(outside + "/COPY.TXT"), "new data");
