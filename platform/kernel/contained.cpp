@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <unordered_map>
 
 #include "platform/kernel/internal.h"
+#include "platform/kernel/machine.h"
 
 namespace krn::internal {
 
@@ -108,9 +110,14 @@ int OpenBeneath(int root, const std::string& rel) {
 
 }  // namespace
 
-int OpenDirectoryAsSpelt(const std::string& hostRoot, const std::string& rel) {
+int OpenParentAsSpelt(const std::string& full, std::string& hostDir, std::string& relDir) {
+    std::string hostRoot;
+    if (DriveHostDir(full[0], hostRoot) != err::Ok) return -1;
+    relDir = std::string(PathDirectory(full).substr(3));
+    std::replace(relDir.begin(), relDir.end(), '\\', '/');
+    hostDir = relDir.empty() ? hostRoot : hostRoot + "/" + relDir;
     const int root = RootFd(hostRoot, false);
-    return root < 0 ? -1 : OpenBeneath(root, rel);
+    return root < 0 ? -1 : OpenBeneath(root, relDir);
 }
 
 Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd) {

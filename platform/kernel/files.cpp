@@ -6,7 +6,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -126,11 +125,8 @@ namespace {
 bool OpenToReadAsSpelt(const std::string& full, std::uint32_t share, Rc& rc, HFile& h) {
     const std::string_view name = PathName(full);
     if (name.empty()) return false;
-    std::string hostRoot;
-    if (DriveHostDir(full[0], hostRoot) != err::Ok) return false;
-    std::string rel(PathDirectory(full).substr(3));
-    std::replace(rel.begin(), rel.end(), '\\', '/');
-    Fd dir(OpenDirectoryAsSpelt(hostRoot, rel));
+    std::string hostDir, relDir;
+    Fd dir(OpenParentAsSpelt(full, hostDir, relDir));
     if (dir.fd < 0) return false;
     Fd file(::openat(dir.fd, std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat st;

@@ -131,11 +131,13 @@ Rc CheckReplaceableTarget(const ResolvedPath& rt, std::uint32_t flags, std::uint
 // gone. The caller closes `dirFd`. For a change in that directory: a drive with a size cap
 // is checked for host changes first.
 Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd);
-// Opens (O_PATH) the directory `rel` below the drive's host directory `hostRoot` exactly as
-// spelt, with no link on the way: where it opens, that is the directory a lookup of the same
-// VYR path finds, which tries the exact name of every component first. -1 when it does not
-// (another spelling, a link, or nothing there); the caller then looks the path up.
-int OpenDirectoryAsSpelt(const std::string& hostRoot, const std::string& rel);
+// Opens (O_PATH) the directory that holds the object of the full VYR path `full` exactly as
+// spelt, from the drive's root with no link on the way: where it opens, that is the directory
+// a lookup of the same path finds, which tries the exact name of every component first.
+// `hostDir` receives its host path and `relDir` its path below the drive's root. -1 when it
+// does not open (another spelling, a link, nothing there, a drive not ready); the caller then
+// looks the path up.
+int OpenParentAsSpelt(const std::string& full, std::string& hostDir, std::string& relDir);
 // The same for reading only, which a drive's usage does not concern.
 Rc OpenParentToRead(const ResolvedPath& r, int& dirFd);
 // Forgets the drives' root handles.

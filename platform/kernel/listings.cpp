@@ -289,11 +289,11 @@ bool LoadIndex(const struct stat& st, Listing& l) {
     return true;
 }
 
-// Whether a time-stamped listing still holds: same directory, same change time, and built
-// well after that change (host file systems stamp directories with a coarse clock, so a
-// listing built within a moment of a change could miss a later change in the same tick).
-bool StampHolds(const Listing& l, const std::string& dir, struct stat& st) {
-    if (::stat(dir.c_str(), &st) != 0) return false;
+// Whether a time-stamped listing still holds for the directory whose status is now `st`: same
+// directory, same change time, and built well after that change (host file systems stamp
+// directories with a coarse clock, so a listing built within a moment of a change could miss
+// a later change in the same tick).
+bool StampHolds(const Listing& l, const struct stat& st) {
     return l.settled && l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
            l.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
@@ -306,7 +306,7 @@ void Watch(Cache& c, const std::string& dir, Listing& l) {
     int wd = ::inotify_add_watch(fd, dir.c_str(), kWatchMask);
     if (wd < 0) return;
     struct stat st;
-    if (c.watched.count(wd) || !StampHolds(l, dir, st)) {
+    if (c.watched.count(wd) || ::stat(dir.c_str(), &st) != 0 || !StampHolds(l, st)) {
         if (!c.watched.count(wd)) ::inotify_rm_watch(fd, wd);
         return;
     }
@@ -341,15 +341,12 @@ bool WatchWhenAskedOften(Cache& c, const std::string& dir, Listing& l) {
 Listing* Current(Cache& c, const std::string& dir, bool mayRead = true) {
     auto it = c.listings.find(dir);
     if (it != c.listings.end() && it->second.watch >= 0) return &it->second;
-    struct stat st {};
-    bool statted = false;   // `st` holds the directory's status, asked just now
-    if (it != c.listings.end()) {
-        if (StampHolds(it->second, dir, st)) {
-            // A listing used again and again is watched, so that its lookups need no stat.
-            if (++it->second.uses >= kWatchAfterUses) Watch(c, dir, it->second);
-            return &it->second;
-        }
-        statted = st.st_ino != 0;
+    struct stat st;
+    const bool statted = ::stat(dir.c_str(), &st) == 0;
+    if (it != c.listings.end() && statted && StampHolds(it->second, st)) {
+        // A listing used again and again is watched, so that its lookups need no stat.
+        if (++it->second.uses >= kWatchAfterUses) Watch(c, dir, it->second);
+        return &it->second;
     }
     if (it == c.listings.end()) it = NewEntry(c, dir);
     // A large listing that went stale is watched from now on: rebuilding it for every change
@@ -358,8 +355,7 @@ Listing* Current(Cache& c, const std::string& dir, bool mayRead = true) {
     bool watch = it->second.Size() >= kWatchFrom;
     // A kept listing is written only from one read well after the directory's last change: a
     // directory changed a moment ago has none that holds.
-    if (!watch && it->second.watch < 0 && (statted || ::stat(dir.c_str(), &st) == 0) && ChangedLongAgo(st) &&
-        LoadIndex(st, it->second))
+    if (!watch && it->second.watch < 0 && statted && ChangedLongAgo(st) && LoadIndex(st, it->second))
         return &it->second;
     if (!mayRead) return nullptr;
     if (!Build(c, dir, it->second, watch)) {

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -16,7 +15,6 @@
 #include "platform/kernel/atomicfile.h"
 #include "platform/kernel/internal.h"
 #include "platform/kernel/listings.h"
-#include "platform/kernel/machine.h"
 #include "platform/kernel/paths.h"
 
 namespace krn {
@@ -57,13 +55,12 @@ int LinkUnnamed(int fd, int dirFd, const std::string& name) {
     return errno;
 }
 
-// Splits a full VYR path into the drive's host directory and the host path of its directory
-// relative to it, as spelt.
-Rc SpeltParts(const std::string& full, std::string& hostRoot, std::string& rel) {
-    if (Rc rc = DriveHostDir(full[0], hostRoot)) return rc;
-    rel = std::string(PathDirectory(full).substr(3));
-    std::replace(rel.begin(), rel.end(), '\\', '/');
-    return err::Ok;
+// The unnamed file of `h` (described by `info`) has its name in `relDir` now.
+void NotePlaced(HFile h, HandleInfo info, const std::string& relDir) {
+    UnplacedFilePlaced(info.drive, h);
+    DirectoryChangedLater(info.drive, relDir);
+    info.unnamed = false;
+    RegisterHandle(h, info);
 }
 
 // Places the unnamed file of `h` under a name that is new in a directory spelt as stored: the
@@ -74,22 +71,17 @@ Rc SpeltParts(const std::string& full, std::string& hostRoot, std::string& rel) 
 bool PlaceAsSpelt(HFile h, HandleInfo info, const std::string& full, Rc& rc) {
     const std::string name(PathName(full));
     if (name.empty() || full[0] != info.drive || HasWildcards(name) || host::IsTempName(name)) return false;
-    std::string hostRoot, rel;
-    if (SpeltParts(full, hostRoot, rel) != err::Ok) return false;
-    Fd dir(OpenDirectoryAsSpelt(hostRoot, rel));
+    std::string hostDir, relDir;
+    Fd dir(OpenParentAsSpelt(full, hostDir, relDir));
     struct stat st;
     if (dir.fd < 0 || ::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
     ListedName other;
-    if (FindListed(rel.empty() ? hostRoot : hostRoot + "/" + rel, name, other)) return false;
+    if (FindListed(hostDir, name, other)) return false;
     BeforeChange(info.drive);
     const int e = LinkUnnamed(h, dir.fd, name);
     if (e == EEXIST) return false;   // made meanwhile: replaced, or refused, as any target
     rc = FromErrno(e);
-    if (e != 0) return true;
-    UnplacedFilePlaced(info.drive, h);
-    DirectoryChangedLater(info.drive, rel);
-    info.unnamed = false;
-    RegisterHandle(h, info);
+    if (e == 0) NotePlaced(h, info, relDir);
     return true;
 }
 
@@ -106,15 +98,12 @@ Rc CreateUnnamed(std::string_view target, std::uint32_t attributes, HFile& h) {
     std::string full;
     if (Rc rc = FullPath(target, full)) return rc;
     if (PathName(full).empty()) return err::AccessDenied;
-    const std::string_view dirPath = PathDirectory(full);
-    const char drive = full[0];
-    std::string hostRoot, spelt;
-    if (Rc rc = SpeltParts(full, hostRoot, spelt)) return rc;
     // The directory as spelt first, with one call; looked up only where that fails.
-    Fd dir(OpenDirectoryAsSpelt(hostRoot, spelt));
+    std::string hostDir, relDir;
+    Fd dir(OpenParentAsSpelt(full, hostDir, relDir));
     if (dir.fd < 0) {
         ResolvedPath d;
-        Rc rc = ResolvePath(dirPath, d);
+        Rc rc = ResolvePath(PathDirectory(full), d);
         if (rc == err::FileNotFound) rc = err::PathNotFound;
         if (rc) return rc;
         struct stat st;
@@ -134,7 +123,7 @@ Rc CreateUnnamed(std::string_view target, std::uint32_t attributes, HFile& h) {
     WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive, false);
     HandleInfo info;
     info.kernelFile = true;
-    info.drive = drive;
+    info.drive = full[0];
     info.access = mode::WriteOnly;
     info.archiveSet = true;
     info.unnamed = true;
@@ -176,11 +165,8 @@ Rc PlaceUnnamed(HFile h, std::string_view target, std::uint32_t flags) {
         }
     }
     if (e != 0) return FromErrno(e);
-    UnplacedFilePlaced(rt.drive, h);
     if (replacedSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(replacedSize));
-    DirectoryChangedLater(rt.drive, rt.relDir);
-    info.unnamed = false;
-    RegisterHandle(h, info);
+    NotePlaced(h, info, rt.relDir);
     return err::Ok;
 }
 

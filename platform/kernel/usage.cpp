@@ -108,6 +108,14 @@ Record Walk(const std::string& root) {
     return r;
 }
 
+// Counts `r`'s drive afresh. A count finds only named files: the unplaced bytes `r` holds are
+// kept as they were.
+void Recount(Record& r, const std::string& root) {
+    std::vector<Unplaced> unplaced = std::move(r.unplaced);
+    r = Walk(root);
+    r.unplaced = std::move(unplaced);
+}
+
 bool StampsHold(const std::string& root, const Record& r) {
     if (r.dirs.empty()) return false;
     for (const auto& d : r.dirs) {
@@ -318,12 +326,8 @@ bool WithRecord(char drive, bool recheck, Change&& change) {
     Record& r = known.record;
     bool have = rec.ok() && rec.Read(known);
     bool check = recheck || !g_checked.count(key);
-    if (!have || (check && !StampsHold(root, r))) {
-        // A count finds only named files: the unplaced ones are kept as they were.
-        std::vector<Unplaced> unplaced = have ? std::move(r.unplaced) : std::vector<Unplaced>{};
-        r = Walk(root);
-        r.unplaced = std::move(unplaced);
-    }
+    if (!have) r = Record{};   // a damaged record keeps nothing
+    if (!have || (check && !StampsHold(root, r))) Recount(r, root);
     if (!r.unplaced.empty()) DropEndedWriters(r);
     g_checked.insert(key);
     if (auto p = g_pending.find(key); p != g_pending.end()) {
@@ -443,10 +447,8 @@ void ForgetUsageRecord(char drive) {
     KnownRecord& known = g_known[key];
     if (rec.ok()) {
         // Read for the record's size, which the new one may not fill, and its unplaced bytes.
-        std::vector<Unplaced> unplaced;
-        if (rec.Read(known)) unplaced = std::move(known.record.unplaced);
-        known.record = Walk(root);
-        known.record.unplaced = std::move(unplaced);
+        if (!rec.Read(known)) known.record = Record{};
+        Recount(known.record, root);
         rec.Write(known);
     }
     g_checked.insert(key);

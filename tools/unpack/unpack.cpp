@@ -231,11 +231,9 @@ public:
     Staging& operator=(const Staging&) = delete;
     ~Staging() { Discard(); }
 
-    void Add(Staged s) {
-        if (s.unnamed != krn::kNoFile) ++unnamed_;
-        staged_.push_back(std::move(s));
-    }
-    bool MayHoldAnother() const { return unnamed_ < kUnnamedAtOnce; }
+    void Add(Staged s) { staged_.push_back(std::move(s)); }
+    // Unnamed files are the first members of a package: one may be held while fewer are staged.
+    bool MayHoldAnother() const { return staged_.size() < kUnnamedAtOnce; }
 
     // Puts every member in place, each in one step, so that each target is the old file or
     // the new one. Answers the number put in place through `placed`.
@@ -255,7 +253,6 @@ public:
                 if (Rc rc = krn::PlaceUnnamed(it->unnamed, it->target, krn::move::Replace)) return rc;
                 Rc closed = krn::Close(it->unnamed);
                 it->unnamed = krn::kNoFile;
-                --unnamed_;
                 if (closed) return closed;
             } else {
                 if (Rc rc = krn::Move(it->temp, it->target, krn::move::Replace)) return rc;
@@ -278,12 +275,10 @@ public:
             ForgetTemp(s.temp);
         }
         staged_.clear();
-        unnamed_ = 0;
     }
 
 private:
     std::vector<Staged> staged_;
-    std::size_t unnamed_ = 0;   // members held as unnamed files
 };
 
 // Writes one member of `reader` to a temporary file beside `target`.
