@@ -77,7 +77,7 @@ bool RunList(std::uint32_t reason) {
 
 [[noreturn]] void EndProcess(int code) {
     // _exit runs no atexit handler: the kernel's restamps left for later are applied here.
-    internal::FlushLaterRestamps();
+    internal::SettleRecords();
     std::fflush(nullptr);
     ::_exit(code);
 }

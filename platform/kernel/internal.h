@@ -93,8 +93,9 @@ struct Reservation {
 Rc ReserveRoom(char drive, std::uint64_t growth, Reservation& reservation, Counted counted = Counted::InFiles);
 // Counts a change of the bytes used that was not reserved (a file shrunk, replaced or removed).
 void DriveUsageChanged(char drive, std::int64_t delta, Counted counted = Counted::InFiles);
-// The file with no name yet open as `fd` was placed: its bytes count in the drive's files now.
-void UnplacedFilePlaced(char drive, int fd);
+// The file with no name yet open as `fd` was placed, in place of a file of `replacedSize`
+// bytes (0: none): its bytes count in the drive's files now, and the replaced file's no more.
+void UnplacedFilePlaced(char drive, int fd, std::uint64_t replacedSize);
 // The kernel created, removed or renamed a name in `relDir` (relative to the drive's root).
 void DirectoryChanged(char drive, const std::string& relDir);
 // The kernel created or renamed a file in `relDir` (its restamp waits for the next change of

@@ -55,9 +55,10 @@ int LinkUnnamed(int fd, int dirFd, const std::string& name) {
     return errno;
 }
 
-// The unnamed file of `h` (described by `info`) has its name in `relDir` now.
-void NotePlaced(HFile h, HandleInfo info, const std::string& relDir) {
-    UnplacedFilePlaced(info.drive, h);
+// The unnamed file of `h` (described by `info`) has its name in `relDir` now, in place of a
+// file of `replacedSize` bytes (0: a new name).
+void NotePlaced(HFile h, HandleInfo info, const std::string& relDir, std::uint64_t replacedSize) {
+    UnplacedFilePlaced(info.drive, h, replacedSize);
     DirectoryChangedLater(info.drive, relDir);
     info.unnamed = false;
     RegisterHandle(h, info);
@@ -81,7 +82,7 @@ bool PlaceAsSpelt(HFile h, HandleInfo info, const std::string& full, Rc& rc) {
     const int e = LinkUnnamed(h, dir.fd, name);
     if (e == EEXIST) return false;   // made meanwhile: replaced, or refused, as any target
     rc = FromErrno(e);
-    if (e == 0) NotePlaced(h, info, relDir);
+    if (e == 0) NotePlaced(h, info, relDir, 0);
     return true;
 }
 
@@ -165,8 +166,7 @@ Rc PlaceUnnamed(HFile h, std::string_view target, std::uint32_t flags) {
         }
     }
     if (e != 0) return FromErrno(e);
-    if (replacedSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(replacedSize));
-    NotePlaced(h, info, rt.relDir);
+    NotePlaced(h, info, rt.relDir, replacedSize);
     return err::Ok;
 }
 

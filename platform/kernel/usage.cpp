@@ -11,6 +11,11 @@
 // Files with no name yet (see CreateUnnamed) are counted apart, by the process writing them:
 // they are in no directory a count could find, and a writer killed before it placed them
 // leaves nothing, so the next user of the record drops the bytes of processes that ended.
+// A writer of such files reserves room ahead of its writes (its credit, a few dozen KB at
+// most): the files it writes next take their room from the credit without a change of the
+// record, and what is left goes back when the process ends or starts a program. Meanwhile the
+// others see that much less free space (the writer itself does not), and near the cap one of
+// them can be refused room that the credit holds.
 // A kernel change re-stamps the directory it changed (a file created or renamed at the record's
 // next change, or when the process starts a program or ends, whichever comes first); a host
 // change to the same directory meanwhile, or in the same tick of the host's clock, is then
@@ -65,6 +70,26 @@ struct Record {
 
 std::mutex g_mutex;                 // one user of the records at a time within the process
 std::set<std::string> g_checked;    // records whose stamps this process has checked
+
+// Room this process has reserved ahead in a record for files with no name yet: counted among
+// its unplaced bytes there, but in no file.
+struct Credit {
+    pid_t owner = 0;             // a forked child holds none of its parent's
+    char drive = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t most = 0;      // what the credit holds at most (0: none taken)
+};
+std::unordered_map<std::string, Credit> g_credit;   // by record path
+
+// The most room reserved ahead on a drive capped at `limit`: small against the cap, so that a
+// small drive lends little of its room to one writer.
+std::uint64_t CreditFor(std::uint64_t limit) { return std::min<std::uint64_t>(64 * 1024, limit / 16); }
+
+Credit& OwnCredit(const std::string& key) {
+    Credit& c = g_credit[key];
+    if (c.owner != ThisProcess()) c = Credit{ThisProcess()};
+    return c;
+}
 
 std::string RecordKey(char drive) {
     const MachineConfig& m = Machine();
@@ -204,6 +229,19 @@ void AddUnplaced(Record& r, std::int64_t delta) {
     else it->bytes = static_cast<std::uint64_t>(static_cast<std::int64_t>(it->bytes) + delta);
 }
 
+std::uint64_t OwnUnplaced(const Record& r) {
+    const pid_t self = ThisProcess();
+    for (const auto& u : r.unplaced)
+        if (u.writer == self) return u.bytes;
+    return 0;
+}
+
+// A credit the record no longer holds (a damaged record, or one made anew) is gone.
+void ClampCredit(const std::string& key, const Record& r) {
+    if (auto c = g_credit.find(key); c != g_credit.end() && c->second.owner == ThisProcess())
+        c->second.bytes = std::min(c->second.bytes, OwnUnplaced(r));
+}
+
 // The last record each process read or wrote, by record path, with its text: a record found
 // unchanged since is used as it is instead of being parsed again.
 struct KnownRecord {
@@ -313,6 +351,7 @@ struct LaterRestamps {
 };
 std::unordered_map<std::string, LaterRestamps> g_pending;
 
+// `change` is called as change(record, root, key).
 template <typename Change>
 bool WithRecord(char drive, bool recheck, Change&& change) {
     std::string root;
@@ -329,12 +368,13 @@ bool WithRecord(char drive, bool recheck, Change&& change) {
     if (!have) r = Record{};   // a damaged record keeps nothing
     if (!have || (check && !StampsHold(root, r))) Recount(r, root);
     if (!r.unplaced.empty()) DropEndedWriters(r);
+    ClampCredit(key, r);
     g_checked.insert(key);
     if (auto p = g_pending.find(key); p != g_pending.end()) {
         for (const auto& dir : p->second.dirs) Restamp(r, root, dir);
         g_pending.erase(p);
     }
-    change(r, root);
+    change(r, root, key);
     if (rec.ok()) rec.Write(known);
     else known.text.clear();
     return true;
@@ -344,39 +384,93 @@ bool WithRecord(char drive, bool recheck, Change&& change) {
 
 std::uint64_t DriveBytesUsed(char drive, bool recheck) {
     std::uint64_t used = 0;
-    WithRecord(drive, recheck, [&](Record& r, const std::string&) { used = r.used + UnplacedBytes(r); });
+    WithRecord(drive, recheck, [&](Record& r, const std::string&, const std::string& key) {
+        // This process's own credit is room it still has.
+        used = r.used + UnplacedBytes(r) - OwnCredit(key).bytes;
+    });
     return used;
 }
 
 namespace {
+
 void AddUsed(Record& r, std::int64_t delta) {
     if (delta < 0 && static_cast<std::uint64_t>(-delta) > r.used) r.used = 0;
     else r.used = static_cast<std::uint64_t>(static_cast<std::int64_t>(r.used) + delta);
 }
+
+// Reserves `growth` for a file with no name yet: from this process's credit first, and what
+// the credit lacks from the record, with a new credit beside it where the cap leaves room.
+bool ReserveUnplaced(Record& r, Credit& c, std::uint64_t growth, std::uint64_t limit) {
+    const std::uint64_t need = growth > c.bytes ? growth - c.bytes : 0;
+    const std::uint64_t taken = r.used + UnplacedBytes(r);
+    if (taken + need > limit) return false;
+    c.most = CreditFor(limit);
+    const std::uint64_t ahead = taken + need + c.most <= limit ? c.most : 0;
+    AddUnplaced(r, static_cast<std::int64_t>(need + ahead));
+    c.bytes = c.bytes + need + ahead - growth;
+    return true;
+}
+
+// Gives the credit back to the record.
+void ReturnCredit(Record& r, Credit& c) {
+    if (c.bytes) AddUnplaced(r, -static_cast<std::int64_t>(c.bytes));
+    c.bytes = 0;
+}
+
+void SettleAtExit() {
+    static const bool registered = [] { return std::atexit([] { SettleRecords(); }) == 0; }();
+    (void)registered;
+}
+
 }  // namespace
 
 bool TryReserve(char drive, std::uint64_t growth, std::uint64_t limit, bool recheck, Counted counted) {
+    if (counted == Counted::Unplaced) {
+        const std::string key = RecordKey(drive);
+        std::lock_guard lock(g_mutex);
+        Credit& c = OwnCredit(key);
+        if (c.bytes >= growth) {
+            c.bytes -= growth;
+            return true;
+        }
+    }
     bool room = false;
-    WithRecord(drive, recheck, [&](Record& r, const std::string&) {
+    WithRecord(drive, recheck, [&](Record& r, const std::string&, const std::string& key) {
+        if (counted == Counted::Unplaced) {
+            Credit& c = OwnCredit(key);
+            c.drive = drive;
+            room = ReserveUnplaced(r, c, growth, limit);
+            if (c.bytes) SettleAtExit();
+            return;
+        }
         room = r.used + UnplacedBytes(r) + growth <= limit;
-        if (!room) return;
-        if (counted == Counted::Unplaced) AddUnplaced(r, static_cast<std::int64_t>(growth));
-        else r.used += growth;
+        if (room) r.used += growth;
     });
     return room;
 }
 
 void CountUsage(char drive, std::int64_t delta, Counted counted) {
-    WithRecord(drive, false, [&](Record& r, const std::string&) {
+    if (counted == Counted::Unplaced && delta < 0) {
+        // Room a file with no name gives back goes into the credit, as far as it holds.
+        const std::string key = RecordKey(drive);
+        std::lock_guard lock(g_mutex);
+        Credit& c = OwnCredit(key);
+        const std::uint64_t kept = std::min<std::uint64_t>(static_cast<std::uint64_t>(-delta), c.most - std::min(c.most, c.bytes));
+        c.bytes += kept;
+        delta += static_cast<std::int64_t>(kept);
+        if (!delta) return;
+    }
+    WithRecord(drive, false, [&](Record& r, const std::string&, const std::string&) {
         if (counted == Counted::Unplaced) AddUnplaced(r, delta);
         else AddUsed(r, delta);
     });
 }
 
-void CountPlaced(char drive, std::uint64_t bytes) {
-    WithRecord(drive, false, [&](Record& r, const std::string&) {
+void CountPlaced(char drive, std::uint64_t bytes, std::uint64_t replaced) {
+    WithRecord(drive, false, [&](Record& r, const std::string&, const std::string&) {
         AddUnplaced(r, -static_cast<std::int64_t>(bytes));
         r.used += bytes;
+        AddUsed(r, -static_cast<std::int64_t>(replaced));
     });
 }
 
@@ -412,30 +506,33 @@ void Restamp(Record& r, const std::string& root, const std::string& relDir) {
 }  // namespace
 
 void RestampDirectory(char drive, const std::string& relDir) {
-    WithRecord(drive, false, [&](Record& r, const std::string& root) { Restamp(r, root, relDir); });
+    WithRecord(drive, false, [&](Record& r, const std::string& root, const std::string&) { Restamp(r, root, relDir); });
 }
 
 void RestampLater(char drive, const std::string& relDir) {
     const std::string key = RecordKey(drive);
     std::lock_guard lock(g_mutex);
-    static const bool flushAtExit = [] { return std::atexit([] { FlushLaterRestamps(); }) == 0; }();
-    (void)flushAtExit;
+    SettleAtExit();
     LaterRestamps& later = g_pending[key];
     later.drive = drive;
     later.dirs.insert(relDir);
 }
 
-void FlushLaterRestamps() {
+void SettleRecords() {
     std::vector<char> drives;
     {
         std::lock_guard lock(g_mutex);
         for (const auto& [key, later] : g_pending) drives.push_back(later.drive);
+        for (auto& [key, c] : g_credit)
+            if (c.owner == ThisProcess() && c.bytes && !g_pending.count(key)) drives.push_back(c.drive);
     }
-    // Each record takes the restamps left for it; those of a medium taken out since are gone
-    // with it (its next user counts it afresh).
-    for (char d : drives) WithRecord(d, false, [](Record&, const std::string&) {});
+    // Each record takes the restamps left for it and the credit back; those of a medium taken
+    // out since are gone with it (its next user counts it afresh).
+    for (char d : drives)
+        WithRecord(d, false, [](Record& r, const std::string&, const std::string& key) { ReturnCredit(r, OwnCredit(key)); });
     std::lock_guard lock(g_mutex);
     g_pending.clear();
+    for (auto& [key, c] : g_credit) c.bytes = 0;
 }
 
 void ForgetUsageRecord(char drive) {
@@ -449,6 +546,7 @@ void ForgetUsageRecord(char drive) {
         // Read for the record's size, which the new one may not fill, and its unplaced bytes.
         if (!rec.Read(known)) known.record = Record{};
         Recount(known.record, root);
+        ClampCredit(key, known.record);
         rec.Write(known);
     }
     g_checked.insert(key);
@@ -460,11 +558,22 @@ void CheckInUsage(char drive) {
         std::lock_guard lock(g_mutex);
         if (g_checked.count(key)) return;
     }
-    WithRecord(drive, false, [](Record&, const std::string&) {});
+    WithRecord(drive, false, [](Record&, const std::string&, const std::string&) {});
 }
 
 void ForgetCheckedRecords() {
     std::lock_guard lock(g_mutex);
+    // The machine opened may be another: credits go back to the records they were taken from.
+    for (auto& [key, c] : g_credit) {
+        if (c.owner != ThisProcess() || !c.bytes) continue;
+        Locked rec(key);
+        KnownRecord& known = g_known[key];
+        if (rec.ok() && rec.Read(known)) {
+            ReturnCredit(known.record, c);
+            rec.Write(known);
+        }
+        c.bytes = 0;
+    }
     g_checked.clear();
     g_pending.clear();
     g_known.clear();

@@ -19,8 +19,9 @@ std::uint64_t DriveBytesUsed(char drive, bool recheck);
 bool TryReserve(char drive, std::uint64_t growth, std::uint64_t limit, bool recheck, Counted counted);
 // Counts a change of the bytes used.
 void CountUsage(char drive, std::int64_t delta, Counted counted);
-// This process placed an unplaced file of `bytes`: they count in the drive's files now.
-void CountPlaced(char drive, std::uint64_t bytes);
+// This process placed an unplaced file of `bytes`, replacing a file of `replaced` bytes (0:
+// none): they count in the drive's files now.
+void CountPlaced(char drive, std::uint64_t bytes, std::uint64_t replaced);
 // A name was created, removed or renamed in `relDir` (relative to the root) by the kernel; a
 // directory that no longer exists is dropped with everything below it.
 void RestampDirectory(char drive, const std::string& relDir);
@@ -28,9 +29,10 @@ void RestampDirectory(char drive, const std::string& relDir);
 // most often followed by another write, which changes the record anyway. A restamp left undone
 // when the process is killed costs only a recount by the next user.
 void RestampLater(char drive, const std::string& relDir);
-// Applies every restamp left for later, before another process may look at the records: when
-// a program is started and when the process ends.
-void FlushLaterRestamps();
+// Applies every restamp left for later and gives back the room reserved ahead for files with
+// no name, before another process may look at the records: when a program is started and
+// when the process ends.
+void SettleRecords();
 // The drive is counted afresh now (after a change the record cannot follow, such as a
 // directory moved with everything in it).
 void ForgetUsageRecord(char drive);

@@ -56,10 +56,11 @@ void DriveUsageChanged(char drive, std::int64_t delta, Counted counted) {
     if (delta && Limit(drive)) CountUsage(drive, delta, counted);
 }
 
-void UnplacedFilePlaced(char drive, int fd) {
+void UnplacedFilePlaced(char drive, int fd, std::uint64_t replacedSize) {
     if (!Limit(drive)) return;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) CountPlaced(drive, static_cast<std::uint64_t>(st.st_size));
+    if (::fstat(fd, &st) != 0) st.st_size = 0;
+    if (st.st_size > 0 || replacedSize) CountPlaced(drive, static_cast<std::uint64_t>(st.st_size), replacedSize);
 }
 
 void DirectoryChanged(char drive, const std::string& relDir) {
