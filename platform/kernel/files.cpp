@@ -522,8 +522,9 @@ Rc CreateDir(std::string_view path) {
     Fd dir;
     if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
     if (::mkdirat(dir.fd, r.leaf.c_str(), 0777) != 0) return FromErrno(errno);
-    DirectoryChanged(r.drive, r.relDir);
-    DirectoryChanged(r.drive, r.relDir.empty() ? r.leaf : r.relDir + "/" + r.leaf);
+    // A directory made is most often filled next: the drive's record takes both stamps then.
+    DirectoryChangedLater(r.drive, r.relDir);
+    DirectoryChangedLater(r.drive, r.relDir.empty() ? r.leaf : r.relDir + "/" + r.leaf);
     return err::Ok;
 }
 

@@ -98,8 +98,8 @@ void DriveUsageChanged(char drive, std::int64_t delta, Counted counted = Counted
 void UnplacedFilePlaced(char drive, int fd, std::uint64_t replacedSize);
 // The kernel created, removed or renamed a name in `relDir` (relative to the drive's root).
 void DirectoryChanged(char drive, const std::string& relDir);
-// The kernel created or renamed a file in `relDir` (its restamp waits for the next change of
-// the record).
+// The kernel created a file or directory in `relDir`, or renamed one into it (its restamp
+// waits for the next change of the record).
 void DirectoryChangedLater(char drive, const std::string& relDir);
 // Called before the kernel changes anything on `drive` (see usage.cpp).
 void BeforeChange(char drive);

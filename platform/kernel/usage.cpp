@@ -15,7 +15,11 @@
 // most): the files it writes next take their room from the credit without a change of the
 // record, and what is left goes back when the process ends or starts a program. Meanwhile the
 // others see that much less free space (the writer itself does not), and near the cap one of
-// them can be refused room that the credit holds.
+// them can be refused room that the credit holds. A file it places stays among its unplaced
+// bytes until its next change of the record: the total is right all along, and a count of
+// the drive made meanwhile (which finds the file) shows in the record's serial, which every
+// count changes; the writer then counts the drive itself rather than count the file twice.
+// A writer that ended without that change (killed) leaves a drive counted afresh.
 // A kernel change re-stamps the directory it changed (a file created or renamed at the record's
 // next change, or when the process starts a program or ends, whichever comes first); a host
 // change to the same directory meanwhile, or in the same tick of the host's clock, is then
@@ -27,11 +31,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -60,6 +66,7 @@ struct Unplaced {
 
 struct Record {
     std::uint64_t used = 0;
+    std::uint64_t serial = 0;         // changed by every count of the drive
     std::vector<Unplaced> unplaced;   // by writer, each with bytes
     std::vector<DirStamp> dirs;
     // The stamp lines of `dirs` as the record file holds them, while `dirs` is unchanged: a
@@ -71,24 +78,37 @@ struct Record {
 std::mutex g_mutex;                 // one user of the records at a time within the process
 std::set<std::string> g_checked;    // records whose stamps this process has checked
 
-// Room this process has reserved ahead in a record for files with no name yet: counted among
-// its unplaced bytes there, but in no file.
-struct Credit {
-    pid_t owner = 0;             // a forked child holds none of its parent's
+// What this process's unplaced bytes in a record hold beside its open unnamed files: room
+// reserved ahead (the credit), and files placed since its last change of the record.
+struct Holding {
+    pid_t owner = 0;                // a forked child holds none of its parent's
     char drive = 0;
-    std::uint64_t bytes = 0;
-    std::uint64_t most = 0;      // what the credit holds at most (0: none taken)
+    std::uint64_t credit = 0;
+    std::uint64_t mostCredit = 0;   // what the credit holds at most (0: none taken)
+    std::uint64_t placed = 0;
+    std::uint64_t serialSeen = 0;   // the record's serial at this process's last change of it
 };
-std::unordered_map<std::string, Credit> g_credit;   // by record path
+std::unordered_map<std::string, Holding> g_holdings;   // by record path
 
 // The most room reserved ahead on a drive capped at `limit`: small against the cap, so that a
 // small drive lends little of its room to one writer.
 std::uint64_t CreditFor(std::uint64_t limit) { return std::min<std::uint64_t>(64 * 1024, limit / 16); }
 
-Credit& OwnCredit(const std::string& key) {
-    Credit& c = g_credit[key];
-    if (c.owner != ThisProcess()) c = Credit{ThisProcess()};
-    return c;
+Holding& OwnHolding(const std::string& key) {
+    Holding& h = g_holdings[key];
+    if (h.owner != ThisProcess()) h = Holding{ThisProcess()};
+    return h;
+}
+
+// A serial no earlier count of any record is likely to have had.
+std::uint64_t NewSerial() {
+    static std::atomic<std::uint64_t> counter{0};
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    std::uint64_t x = static_cast<std::uint64_t>(t.tv_sec) * 1000000007ull + static_cast<std::uint64_t>(t.tv_nsec);
+    x ^= static_cast<std::uint64_t>(ThisProcess()) << 40;
+    x += ++counter * 0x9E3779B97F4A7C15ull;
+    return x ? x : 1;
 }
 
 std::string RecordKey(char drive) {
@@ -139,6 +159,7 @@ void Recount(Record& r, const std::string& root) {
     std::vector<Unplaced> unplaced = std::move(r.unplaced);
     r = Walk(root);
     r.unplaced = std::move(unplaced);
+    r.serial = NewSerial();
 }
 
 bool StampsHold(const std::string& root, const Record& r) {
@@ -160,6 +181,13 @@ bool Parse(const std::string& text, Record& r) {
     if (std::sscanf(p, "used %llu\n%n", &used, &n) != 1 || n == 0) return false;
     r.used = used;
     p += n;
+    if (*p == 's') {
+        unsigned long long serial = 0;
+        n = 0;
+        if (std::sscanf(p, "serial %llu\n%n", &serial, &n) != 1 || n == 0) return false;
+        r.serial = serial;
+        p += n;
+    }
     const char* dirsBegin = p;
     while (*p == 'd') {
         unsigned long long ino = 0;
@@ -200,7 +228,7 @@ std::string Format(Record& r) {
         }
         r.dirsTextValid = true;
     }
-    std::string text = "used " + std::to_string(r.used) + "\n" + r.dirsText;
+    std::string text = "used " + std::to_string(r.used) + "\nserial " + std::to_string(r.serial) + "\n" + r.dirsText;
     for (const auto& u : r.unplaced) text += "u " + std::to_string(u.writer) + " " + std::to_string(u.bytes) + "\n";
     return text + "end\n";
 }
@@ -211,10 +239,13 @@ std::uint64_t UnplacedBytes(const Record& r) {
     return n;
 }
 
-// Drops the unplaced bytes of writers that have ended: their files went with them.
-void DropEndedWriters(Record& r) {
+// Drops the unplaced bytes of writers that have ended: their unnamed files went with them.
+// Answers whether it dropped any: files they placed may be among those bytes.
+bool DropEndedWriters(Record& r) {
     const pid_t self = ThisProcess();
-    std::erase_if(r.unplaced, [&](const Unplaced& u) { return u.writer != self && ::kill(u.writer, 0) != 0 && errno == ESRCH; });
+    return std::erase_if(r.unplaced, [&](const Unplaced& u) {
+               return u.writer != self && ::kill(u.writer, 0) != 0 && errno == ESRCH;
+           }) > 0;
 }
 
 // Adds `delta` to this process's unplaced bytes (never below 0).
@@ -236,10 +267,20 @@ std::uint64_t OwnUnplaced(const Record& r) {
     return 0;
 }
 
-// A credit the record no longer holds (a damaged record, or one made anew) is gone.
-void ClampCredit(const std::string& key, const Record& r) {
-    if (auto c = g_credit.find(key); c != g_credit.end() && c->second.owner == ThisProcess())
-        c->second.bytes = std::min(c->second.bytes, OwnUnplaced(r));
+// Brings `r` up to date with this process's holding: the files it placed since its last
+// change move into the drive's count (or are found by a count: `counted` when `r` was counted
+// since they were placed, and a count of the drive now when another process counted it
+// meanwhile). A credit the record no longer holds (a damaged record, one made anew) is gone.
+void SettleHolding(const std::string& key, Record& r, const std::string& root, bool counted) {
+    Holding& h = OwnHolding(key);
+    if (h.placed) {
+        AddUnplaced(r, -static_cast<std::int64_t>(h.placed));
+        if (!counted && r.serial == h.serialSeen) r.used += h.placed;
+        else if (!counted) Recount(r, root);
+        h.placed = 0;
+    }
+    h.credit = std::min(h.credit, OwnUnplaced(r));
+    h.serialSeen = r.serial;
 }
 
 // The last record each process read or wrote, by record path, with its text: a record found
@@ -324,6 +365,7 @@ public:
     }
     void Write(KnownRecord& known) const {
         std::string text = Format(known.record);
+        if (text.size() == size_ && text == known.text) return;   // unchanged
         if (::pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
             (void)::ftruncate(fd_, 0);   // a damaged record is counted afresh by its next user
             known.text.clear();
@@ -366,9 +408,13 @@ bool WithRecord(char drive, bool recheck, Change&& change) {
     bool have = rec.ok() && rec.Read(known);
     bool check = recheck || !g_checked.count(key);
     if (!have) r = Record{};   // a damaged record keeps nothing
-    if (!have || (check && !StampsHold(root, r))) Recount(r, root);
-    if (!r.unplaced.empty()) DropEndedWriters(r);
-    ClampCredit(key, r);
+    bool counted = !have || (check && !StampsHold(root, r));
+    if (counted) Recount(r, root);
+    if (!r.unplaced.empty() && DropEndedWriters(r) && !counted) {
+        Recount(r, root);
+        counted = true;
+    }
+    SettleHolding(key, r, root, counted);
     g_checked.insert(key);
     if (auto p = g_pending.find(key); p != g_pending.end()) {
         for (const auto& dir : p->second.dirs) Restamp(r, root, dir);
@@ -386,7 +432,7 @@ std::uint64_t DriveBytesUsed(char drive, bool recheck) {
     std::uint64_t used = 0;
     WithRecord(drive, recheck, [&](Record& r, const std::string&, const std::string& key) {
         // This process's own credit is room it still has.
-        used = r.used + UnplacedBytes(r) - OwnCredit(key).bytes;
+        used = r.used + UnplacedBytes(r) - OwnHolding(key).credit;
     });
     return used;
 }
@@ -400,21 +446,21 @@ void AddUsed(Record& r, std::int64_t delta) {
 
 // Reserves `growth` for a file with no name yet: from this process's credit first, and what
 // the credit lacks from the record, with a new credit beside it where the cap leaves room.
-bool ReserveUnplaced(Record& r, Credit& c, std::uint64_t growth, std::uint64_t limit) {
-    const std::uint64_t need = growth > c.bytes ? growth - c.bytes : 0;
+bool ReserveUnplaced(Record& r, Holding& h, std::uint64_t growth, std::uint64_t limit) {
+    const std::uint64_t need = growth > h.credit ? growth - h.credit : 0;
     const std::uint64_t taken = r.used + UnplacedBytes(r);
     if (taken + need > limit) return false;
-    c.most = CreditFor(limit);
-    const std::uint64_t ahead = taken + need + c.most <= limit ? c.most : 0;
+    h.mostCredit = CreditFor(limit);
+    const std::uint64_t ahead = taken + need + h.mostCredit <= limit ? h.mostCredit : 0;
     AddUnplaced(r, static_cast<std::int64_t>(need + ahead));
-    c.bytes = c.bytes + need + ahead - growth;
+    h.credit = h.credit + need + ahead - growth;
     return true;
 }
 
 // Gives the credit back to the record.
-void ReturnCredit(Record& r, Credit& c) {
-    if (c.bytes) AddUnplaced(r, -static_cast<std::int64_t>(c.bytes));
-    c.bytes = 0;
+void ReturnCredit(Record& r, Holding& h) {
+    if (h.credit) AddUnplaced(r, -static_cast<std::int64_t>(h.credit));
+    h.credit = 0;
 }
 
 void SettleAtExit() {
@@ -428,19 +474,19 @@ bool TryReserve(char drive, std::uint64_t growth, std::uint64_t limit, bool rech
     if (counted == Counted::Unplaced) {
         const std::string key = RecordKey(drive);
         std::lock_guard lock(g_mutex);
-        Credit& c = OwnCredit(key);
-        if (c.bytes >= growth) {
-            c.bytes -= growth;
+        Holding& h = OwnHolding(key);
+        if (h.credit >= growth) {
+            h.credit -= growth;
             return true;
         }
     }
     bool room = false;
     WithRecord(drive, recheck, [&](Record& r, const std::string&, const std::string& key) {
         if (counted == Counted::Unplaced) {
-            Credit& c = OwnCredit(key);
-            c.drive = drive;
-            room = ReserveUnplaced(r, c, growth, limit);
-            if (c.bytes) SettleAtExit();
+            Holding& h = OwnHolding(key);
+            h.drive = drive;
+            room = ReserveUnplaced(r, h, growth, limit);
+            if (h.credit) SettleAtExit();
             return;
         }
         room = r.used + UnplacedBytes(r) + growth <= limit;
@@ -454,9 +500,10 @@ void CountUsage(char drive, std::int64_t delta, Counted counted) {
         // Room a file with no name gives back goes into the credit, as far as it holds.
         const std::string key = RecordKey(drive);
         std::lock_guard lock(g_mutex);
-        Credit& c = OwnCredit(key);
-        const std::uint64_t kept = std::min<std::uint64_t>(static_cast<std::uint64_t>(-delta), c.most - std::min(c.most, c.bytes));
-        c.bytes += kept;
+        Holding& h = OwnHolding(key);
+        const std::uint64_t kept =
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(-delta), h.mostCredit - std::min(h.mostCredit, h.credit));
+        h.credit += kept;
         delta += static_cast<std::int64_t>(kept);
         if (!delta) return;
     }
@@ -467,6 +514,16 @@ void CountUsage(char drive, std::int64_t delta, Counted counted) {
 }
 
 void CountPlaced(char drive, std::uint64_t bytes, std::uint64_t replaced) {
+    if (!replaced) {
+        // Counted in the drive's files at this process's next change of the record.
+        const std::string key = RecordKey(drive);
+        std::lock_guard lock(g_mutex);
+        Holding& h = OwnHolding(key);
+        h.drive = drive;
+        h.placed += bytes;
+        SettleAtExit();
+        return;
+    }
     WithRecord(drive, false, [&](Record& r, const std::string&, const std::string&) {
         AddUnplaced(r, -static_cast<std::int64_t>(bytes));
         r.used += bytes;
@@ -523,16 +580,16 @@ void SettleRecords() {
     {
         std::lock_guard lock(g_mutex);
         for (const auto& [key, later] : g_pending) drives.push_back(later.drive);
-        for (auto& [key, c] : g_credit)
-            if (c.owner == ThisProcess() && c.bytes && !g_pending.count(key)) drives.push_back(c.drive);
+        for (auto& [key, h] : g_holdings)
+            if (h.owner == ThisProcess() && (h.credit || h.placed) && !g_pending.count(key)) drives.push_back(h.drive);
     }
-    // Each record takes the restamps left for it and the credit back; those of a medium taken
-    // out since are gone with it (its next user counts it afresh).
+    // Each record takes the restamps left for it, the files placed and the credit back; those
+    // of a medium taken out since are gone with it (its next user counts it afresh).
     for (char d : drives)
-        WithRecord(d, false, [](Record& r, const std::string&, const std::string& key) { ReturnCredit(r, OwnCredit(key)); });
+        WithRecord(d, false, [](Record& r, const std::string&, const std::string& key) { ReturnCredit(r, OwnHolding(key)); });
     std::lock_guard lock(g_mutex);
     g_pending.clear();
-    for (auto& [key, c] : g_credit) c.bytes = 0;
+    for (auto& [key, h] : g_holdings) h.credit = h.placed = 0;
 }
 
 void ForgetUsageRecord(char drive) {
@@ -546,7 +603,7 @@ void ForgetUsageRecord(char drive) {
         // Read for the record's size, which the new one may not fill, and its unplaced bytes.
         if (!rec.Read(known)) known.record = Record{};
         Recount(known.record, root);
-        ClampCredit(key, known.record);
+        SettleHolding(key, known.record, root, true);
         rec.Write(known);
     }
     g_checked.insert(key);
@@ -563,16 +620,28 @@ void CheckInUsage(char drive) {
 
 void ForgetCheckedRecords() {
     std::lock_guard lock(g_mutex);
-    // The machine opened may be another: credits go back to the records they were taken from.
-    for (auto& [key, c] : g_credit) {
-        if (c.owner != ThisProcess() || !c.bytes) continue;
+    // The machine opened may be another: what this process holds goes back to the records it
+    // was taken from. Their drives may be gone; one counted since a file was placed has its
+    // stamps dropped, so that its next user counts it afresh.
+    for (auto& [key, h] : g_holdings) {
+        if (h.owner != ThisProcess() || !(h.credit || h.placed)) continue;
         Locked rec(key);
         KnownRecord& known = g_known[key];
         if (rec.ok() && rec.Read(known)) {
-            ReturnCredit(known.record, c);
+            Record& r = known.record;
+            if (h.placed) {
+                AddUnplaced(r, -static_cast<std::int64_t>(h.placed));
+                if (r.serial == h.serialSeen) {
+                    r.used += h.placed;
+                } else {
+                    r.dirs.clear();
+                    r.dirsTextValid = false;
+                }
+            }
+            ReturnCredit(r, h);
             rec.Write(known);
         }
-        c.bytes = 0;
+        h.credit = h.placed = 0;
     }
     g_checked.clear();
     g_pending.clear();
