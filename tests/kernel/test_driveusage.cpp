@@ -15,6 +15,7 @@
 #include "tests/support/testmachine.h"
 
 using brv::test::TestMachine;
+using krn::Rc;
 namespace err = krn::err;
 namespace fs = std::filesystem;
 
@@ -22,11 +23,16 @@ namespace {
 
 using brv::test::InAnotherProcess;
 
-TEST(DriveUsage, TwoWritersAtOnceStayWithinTheCap) {
-    constexpr std::uint64_t kCap = 200000, kChunk = 1000;
+// Two processes write files of ten 1,000-byte pieces until the drive is full: named files
+// (each write reserves its growth), or unnamed ones placed when whole (their room comes from
+// each writer's credit, a file refused on the way is dropped).
+class TwoWritersAtOnce : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TwoWritersAtOnce, StayWithinTheCap) {
+    const bool unnamed = GetParam();
+    constexpr std::uint64_t kCap = 200000, kChunk = 1000, kPieces = 10;
     TestMachine m;
     m.Drive('D', "CAPPED", kCap).Open();
-    // Two processes write 1,000-byte pieces into files of their own until the drive is full.
     auto writer = [&](char tag) {
         return [&, tag] {
             std::string error;
@@ -36,12 +42,15 @@ TEST(DriveUsage, TwoWritersAtOnceStayWithinTheCap) {
                 krn::HFile h;
                 std::uint32_t act, n;
                 std::string name = std::string("D:\\W") + tag + std::to_string(f) + ".BIN";
-                if (krn::Open(name, h, act, 0, krn::open::CreateIfNew, krn::mode::WriteOnly)) ::_exit(1);
-                for (int i = 0; i < 10; ++i)
+                Rc made = unnamed ? krn::CreateUnnamed(name, 0, h)
+                                  : krn::Open(name, h, act, 0, krn::open::CreateIfNew, krn::mode::WriteOnly);
+                if (made) ::_exit(1);
+                for (std::uint64_t i = 0; i < kPieces; ++i)
                     if (krn::Write(h, piece.data(), kChunk, n) != err::Ok) {
                         krn::Close(h);
                         ::_exit(0);
                     }
+                if (unnamed && krn::PlaceUnnamed(h, name, 0)) ::_exit(1);
                 krn::Close(h);
             }
         };
@@ -59,23 +68,26 @@ TEST(DriveUsage, TwoWritersAtOnceStayWithinTheCap) {
     EXPECT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0);
     EXPECT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0);
     std::uint64_t total = 0;
-    bool both = false, sawA = false, sawB = false;
+    bool sawA = false, sawB = false;
     for (auto& e : fs::directory_iterator(m.Host("D:\\"))) {
         total += fs::file_size(e.path());
         std::string n = e.path().filename().string();
         sawA |= n[1] == 'A';
         sawB |= n[1] == 'B';
     }
-    both = sawA && sawB;
-    EXPECT_TRUE(both);
-    // Kernel writers reserve their growth under the record's lock: the cap holds exactly,
-    // and the drive is full to within one piece.
+    EXPECT_TRUE(sawA && sawB);
+    // Kernel writers reserve their growth under the record's lock: the cap holds exactly, and
+    // the drive is full to within one piece (a file for each writer, when a refused file is
+    // dropped).
     EXPECT_LE(total, kCap);
-    EXPECT_GT(total + kChunk, kCap);
+    EXPECT_GT(total + (unnamed ? 2 * kPieces * kChunk : kChunk), kCap);
     std::uint64_t freeBytes = 0;
     ASSERT_EQ(krn::QueryFreeBytes('D', freeBytes), err::Ok);
     EXPECT_EQ(freeBytes, kCap - total);
 }
+
+INSTANTIATE_TEST_SUITE_P(NamedAndUnnamedFiles, TwoWritersAtOnce, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 
 // The bytes used that the drive's record file holds now.
 std::uint64_t RecordedUse(const TestMachine& m, char drive) {
