@@ -120,19 +120,10 @@ const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS qz_pending (kind INTEGER NOT NULL, number INTEGER NOT NULL,"
     "  PRIMARY KEY (kind, number));";
 
+// The machine's database, through the calling thread's kept connection.
 class Db {
 public:
-    Db() {
-        std::string path = gx::UserDatabasePath();
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-            Close();
-            return;
-        }
-        sqlite3_busy_timeout(db_, kBusyMs);
-        Exec("PRAGMA journal_mode=WAL");
-        Exec("PRAGMA synchronous=NORMAL");
-    }
-    ~Db() { Close(); }
+    Db() : kept_(kBusyMs), db_(kept_.get()) {}
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
     sqlite3* Handle() const { return db_; }
@@ -164,10 +155,7 @@ public:
     }
 
 private:
-    void Close() {
-        if (db_) sqlite3_close(db_);
-        db_ = nullptr;
-    }
+    gx::ThreadUserDatabase kept_;
     sqlite3* db_ = nullptr;
 };
 

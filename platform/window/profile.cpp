@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/kernel/machine.h"
 
 namespace gx {
 
@@ -17,13 +16,9 @@ namespace {
 constexpr std::size_t kMaxName = 1024;          // application and key names
 constexpr std::uint32_t kMaxData = 64u << 20;   // one entry's data
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
 struct StmtCloser {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
-using Db = std::unique_ptr<sqlite3, DbCloser>;
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtCloser>;
 
 bool ValidProfile(Profile h) { return h == Profile::User || h == Profile::System; }
@@ -34,11 +29,6 @@ Stmt Prepare(sqlite3* db, const char* sql) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) return nullptr;
     return Stmt(s);
-}
-
-Db Open() {
-    std::string error;
-    return Db(OpenUserDatabase(error));
 }
 
 // The names of a list query, each followed by a NUL, then one more NUL.
@@ -77,7 +67,7 @@ bool Lookup(Profile profile, const char* app, const char* key, std::string& out)
     if (app && !ValidName(app)) return false;
     if (key && !ValidName(key)) return false;
     if (!app && key) return false;
-    Db db = Open();
+    ThreadUserDatabase db;
     if (!db) return false;
     if (!app || !key) return NameList(db.get(), app, out);
     return Entry(db.get(), app, key, out);
@@ -85,46 +75,10 @@ bool Lookup(Profile profile, const char* app, const char* key, std::string& out)
 
 }  // namespace
 
-std::string UserDatabasePath() {
-    std::string error;
-    if (!krn::OpenMachine(error)) return "";
-    return krn::Machine().dir + "/vyr.db";
-}
-
-sqlite3* OpenUserDatabase(std::string& error) {
-    std::string path = UserDatabasePath();
-    if (path.empty()) {
-        error = "no machine (VYR_MACHINE)";
-        return nullptr;
-    }
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
-    Db db(raw);
-    if (rc != SQLITE_OK) {
-        error = path + ": " + (raw ? sqlite3_errmsg(raw) : "cannot open");
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db.get(), 5000);
-    char* msg = nullptr;
-    rc = sqlite3_exec(db.get(),
-                      "PRAGMA journal_mode=WAL;"
-                      "CREATE TABLE IF NOT EXISTS profile ("
-                      " app TEXT NOT NULL, key TEXT NOT NULL, data BLOB NOT NULL,"
-                      " PRIMARY KEY (app, key));",
-                      nullptr, nullptr, &msg);
-    if (rc != SQLITE_OK) {
-        error = path + ": " + (msg ? msg : "cannot prepare the profile");
-        sqlite3_free(msg);
-        return nullptr;
-    }
-    return db.release();
-}
-
 bool WriteProfileEntry(Profile profile, const char* app, const char* key, const void* data, std::uint32_t size) {
     if (!ValidProfile(profile) || !ValidName(app) || (key && !ValidName(key))) return false;
     if (data && size > kMaxData) return false;
-    Db db = Open();
+    ThreadUserDatabase db;
     if (!db) return false;
     Stmt st;
     if (!key) {

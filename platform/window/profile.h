@@ -3,13 +3,13 @@
 //
 // It lives in the machine's SQLite database, "vyr.db" in the machine directory
 // (krn::Machine().dir), table `profile`; the desktop shell keeps its objects in the same file.
-// The database is opened in WAL mode with a busy timeout, so several processes can read and
-// change it at once. Every call opens, works and closes; nothing is cached across processes.
+// Several processes can read and change it at once (see userdb.h); a call works through the
+// calling thread's kept connection, and nothing is cached across processes.
 #pragma once
 #include <cstdint>
 #include <string>
 
-struct sqlite3;
+#include "platform/window/userdb.h"
 
 namespace gx {
 
@@ -33,11 +33,5 @@ bool ReadProfileEntry(Profile profile, const char* app, const char* key, void* b
 // Reads a text entry; answers the length copied (cut to size - 1), or copies `def` when missing.
 std::uint32_t ReadProfileText(Profile profile, const char* app, const char* key, const char* def,
                                  char* buffer, std::uint32_t size);
-
-// The path of the machine's database ("<machine dir>/vyr.db").
-std::string UserDatabasePath();
-// Opens the machine's database with WAL and a busy timeout, creating the profile table.
-// Answers nullptr and sets `error` on failure; the caller closes it with sqlite3_close.
-sqlite3* OpenUserDatabase(std::string& error);
 
 }  // namespace gx

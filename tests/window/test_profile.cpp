@@ -3,9 +3,13 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 
+#include "platform/kernel/machine.h"
 #include "platform/window/profile.h"
+#include "tests/support/forked.h"
 #include "tests/support/testmachine.h"
 
 using namespace gx;
@@ -92,6 +96,44 @@ TEST_F(ProfileTest, BadArgumentsAreRefusedAndTheDatabaseIsSharedWithWal) {
     EXPECT_EQ(sqlite3_column_int(st, 0), 1);
     sqlite3_finalize(st);
     sqlite3_close(db);
+}
+
+std::string Text(const char* app, const char* key) {
+    char buf[64] = {};
+    ReadProfileText(Profile::User, app, key, "<none>", buf, sizeof buf);
+    return buf;
+}
+
+// Each thread keeps its connection between calls: it still sees what other processes and
+// threads write, and it is not the one used once the database is made anew or the machine
+// is another.
+TEST_F(ProfileTest, AKeptConnectionFollowsOtherWritersAndANewDatabase) {
+    ASSERT_TRUE(WriteProfileText(Profile::User, "App", "Key", "1"));
+    ASSERT_EQ(Text("App", "Key"), "1");
+    brv::test::InAnotherProcess([&] {
+        std::string error;
+        krn::OpenMachineAt(m.Root(), error);
+        if (Text("App", "Key") != "1" || !WriteProfileText(Profile::User, "App", "Key", "2")) ::_exit(1);
+    });
+    EXPECT_EQ(Text("App", "Key"), "2");
+    std::thread other([] { WriteProfileText(Profile::User, "App", "Key", "3"); });
+    other.join();
+    EXPECT_EQ(Text("App", "Key"), "3");
+    // The database removed on the host and made anew by another process: the next call opens
+    // the new one.
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(UserDatabasePath() + suffix);
+    brv::test::InAnotherProcess([&] {
+        std::string error;
+        krn::OpenMachineAt(m.Root(), error);
+        if (Text("App", "Key") != "<none>" || !WriteProfileText(Profile::User, "App", "Key", "4")) ::_exit(1);
+    });
+    EXPECT_EQ(Text("App", "Key"), "4");
+    // Another machine has a database of its own.
+    brv::test::TestMachine second;
+    second.Open();
+    EXPECT_EQ(Text("App", "Key"), "<none>");
+    m.Open();
+    EXPECT_EQ(Text("App", "Key"), "4");
 }
 
 }  // namespace
