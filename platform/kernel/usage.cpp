@@ -83,6 +83,7 @@ std::set<std::string> g_checked;    // records whose stamps this process has che
 struct Holding {
     pid_t owner = 0;                // a forked child holds none of its parent's
     char drive = 0;
+    std::string root;               // the drive's host directory
     std::uint64_t credit = 0;
     std::uint64_t mostCredit = 0;   // what the credit holds at most (0: none taken)
     std::uint64_t placed = 0;
@@ -273,6 +274,7 @@ std::uint64_t OwnUnplaced(const Record& r) {
 // meanwhile). A credit the record no longer holds (a damaged record, one made anew) is gone.
 void SettleHolding(const std::string& key, Record& r, const std::string& root, bool counted) {
     Holding& h = OwnHolding(key);
+    h.root = root;
     if (h.placed) {
         AddUnplaced(r, -static_cast<std::int64_t>(h.placed));
         if (!counted && r.serial == h.serialSeen) r.used += h.placed;
@@ -589,7 +591,6 @@ void SettleRecords() {
         WithRecord(d, false, [](Record& r, const std::string&, const std::string& key) { ReturnCredit(r, OwnHolding(key)); });
     std::lock_guard lock(g_mutex);
     g_pending.clear();
-    for (auto& [key, h] : g_holdings) h.credit = h.placed = 0;
 }
 
 void ForgetUsageRecord(char drive) {
@@ -621,24 +622,14 @@ void CheckInUsage(char drive) {
 void ForgetCheckedRecords() {
     std::lock_guard lock(g_mutex);
     // The machine opened may be another: what this process holds goes back to the records it
-    // was taken from. Their drives may be gone; one counted since a file was placed has its
-    // stamps dropped, so that its next user counts it afresh.
+    // was taken from, whose drives are known by their host directories.
     for (auto& [key, h] : g_holdings) {
         if (h.owner != ThisProcess() || !(h.credit || h.placed)) continue;
         Locked rec(key);
         KnownRecord& known = g_known[key];
         if (rec.ok() && rec.Read(known)) {
-            Record& r = known.record;
-            if (h.placed) {
-                AddUnplaced(r, -static_cast<std::int64_t>(h.placed));
-                if (r.serial == h.serialSeen) {
-                    r.used += h.placed;
-                } else {
-                    r.dirs.clear();
-                    r.dirsTextValid = false;
-                }
-            }
-            ReturnCredit(r, h);
+            SettleHolding(key, known.record, h.root, false);
+            ReturnCredit(known.record, h);
             rec.Write(known);
         }
         h.credit = h.placed = 0;

@@ -310,9 +310,12 @@ TEST(DriveUsage, AWriterOfUnnamedFilesLendsLittleRoomAndGivesItBack) {
 // of the drive made by another process in between finds them already: they are counted once,
 // however the writer goes on or ends.
 TEST(DriveUsage, FilesPlacedAreCountedOnceWhateverHappensBeforeTheWriterCountsThem) {
-    enum class Then { WriterWritesAgain, AnotherCountsFirst, WriterIsKilled };
-    for (Then then : {Then::WriterWritesAgain, Then::AnotherCountsFirst, Then::WriterIsKilled}) {
-        SCOPED_TRACE(static_cast<int>(then));
+    enum class Then { WriterWritesAgain, AnotherCountsFirst, WriterOpensAnotherMachine, WriterIsKilled };
+    for (Then then : {Then::WriterWritesAgain, Then::AnotherCountsFirst, Then::WriterOpensAnotherMachine,
+                      Then::WriterIsKilled}) {
+        const char* names[] = {"the writer writes again", "another counts first", "the writer opens another machine",
+                               "the writer is killed"};
+        SCOPED_TRACE(names[static_cast<int>(then)]);
         constexpr std::uint64_t kCap = 100000;
         TestMachine m;
         m.Drive('D', "CAPPED", kCap).File("D:\\DATA\\A.BIN", std::string(10000, 'a')).Open();
@@ -336,6 +339,11 @@ TEST(DriveUsage, FilesPlacedAreCountedOnceWhateverHappensBeforeTheWriterCountsTh
         } else {
             ASSERT_TRUE(PlaceNew("D:\\DATA\\N1.BIN", 3000));
             if (then == Then::AnotherCountsFirst) countOnTheHost();
+            if (then == Then::WriterOpensAnotherMachine) {
+                TestMachine other;
+                other.Open();
+                m.Open();
+            }
         }
         // A change that looks for no host change: the record must be right by itself.
         ASSERT_EQ(krn::WriteWholeFile("D:\\DATA\\B.BIN", std::string(700, 'b')), err::Ok);
