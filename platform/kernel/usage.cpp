@@ -18,7 +18,8 @@
 // them can be refused room that the credit holds. A file it places stays among its unplaced
 // bytes until its next change of the record: the total is right all along, and a count of
 // the drive made meanwhile (which finds the file) shows in the record's serial, which every
-// count changes; the writer then counts the drive itself rather than count the file twice.
+// count changes; the writer then counts the drive itself rather than count the file twice
+// (until then the others see the file counted twice: less free space, never more).
 // A writer that ended without that change (killed) leaves a drive counted afresh.
 // A kernel change re-stamps the directory it changed (a file created or renamed at the record's
 // next change, or when the process starts a program or ends, whichever comes first); a host
