@@ -29,7 +29,6 @@ bool WriteAttributes(const std::string& hostPath, std::uint32_t attributes);
 // `mayBeDirectory` false: the caller knows `fd` is a file, which spares asking the host.
 bool WriteAttributesFd(int fd, std::uint32_t attributes, bool mayBeDirectory = true);
 
-// What the kernel knows of an open handle.
 // A host descriptor closed when it goes out of scope.
 struct Fd {
     int fd = -1;
@@ -46,6 +45,7 @@ struct Fd {
     }
 };
 
+// What the kernel knows of an open handle.
 struct HandleInfo {
     bool kernelFile = false;   // opened by Open (sharing locks, cap accounting)
     char drive = 0;

@@ -20,7 +20,8 @@ bool TryReserve(char drive, std::uint64_t growth, std::uint64_t limit, bool rech
 // Counts a change of the bytes used.
 void CountUsage(char drive, std::int64_t delta, Counted counted);
 // This process placed an unplaced file of `bytes`, replacing a file of `replaced` bytes (0:
-// none): they count in the drive's files now.
+// none): they count in the drive's files, at once when a file was replaced, otherwise from
+// the process's next change of the record (see usage.cpp).
 void CountPlaced(char drive, std::uint64_t bytes, std::uint64_t replaced);
 // A name was created, removed or renamed in `relDir` (relative to the root) by the kernel; a
 // directory that no longer exists is dropped with everything below it.

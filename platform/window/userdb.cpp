@@ -79,17 +79,16 @@ sqlite3* OpenUserDatabase(std::string& error) {
 ThreadUserDatabase::ThreadUserDatabase(int busyMs) {
     KeptConnection& k = t_kept;
     if (k.uses > 0 && k.db && k.owner == ::getpid()) {
-        db_ = k.db;   // nested: the outer use's connection, whatever happened to the file since
+        // Nested: the outer use's connection and wait, whatever happened to the file since.
+        db_ = k.db;
         ++k.uses;
-        sqlite3_busy_timeout(db_, busyMs);
         return;
     }
     const std::string path = UserDatabasePath();
     struct stat st {};
     if (path.empty()) return;
     if (::stat(path.c_str(), &st) != 0 || !k.Fits(path, st)) {
-        if (k.owner != ::getpid()) k.db = nullptr;   // the parent's, in a forked child: left alone
-        k.Drop();
+        k.Drop();   // a forked child leaves its parent's alone
         std::string error;
         k.db = OpenUserDatabase(error);
         if (!k.db) return;

@@ -18,7 +18,8 @@ sqlite3* OpenUserDatabase(std::string& error);
 // (nullptr when it cannot be opened). A thread opens it at its first use and keeps it open
 // for the next ones, as long as its machine and the database file stay the same; it is
 // closed when the thread ends. Uses nest: an inner one shares the outer one's transaction.
-// `busyMs`: how long a statement waits for another process's lock on the database.
+// `busyMs`: how long a statement waits for another process's lock on the database (an inner
+// use keeps the outer one's).
 class ThreadUserDatabase {
 public:
     explicit ThreadUserDatabase(int busyMs = 5000);
