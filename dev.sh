@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev libncurses-dev zlib1g-dev libsqlite3-dev tmux attr)
+          libbenchmark-dev libncurses-dev zlib1g-dev libsqlite3-dev tmux attr strace)
 
 install_packages() {
     local missing=()
