@@ -538,4 +538,39 @@ TEST_F(Unpack, AsBkxferFromTheBootDriveWithTheInstallersArgumentBlock) {
     EXPECT_EQ(Content("C:\\BRENVK21\\BOOK\\GUIDE.INF"), Text(20000, "book"));
 }
 
+// A package of several small members whose second target cannot be replaced (held open by a
+// running program, or read-only): the run fails with that target's error, and none of the
+// package's members is put in place, neither the one before it nor the one after. The target
+// that was in the way keeps its contents, and nothing of the package is left behind.
+TEST_F(Unpack, APackageWithOneTargetInTheWayPutsNoneOfItsMembersInPlace) {
+    struct Case {
+        const char* what;
+        bool held;   // held open with deny-write; else read-only
+        int error;
+    } cases[] = {{"held open", true, 32}, {"read-only", false, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = std::string("C:\\") + (c.held ? "HELD" : "RO");
+        m.File("A:\\" + std::string(c.held ? "HELD" : "RO") + "\\PKG.DAT",
+               Packed({{"FIRST.TXT", 0, 0, "new first"}, {"SECOND.TXT", 0, 0, "new second"}, {"THIRD.TXT", 0, 0, "new third"}}))
+            .File(dir + "\\FIRST.TXT", "old first")
+            .File(dir + "\\SECOND.TXT", "old second", c.held ? 0 : krn::attr::ReadOnly);
+        krn::HFile held = krn::kNoFile;
+        std::uint32_t act = 0;
+        if (c.held) {
+            ASSERT_EQ(krn::Open(dir + "\\SECOND.TXT", held, act, 0, krn::open::OpenIfExists,
+                                krn::mode::ReadOnly | krn::mode::DenyWrite),
+                      0u);
+        }
+        Output r = RunUnpack(std::string("A:\\") + (c.held ? "HELD" : "RO") + "\\* " + dir);
+        if (held != krn::kNoFile) krn::Close(held);
+        ExpectProtocol(r);
+        EXPECT_EQ(ErrorNumber(r), c.error) << r.Last();
+        EXPECT_EQ(Content(dir + "\\FIRST.TXT"), "old first");
+        EXPECT_EQ(Content(dir + "\\SECOND.TXT"), "old second");
+        EXPECT_FALSE(Exists(dir + "\\THIRD.TXT"));
+        EXPECT_EQ(HostNames(m, dir), (std::vector<std::string>{"FIRST.TXT", "SECOND.TXT"}));
+    }
+}
+
 }  // namespace
