@@ -279,6 +279,55 @@ TEST_F(DesktopSteps, EveryFileTheCatalogueNamesIsOnTheKit) {
     EXPECT_TRUE(onKit("QA\\BOOKCAT.ASC"));
 }
 
+// An earlier object is replaced only when its whole title is the new one's, letter for letter
+// in the same case: the user's own "Text" and "text editor" in the samples' folder stay when
+// the kit's "Text Editor" is made, and only the earlier "Text Editor" goes. The user's objects
+// are made first, so that a looser match would find them before the earlier release's.
+TEST_F(DesktopSteps, AnEarlierObjectIsReplacedOnlyByItsWholeTitleInTheSameCase) {
+    PlaceModuleFiles();
+    CreateDesktopObjects();
+    ASSERT_TRUE(qz::DestroyObject(qz::FindObject("<BK_EDIT>")));
+    struct Own {
+        const char* title;
+        const char* id;
+    } own[] = {{"Text", "<MY_TEXT>"}, {"text editor", "<MY_LOWER>"}, {"TEXT EDITOR", "<MY_UPPER>"},
+               {"Text Editor", "<OLD_EDIT>"}};
+    for (const Own& o : own)
+        ASSERT_TRUE(qz::CreateObject("QZProgram", o.title,
+                                     (std::string("EXENAME=C:\\MINE\\EDIT.EXE;OBJECTID=") + o.id).c_str(), "<BK_CSAMPLE>",
+                                     qz::ifexists::Fail))
+            << o.title;
+
+    CreateDesktopObjects();
+    std::map<std::string, Seen> d = DesktopById();
+    for (const char* id : {"<MY_TEXT>", "<MY_LOWER>", "<MY_UPPER>"}) {
+        EXPECT_EQ(d.count(id), 1u) << id << " was destroyed";
+        EXPECT_EQ(d[id].location, "<BK_CSAMPLE>") << id;
+    }
+    EXPECT_EQ(d.count("<OLD_EDIT>"), 0u) << "the earlier \"Text Editor\" stayed";
+    EXPECT_EQ(d["<BK_EDIT>"].title, "Text Editor");
+    EXPECT_EQ(d["<BK_EDIT>"].location, "<BK_CSAMPLE>");
+}
+
+// The quick-reference tool goes into the information folder, but the earlier release's one is
+// looked for in the tools' folder: an old "Rapidex" there is replaced, and one the user keeps
+// in the information folder stays.
+TEST_F(DesktopSteps, AnEarlierQuickReferenceIsLookedForInTheToolsFolder) {
+    PlaceModuleFiles();
+    CreateDesktopObjects();
+    ASSERT_TRUE(qz::DestroyObject(qz::FindObject("<BK_RAPIDEX>")));
+    ASSERT_TRUE(qz::CreateObject("QZProgram", "Rapidex", "EXENAME=C:\\OLD\\RAPIDEX.EXE;OBJECTID=<OLD_RAPIDEX>",
+                                 "<BK_DEVTOOLS>", qz::ifexists::Fail));
+    ASSERT_TRUE(qz::CreateObject("QZProgram", "Rapidex", "EXENAME=C:\\MINE\\RAPIDEX.EXE;OBJECTID=<MY_RAPIDEX>",
+                                 "<BK_DEVINFO>", qz::ifexists::Fail));
+
+    CreateDesktopObjects();
+    std::map<std::string, Seen> d = DesktopById();
+    EXPECT_EQ(d.count("<OLD_RAPIDEX>"), 0u) << "the earlier one in the tools' folder stayed";
+    EXPECT_EQ(d["<MY_RAPIDEX>"].location, "<BK_DEVINFO>");
+    EXPECT_EQ(d["<BK_RAPIDEX>"].location, "<BK_DEVINFO>");
+}
+
 TEST(FindTextInBlockTest, TheTextAndItsZeroByteInsideTheBlock) {
     const unsigned char block[] = {'x', 'Q', 'Z', 0, 'Q', 'Z', 'A', 0, 'Q', 'Z'};
     EXPECT_EQ(FindTextInBlock("QZ", block, sizeof block), block + 1);
