@@ -341,7 +341,7 @@ private:
             std::string path = st.text;
             const char* dir = std::getenv("VYR_SNAPSHOT_DIR");
             if (dir && *dir && !path.empty() && path[0] != '/') path = std::string(dir) + "/" + path;
-            if (krn::host::ReplaceFile(path, Snapshot()) != 0) why = "cannot write " + path;
+            if (krn::host::ReplaceFile(path, Snapshot() + AlarmLine()) != 0) why = "cannot write " + path;
             break;
         }
         case StepKind::Close: {
@@ -358,6 +358,18 @@ private:
         if (!why.empty()) Fail(st, why);
     }
 
+    // The state line of the alarms sounded since the previous snapshot ("alarms: warning error"),
+    // none when there were none: a snapshot shows which alarms led to its screen.
+    std::string AlarmLine() {
+        std::lock_guard lk(S().mu);
+        const std::vector<std::uint32_t>& all = S().alarms;
+        std::string line;
+        for (std::size_t i = alarmsShown_; i < all.size(); ++i)
+            line += all[i] == alarm::Warning ? " warning" : all[i] == alarm::Note ? " note" : " error";
+        alarmsShown_ = all.size();
+        return line.empty() ? line : "alarms:" + line + "\n";
+    }
+
     std::string Seconds(const Step& st) const {
         std::ostringstream o;
         o << Limit(st) / 1000.0 << " s";
@@ -368,6 +380,7 @@ private:
     bool playing_ = false;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> next_{0};
+    std::size_t alarmsShown_ = 0;   // alarms named by the snapshots so far (the scenario's thread alone)
 };
 
 }  // namespace
