@@ -376,7 +376,11 @@ TEST_F(InstallRunE2E, AUtilityThatCannotStartIsReportedAndStartedAgain) {
                  kExit,
                  "E:\\KIT\\INSTALL.EXE");
     ASSERT_EQ(rc, 0) << Output();
-    EXPECT_FALSE(fs::exists(dir_ + "/drives/c/BRENVK21/C/SAMPLES/_"));
+    // The run never named a file: Yes started the same command again, and no temporary
+    // directory (a directory's name with its last letter made "_") was made for a retry.
+    ASSERT_TRUE(fs::exists(dir_ + "/drives/c/BRENVK21/C/SAMPLES"));
+    for (const auto& e : fs::recursive_directory_iterator(dir_ + "/drives/c/BRENVK21"))
+        EXPECT_FALSE(e.path().filename().string().ends_with("_")) << "temporary directory made: " << e.path();
 }
 
 // With the help library on the source, leaving after an install shows the restart notice and
