@@ -314,7 +314,12 @@ bool ReadLibrary(std::string_view bytes, Library& out, std::string& error) {
     if (bytes.size() < dataStart) return fail("the help library is cut short");
     if (Get32(bytes, 12) != Crc(bytes.substr(kHeader))) return fail("the help library is damaged (checksum)");
 
+    // The checksum does not cover the count, so the entries must also lay the data out exactly
+    // as the writer does: each title, then its text, one after the other from the end of the
+    // entries to the end of the file. A changed count, or an entry pointing at data that is
+    // not its own, then fails here as a changed byte of the data fails the checksum.
     out.panels.reserve(count);
+    std::size_t next = dataStart;
     std::uint32_t last = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::size_t e = kHeader + kEntry * i;
@@ -334,6 +339,9 @@ bool ReadLibrary(std::string_view bytes, Library& out, std::string& error) {
         if (titleLen == 0 || !inside(titleAt, titleLen)) return fail(where + " has a bad title");
         if (textLen == 0 || textLen > kMaxPanelText || !inside(textAt, textLen))
             return fail(where + " has a bad text");
+        if (titleAt != next || textAt != static_cast<std::uint64_t>(titleAt) + titleLen)
+            return fail("the help library is damaged (" + where + " does not match the panel count and data)");
+        next = static_cast<std::size_t>(textAt) + textLen;
         Panel p;
         p.number = number;
         p.title.assign(bytes.substr(titleAt, titleLen));
@@ -343,6 +351,7 @@ bool ReadLibrary(std::string_view bytes, Library& out, std::string& error) {
         if (!CheckText(p.text, true, chars)) return fail(where + " has a bad text");
         out.panels.push_back(std::move(p));
     }
+    if (next != bytes.size()) return fail("the help library is damaged (data beyond its panels)");
     return true;
 }
 

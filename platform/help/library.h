@@ -29,8 +29,11 @@
 // A panel's text is a sequence of lines separated by '\n': a paragraph per line (wrapped when
 // shown), "- " lines as list items, lines starting with '|' kept as they stand, and empty lines
 // between paragraphs. The reader checks the magic, the count, the checksum, every offset and
-// length against the file, the order and uniqueness of the numbers, and that titles and texts
-// are valid UTF-8 without control characters other than '\n' in texts.
+// length against the file, that the titles and texts follow the entries in their order with
+// no gap and fill the file (the checksum leaves out the count, this catches a changed one),
+// the order and uniqueness of the numbers, and that titles and texts are valid UTF-8 without
+// control characters other than '\n' in texts. So a file that reads is exactly the file the
+// writer makes of what was read.
 #pragma once
 #include <cstdint>
 #include <string>

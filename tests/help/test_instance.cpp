@@ -144,6 +144,9 @@ TEST_F(HelpInstance, CreationFailuresAnswerTheirCode) {
     m.File("C:\\VYR\\HELP\\JUNK.HLP", "this is not a help library");
     m.File("C:\\VYR\\HELP\\CUT.HLP", KitLibrary().substr(0, 100));
     m.Dir("C:\\VYR\\HELP\\ADIR.HLP");
+    std::string countOne = KitLibrary();   // the kit's 16 panels, the count (outside the checksum) 1
+    countOne.replace(8, 4, std::string("\1\0\0\0", 4));
+    m.File("C:\\VYR\\HELP\\COUNT.HLP", countOne);
     struct Case {
         const char* name;
         std::function<void(help::InstanceInit&)> change;
@@ -155,6 +158,7 @@ TEST_F(HelpInstance, CreationFailuresAnswerTheirCode) {
         {"directory", [](help::InstanceInit& i) { i.library = "C:\\VYR\\HELP\\ADIR.HLP"; }, help::error::LibraryNotFound},
         {"not a library", [](help::InstanceInit& i) { i.library = "C:\\VYR\\HELP\\JUNK.HLP"; }, help::error::LibraryUnreadable},
         {"cut short", [](help::InstanceInit& i) { i.library = "C:\\VYR\\HELP\\CUT.HLP"; }, help::error::LibraryUnreadable},
+        {"count changed", [](help::InstanceInit& i) { i.library = "C:\\VYR\\HELP\\COUNT.HLP"; }, help::error::LibraryUnreadable},
         {"no help table", [](help::InstanceInit& i) { i.helpTable = 999; }, help::error::HelpTableNotFound},
         {"no library name", [](help::InstanceInit& i) { i.library = nullptr; }, help::error::InvalidInit},
     };

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -111,6 +112,10 @@ TEST(HelpSource, ThePanelLimitIsEnforced) {
 
 // --- The compiled file -------------------------------------------------------------------
 
+std::uint32_t Get16(const std::string& b, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
+}
 std::uint32_t Get32(const std::string& b, std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
            static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
@@ -198,6 +203,60 @@ TEST(HelpFile, EntriesThatPointAnywhereButTheirDataAreRefused) {
         std::string error;
         EXPECT_FALSE(help::ReadLibrary(bad, lib, error)) << c.name;
         EXPECT_NE(error.find(c.what), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+// The count stands outside the checksum: a library whose count says fewer or more panels than
+// it holds is refused all the same, the kit's own (16 panels) as well as a small one.
+TEST(HelpFile, ACountThatIsNotTheLibrarysOwnIsRefused) {
+    for (const std::string& good : {help::CompileLibrary(kTwoPanels), help::CompileLibrary(KitSource())}) {
+        ASSERT_FALSE(good.empty());
+        const std::uint32_t panels = Get32(good, 8);
+        for (std::uint32_t count = 1; count <= panels + 2; ++count) {
+            if (count == panels) continue;
+            std::string bad = good;
+            Set32(bad, 8, count);
+            help::Library lib;
+            std::string error;
+            EXPECT_FALSE(help::ReadLibrary(bad, lib, error)) << count << " of " << panels << " panels read as good";
+            EXPECT_TRUE(lib.panels.empty());
+            if (count < panels) {
+                EXPECT_NE(error.find("damaged"), std::string::npos) << count << ": " << error;
+            }
+        }
+    }
+    // The first entry of two, read alone: the second entry lies where the data should start.
+    std::string one = help::CompileLibrary(kTwoPanels);
+    Set32(one, 8, 1);
+    help::Library lib;
+    std::string error;
+    EXPECT_FALSE(help::ReadLibrary(one, lib, error));
+    EXPECT_EQ(error, "the help library is damaged (panel entry 1 does not match the panel count and data)");
+}
+
+// Data that is not where the writer puts it, with a right checksum: titles and texts that
+// overlap, leave a gap or leave bytes over are refused, so that what reads writes back the same.
+TEST(HelpFile, DataOutOfItsPlaceIsRefused) {
+    const std::string good = help::CompileLibrary(kTwoPanels);
+    const std::uint32_t firstTitle = Get32(good, 16 + 4);
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> change;
+    };
+    const Case cases[] = {
+        {"two entries share a title", [&](std::string& b) { Set32(b, 32 + 4, firstTitle); Set16(b, 32 + 2, Get16(b, 16 + 2)); }},
+        {"a title one byte later", [&](std::string& b) { Set32(b, 16 + 4, firstTitle + 1); Set16(b, 16 + 2, Get16(b, 16 + 2) - 1); }},
+        {"a text shorter, a byte left over", [](std::string& b) { Set32(b, 16 + 12, Get32(b, 16 + 12) - 1); }},
+        {"a byte after the last text", [](std::string& b) { b += 'x'; }},
+    };
+    for (const Case& c : cases) {
+        std::string bad = good;
+        c.change(bad);
+        Reseal(bad);
+        help::Library lib;
+        std::string error;
+        EXPECT_FALSE(help::ReadLibrary(bad, lib, error)) << c.name;
+        EXPECT_NE(error.find("damaged"), std::string::npos) << c.name << ": " << error;
     }
 }
 
