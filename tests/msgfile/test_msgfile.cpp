@@ -2,7 +2,11 @@
 // messages with insertions on a machine, as the installer and the utilities do.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -213,32 +217,62 @@ TEST_F(MessageService, InsertionTextsAreCheckedAndMissingOnesStayVisible) {
     EXPECT_EQ(std::string(buffer, length), " of TWO copied.");
 }
 
-// The kit's own message file: it compiles, and it words every code the kernel answers and
-// every number the packer and the unpack utility report.
-TEST(SystemMessages, CoverEveryKernelCodeAndEveryUnpackNumber) {
-    const std::string& bytes = krn::msg::SystemMessageFile();
-    ASSERT_FALSE(bytes.empty()) << "kit/messages/QMS001.txt does not compile";
-    MessageFile f;
-    ASSERT_EQ(krn::msg::Parse(bytes, f), 0u);
-    EXPECT_EQ(f.component, "SYS");
-    int kernelCodes = 0;
-    for (Rc rc = 0; rc < 10000; ++rc) {
-        if (std::string_view(krn::ErrorName(rc)) == "unknown error") continue;
-        ++kernelCodes;
-        const Message* m = f.Find(rc);
-        ASSERT_NE(m, nullptr) << "no message for kernel code " << rc << " (" << krn::ErrorName(rc) << ")";
-        EXPECT_FALSE(m->text.empty()) << rc;
-        EXPECT_EQ(m->type, rc == 0 ? 'I' : 'E') << rc;
+// The result codes the kernel, the message service, the packer, the unpack utility and the
+// installer's transfer and configuration update can report, read from their sources: every
+// `Rc` constant, and every `std::uint16_t` constant of the installer's transfer and
+// configuration headers (where its result codes are declared). A code added there without a
+// text in kit/messages/QMS001.txt fails below.
+std::map<std::uint32_t, std::string> ReportedCodes() {
+    namespace fs = std::filesystem;
+    const fs::path root = BRENVIK_SOURCE_DIR;
+    const std::regex rcConstant(R"(constexpr\s+(?:krn::)?Rc\s+(\w+)\s*=\s*(?:Rc\{)?(\d+))");
+    const std::regex u16Constant(R"(constexpr\s+std::uint16_t\s+(\w+)\s*=\s*(\d+))");
+    struct Tree {
+        const char* dir;
+        bool installerHeaders;
+    } trees[] = {{"platform/kernel", false}, {"platform/msgfile", false}, {"tools/pack", false},
+                 {"tools/unpack", false},    {"install/transfer", true},  {"install/config", true}};
+    std::map<std::uint32_t, std::string> codes;
+    for (const Tree& t : trees) {
+        for (const auto& e : fs::directory_iterator(root / t.dir)) {
+            const std::string ext = e.path().extension().string();
+            if (ext != ".h" && ext != ".cpp") continue;
+            const std::string text = brv::test::TestMachine::Slurp(e.path().string());
+            auto collect = [&](const std::regex& re) {
+                for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+                    codes.emplace(static_cast<std::uint32_t>(std::stoul((*it)[2])),
+                                  std::string(t.dir) + "/" + e.path().filename().string() + " " + (*it)[1].str());
+            };
+            collect(rcConstant);
+            if (t.installerHeaders && ext == ".h") collect(u16Constant);
+        }
     }
-    EXPECT_GT(kernelCodes, 30);
-    for (Rc rc : {krn::msgerr::NotFound, krn::msgerr::FileUnreadable, krn::msgerr::BadFormat,
-                  krn::msgerr::InsertionCount, pack::err::NotPacked, pack::err::Truncated, pack::err::Corrupt,
-                  pack::err::BadCrc, pack::err::BadName, pack::err::Version, Rc{1906}}) {
-        const Message* m = f.Find(rc);
-        ASSERT_NE(m, nullptr) << rc;
-        EXPECT_EQ(m->type, 'E') << rc;
-        // The installer fetches these without insertion texts.
-        EXPECT_EQ(m->text.find('%'), std::string::npos) << rc;
+    return codes;
+}
+
+// Every code that can reach a person has a text in the machine's message file, fetched as the
+// installer fetches it (by number, without insertion texts).
+TEST(SystemMessages, EveryReportedCodeHasAText) {
+    const std::map<std::uint32_t, std::string> codes = ReportedCodes();
+    // The scan finds the kernel's table and the others' own codes (a guard against a scan
+    // that silently finds nothing).
+    for (std::uint32_t known : {krn::err::AccessDenied, krn::err::DiskFull, krn::msgerr::BadFormat, pack::err::BadCrc})
+        ASSERT_TRUE(codes.count(known)) << "the scan of the sources missed code " << known;
+    ASSERT_TRUE(codes.count(194)) << "the scan missed the configuration update's codes";
+    ASSERT_TRUE(codes.count(1906)) << "the scan missed the unpack utility's usage code";
+
+    brv::test::TestMachine m;
+    m.File("C:\\VYR\\QMS001.MSG", krn::msg::SystemMessageFile()).Open();
+    for (const auto& [code, where] : codes) {
+        Rc rc = 1;
+        const std::string text = krn::MessageText(code, {}, "QMS001.MSG", &rc);
+        EXPECT_EQ(rc, 0u) << "no text for " << code << " (" << where << "): " << text;
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "SYS%04u: ", code);
+        if (code == 0) continue;   // success is information, without a prefix
+        EXPECT_TRUE(text.starts_with(prefix)) << where << ": " << text;
+        EXPECT_GT(text.size(), std::strlen(prefix) + 10) << where << ": " << text;
+        EXPECT_EQ(text.find('%'), std::string::npos) << where << ": fetched without insertion texts: " << text;
     }
 }
 
