@@ -1,5 +1,6 @@
 // The help window: a frame with the panel's title, its text wrapped and scrolled, and a line
-// of keys at the bottom. The index lists the library's panels by title to choose from.
+// of keys at the bottom. The index lists the library's panels, and the help manager's own
+// "Using help", by title to choose from.
 #include <algorithm>
 #include <cctype>
 #include <new>
@@ -22,7 +23,7 @@ const char kUsingText[] =
     "|  Up, Down      scroll the text by one line\n"
     "|  PgUp, PgDn    scroll the text by one page\n"
     "|  Home, End     go to the beginning or the end of the text\n"
-    "|  Esc           go back to the help index, or close the help window\n"
+    "|  Esc           go back to the index, or close this window\n"
     "|  F1            show this information\n"
     "\n"
     "The program's Help menu leads to the other kinds of help:\n"
@@ -53,16 +54,29 @@ Geometry Measure(gx::Window client) {
 
 int TextWidth(const Geometry& g) { return std::max(4, g.cols - 2); }
 
+std::string Lower(const std::string& s) {
+    std::string o = s;
+    for (char& c : o) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return o;
+}
+
+// The title an index entry shows.
+const std::string& IndexTitle(const Instance& in, std::uint32_t panel) {
+    static const std::string usingTitle = kUsingTitle;
+    return panel == panel::UsingHelp ? usingTitle : in.library.Find(panel)->title;
+}
+
+// The index: the library's panels and the help manager's own "Using help", by title. A library
+// panel of that title (the item help of an application's "Using help" command) gives way to
+// it, so that the index entry shows what the command shows.
 const std::vector<std::uint32_t>& IndexOrder(Instance& in) {
     if (in.indexOrder.empty()) {
-        for (const Panel& p : in.library.panels) in.indexOrder.push_back(p.number);
-        auto lower = [](const std::string& s) {
-            std::string o = s;
-            for (char& c : o) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            return o;
-        };
+        const std::string usingTitle = Lower(kUsingTitle);
+        for (const Panel& p : in.library.panels)
+            if (Lower(p.title) != usingTitle) in.indexOrder.push_back(p.number);
+        in.indexOrder.push_back(panel::UsingHelp);
         std::stable_sort(in.indexOrder.begin(), in.indexOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return lower(in.library.Find(a)->title) < lower(in.library.Find(b)->title);
+            return Lower(IndexTitle(in, a)) < Lower(IndexTitle(in, b));
         });
     }
     return in.indexOrder;
@@ -272,7 +286,7 @@ std::uint32_t LayOut(Instance& in, int width) {
     try {
         std::vector<std::string> lines;
         if (panel == panel::Index) {
-            for (std::uint32_t n : IndexOrder(in)) lines.push_back(in.library.Find(n)->title);
+            for (std::uint32_t n : IndexOrder(in)) lines.push_back(IndexTitle(in, n));
         } else {
             std::string title, text;
             if (!PanelContent(in, panel, title, text)) return error::PanelNotFound;

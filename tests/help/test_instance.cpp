@@ -300,6 +300,70 @@ TEST_F(HelpInstance, UsingHelpAndTheIndex) {
     EXPECT_FALSE(help::HelpWindowOf(g_instance));
 }
 
+// The whole screen against tests/help/golden/NAME (BRENVIK_UPDATE_SNAPSHOTS rewrites it).
+void ExpectGoldenScreen(const std::string& name) {
+    const std::string file = std::string(BRENVIK_SOURCE_DIR) + "/tests/help/golden/" + name;
+    const std::string screen = gx::Snapshot();
+    if (std::getenv("BRENVIK_UPDATE_SNAPSHOTS")) std::ofstream(file, std::ios::binary) << screen;
+    EXPECT_EQ(screen, brv::test::TestMachine::Slurp(file)) << name;
+}
+
+// The index's "Using help" is the help manager's own panel, the one the Help menu's "Using
+// help..." shows, not the item help of that command (panel 2160, which F1 on it still gives).
+TEST_F(HelpInstance, TheIndexEntryUsingHelpShowsWhatTheCommandShows) {
+    Make();
+    ASSERT_EQ(Ask(help::msg::ShowUsingHelp), 0u);
+    Pump();
+    const std::string fromCommand = gx::Snapshot();
+    Ask(help::msg::Hide);
+
+    ASSERT_EQ(Ask(help::msg::ShowIndex), 0u);
+    Pump();
+    // One entry a panel of the library: the manager's "Using help" stands for panel 2160.
+    help::Library lib;
+    std::string error;
+    ASSERT_TRUE(help::ReadLibrary(KitLibrary(), lib, error)) << error;
+    ASSERT_EQ(lib.Find(2160)->title, "Using help");
+    const std::string count = " of " + std::to_string(lib.panels.size()) + " ";
+    EXPECT_NE(gx::Snapshot().find(count), std::string::npos) << count << "\n" << gx::Snapshot();
+    Press(gx::key::End);   // the last title
+    ASSERT_NE(gx::Snapshot().find("> Using help "), std::string::npos) << gx::Snapshot();
+    Press(gx::key::Enter);
+    EXPECT_EQ(Shown(), help::panel::UsingHelp);
+    ExpectGoldenScreen("using_help_from_index.txt");
+    // The same screen as from the command, but for the line of keys (Esc goes back to the index).
+    auto withoutKeys = [](const std::string& screen) {
+        std::string out;
+        std::size_t start = 0;
+        while (start < screen.size()) {
+            std::size_t end = std::min(screen.find('\n', start), screen.size());
+            std::string line = screen.substr(start, end - start);
+            if (line.find("Esc=") == std::string::npos) out += line + "\n";
+            start = end + 1;
+        }
+        return out;
+    };
+    const std::string fromIndex = gx::Snapshot();
+    EXPECT_NE(fromIndex.find("Esc=Back"), std::string::npos);
+    EXPECT_EQ(withoutKeys(fromIndex), withoutKeys(fromCommand));
+    Press(gx::key::Esc);
+    EXPECT_EQ(Shown(), help::panel::Index);
+
+    // The item help of the command stays the library's panel.
+    EXPECT_EQ(Ask(help::msg::ShowPanel, 2160), 0u);
+    EXPECT_EQ(Shown(), 2160u);
+}
+
+// Keys help names every key a person needs, Ctrl+F4 for the next diskette among them.
+TEST_F(HelpInstance, KeysHelpOnTheScreen) {
+    Make();
+    ASSERT_EQ(Ask(help::msg::ShowKeysHelp), 0u);
+    Pump();
+    EXPECT_NE(gx::Snapshot().find("Ctrl+F4        puts the next diskette into the drive"), std::string::npos)
+        << gx::Snapshot();
+    ExpectGoldenScreen("keys_help.txt");
+}
+
 TEST_F(HelpInstance, TheHelpWindowOnTheScreen) {
     Make();
     gx::Window focusBefore = gx::GetFocus();
