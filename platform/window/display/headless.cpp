@@ -417,6 +417,10 @@ std::unique_ptr<Display> StartHeadlessDisplay(const std::string& scenarioFile, s
             text.append(buf, static_cast<std::size_t>(f.gcount()));
             if (text.size() > (1u << 20) + 1) break;
         }
+        if (f.bad()) {   // a directory opens, and fails at the first read
+            error = "cannot read the scenario " + scenarioFile;
+            return nullptr;
+        }
         if (!ParseScenario(text, scenarioFile, sc, error)) return nullptr;
     }
     return std::make_unique<Headless>(std::move(sc));
