@@ -3,13 +3,12 @@
 //   helpc SOURCE OUTPUT     for example: helpc kit/help/BKINSTAL.txt BKINSTAL.HLP
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "platform/help/library.h"
 #include "platform/kernel/atomicfile.h"
+#include "tools/hostio/hostio.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -31,13 +30,11 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "helpc: cannot read %s\n", argv[1]);
+    std::string source, error;
+    if (!hostio::ReadFile(argv[1], source, error)) {
+        std::fprintf(stderr, "helpc: %s\n", error.c_str());
         return 1;
     }
-    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
     std::string out = help::CompileLibrary(source, &error, argv[1]);
     if (out.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -49,4 +46,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return hostio::Main("helpc", [&] { return Run(argc, argv); });
 }

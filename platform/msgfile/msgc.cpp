@@ -4,13 +4,12 @@
 //   msgc --system OUTPUT.MSG       write the kit's own QMS001.MSG
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "platform/kernel/atomicfile.h"
 #include "platform/msgfile/msgfile.h"
+#include "tools/hostio/hostio.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -40,13 +39,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else {
-        std::ifstream in(argv[1], std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "msgc: cannot read %s\n", argv[1]);
+        std::string source, error;
+        if (!hostio::ReadFile(argv[1], source, error)) {
+            std::fprintf(stderr, "msgc: %s\n", error.c_str());
             return 1;
         }
-        std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string error;
         if (!krn::msg::Compile(source, out, error)) {
             std::fprintf(stderr, "%s:%s\n", argv[1], error.c_str());
             return 1;
@@ -58,4 +55,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return hostio::Main("msgc", [&] { return Run(argc, argv); });
 }

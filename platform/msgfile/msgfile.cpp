@@ -204,6 +204,10 @@ bool Compile(std::string_view source, std::string& out, std::string& error) {
             return fail("message " + Number4(number) + " is defined twice");
         messages.push_back(Message{number, type, std::move(text)});
     }
+    if (messages.empty()) {
+        lineNo = 0;
+        return fail("no messages");   // a file to look messages up in that holds none is a mistake
+    }
     std::stable_sort(messages.begin(), messages.end(),
                      [](const Message& a, const Message& b) { return a.number < b.number; });
 

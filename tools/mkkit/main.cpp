@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/kernel/atomicfile.h"
+#include "tools/hostio/hostio.h"
 #include "tools/mkkit/mkkit.h"
 #include "tools/mkkit/programdir.h"
 
@@ -38,7 +39,7 @@ void Report(const std::vector<mkkit::Diskette>& disks) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::string kitDir, programDir = mkkit::BuildProgramDirectory(), out;
     bool small = false;
     for (int i = 1; i < argc; ++i) {
@@ -71,6 +72,13 @@ int main(int argc, char** argv) {
     mkkit::KitSources src;
     src.programDir = programDir;
     std::string error;
+    for (const std::string* dir : {&kitDir, &programDir}) {
+        if (dir->empty()) continue;
+        if (fs::exists(*dir, ec) && !fs::is_directory(*dir, ec)) {
+            std::cerr << "mkkit: " << *dir << " is a file, not a directory\n";
+            return 1;
+        }
+    }
     if (kitDir.empty()) src.kit = mkkit::KitFiles::Embedded();
     else if (!mkkit::KitFiles::FromDirectory(kitDir, src.kit, error)) {
         std::cerr << "mkkit: " << error << "\n";
@@ -126,4 +134,8 @@ int main(int argc, char** argv) {
     for (const auto& n : debugKit.notes) std::printf("Note: %s\n", n.c_str());
     std::printf("Written to %s\n", target.string().c_str());
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return hostio::Main("mkkit", [&] { return Run(argc, argv); });
 }

@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/atomicfile.h"
+#include "platform/msgfile/msgfile.h"
+#include "tools/hostio/hostio.h"
 #include "tools/pack/pack.h"
 
 namespace fs = std::filesystem;
@@ -37,10 +37,19 @@ int Usage() {
 }
 
 bool ReadHost(const fs::path& p, std::string& data) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::string error;
+    if (hostio::ReadFile(p.string(), data, error)) return true;
+    std::fprintf(stderr, "pack: %s\n", error.c_str());
+    return false;
+}
+
+// The system's wording of a packed-file error ("SYS1900: The file is not a packed file."),
+// from the message file built in.
+std::string Reason(pack::Rc rc) {
+    krn::msg::MessageFile messages;
+    if (krn::msg::Parse(krn::msg::SystemMessageFile(), messages) == 0)
+        if (const krn::msg::Message* m = messages.Find(rc)) return krn::msg::Format(messages.component, *m, {});
+    return "error " + std::to_string(rc);
 }
 
 std::uint32_t UnixTime(const fs::path& p) {
@@ -62,10 +71,7 @@ bool AddFile(const fs::path& file, const fs::path& base, std::vector<pack::Membe
         std::fprintf(stderr, "pack: %s: not a name below %s\n", file.c_str(), base.c_str());
         return false;
     }
-    if (!ReadHost(file, m.data)) {
-        std::fprintf(stderr, "pack: cannot read %s\n", file.c_str());
-        return false;
-    }
+    if (!ReadHost(file, m.data)) return false;
     m.time = UnixTime(file);
     out.push_back(std::move(m));
     return true;
@@ -73,13 +79,10 @@ bool AddFile(const fs::path& file, const fs::path& base, std::vector<pack::Membe
 
 int List(const char* file) {
     std::string data;
-    if (!ReadHost(file, data)) {
-        std::fprintf(stderr, "pack: cannot read %s\n", file);
-        return 1;
-    }
+    if (!ReadHost(file, data)) return 1;
     std::vector<pack::MemberInfo> infos;
     if (pack::Rc rc = pack::List(data, infos)) {
-        std::fprintf(stderr, "pack: %s: refused (%u)\n", file, rc);
+        std::fprintf(stderr, "pack: %s: %s\n", file, Reason(rc).c_str());
         return 1;
     }
     for (const auto& m : infos)
@@ -91,7 +94,7 @@ int List(const char* file) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kUsage, stdout);
@@ -118,9 +121,19 @@ int main(int argc, char** argv) {
         any = true;
         std::error_code ec;
         if (fs::is_directory(p, ec)) {
+            // A directory that cannot be read stops the run: a package missing its files
+            // without a word would be worse than none.
             std::vector<fs::path> files;
-            for (auto& e : fs::recursive_directory_iterator(p, ec))
-                if (e.is_regular_file()) files.push_back(e.path());
+            fs::recursive_directory_iterator it(p, ec), end;
+            for (; !ec && it != end; it.increment(ec)) {
+                std::error_code fe;
+                if (it->is_regular_file(fe)) files.push_back(it->path());
+            }
+            if (ec) {
+                std::fprintf(stderr, "pack: cannot read the directory %s: %s\n",
+                             (it != end ? it->path() : p).c_str(), ec.message().c_str());
+                return 1;
+            }
             std::sort(files.begin(), files.end());
             for (auto& f : files)
                 if (!AddFile(f, base, members)) return 1;
@@ -131,7 +144,7 @@ int main(int argc, char** argv) {
     if (!any) return Usage();
     std::string out;
     if (pack::Rc rc = pack::Pack(members, out, level)) {
-        std::fprintf(stderr, "pack: cannot pack (%u)\n", rc);
+        std::fprintf(stderr, "pack: cannot pack: %s\n", Reason(rc).c_str());
         return 1;
     }
     if (int e = krn::host::ReplaceFile(output.string(), out)) {
@@ -139,4 +152,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return hostio::Main("pack", [&] { return Run(argc, argv); });
 }
