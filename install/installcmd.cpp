@@ -7,6 +7,7 @@
 #include "install/diskcount.h"
 #include "install/mainwindow.h"
 #include "install/resources.h"
+#include "install/runlog.h"
 #include "install/spacecheck.h"
 #include "install/startup.h"
 #include "install/state.h"
@@ -67,9 +68,11 @@ void MeasureFreeBytes() {
 }
 
 void RunInstall() {
+    LogInstallBegins();
     if (!SpaceConfirmed && CheckFreeSpace(MainFrame)) return;
     RequestDiskettes();
     ReportResults();
+    LogInstallEnds();
     ResetSelection();
     // The next install is checked against the room this one left.
     MeasureFreeBytes();
@@ -90,6 +93,7 @@ int CheckFreeSpace(gx::Window owner) {
                        available);
         answer = gx::MessageBox(gx::kDesktop, owner, text, title, NoSpaceBox,
                                 gx::msgbox::YesNo | gx::msgbox::Help | gx::msgbox::IconWarning | gx::msgbox::Movable);
+        RunLog(runlog::SpaceShort(shortages[i].letter, required, available, answer == gx::answer::Yes));
     }
     const bool declined = answer == gx::answer::No || answer == gx::answer::Cancel;
     if (!declined) SpaceConfirmed = 1;
@@ -152,12 +156,14 @@ void RequestDiskettes() {
         std::snprintf(label, sizeof label, "VYR BRVK %u", n);
         bool shown = true;
         while (shown && CheckVolumeLabel(label, drive[0]) != 0) {
+            RunLog(runlog::DisketteAsked(n, label, drive[0], LabelInDrive(drive[0])));
             gx::Alarm(gx::alarm::Warning);
             // A box that cannot be shown (the window system is going away) ends the install
             // rather than asking without end.
             shown = gx::MessageBox(gx::kDesktop, MainFrame, prompt, title, DisketteBox,
                                    gx::msgbox::Enter | gx::msgbox::Movable) != gx::answer::Error;
         }
+        if (shown) RunLog(runlog::DisketteSeen(n, label, drive[0]));
         if (!shown) {
             AbortInstall = 1;
             break;

@@ -9,12 +9,14 @@
 
 #include "install/mainwindow.h"
 #include "install/resources.h"
+#include "install/runlog.h"
 #include "install/state.h"
 #include "install/transfer/thread.h"
 #include "platform/help/help.h"
 #include "platform/kernel/exitlist.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/namedlock.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sysinfo.h"
@@ -25,6 +27,10 @@ std::uint32_t UnpackUtilityCopied = 0;
 std::uint32_t HelpLibraryCopied = 0;
 
 namespace {
+
+// The machine's lock of the installer, held for the life of the process.
+constexpr const char* InstallerLockName = "install";
+krn::HLock InstallerLock = krn::kNoLock;
 
 constexpr std::uint32_t TransferStackSize = 32768;
 constexpr int PathSize = 260;
@@ -254,6 +260,20 @@ void CreateInstance() {
     HelpInstance = instance;
 }
 
+int TakeInstallerLock() {
+    const krn::Rc rc = krn::TakeNamedLock(InstallerLockName, InstallerLock);
+    // A lock that cannot be had for another reason (a machine directory that cannot be
+    // written) stops no install: only another installer does.
+    if (rc != krn::err::LockViolation) return 0;
+    RunLog(runlog::AnotherInstaller(krn::Machine().dir));
+    char title[TextSize];
+    LoadInstallText(31, title, sizeof title);
+    if (gx::MessageBox(gx::kDesktop, gx::kDesktop, AnotherInstallerText, title, 0,
+                       gx::msgbox::Ok | gx::msgbox::IconWarning | gx::msgbox::Movable) == gx::answer::Error)
+        std::fprintf(stderr, "%s: %s\n", krn::RunningProgramName().c_str(), AnotherInstallerText);
+    return 1;
+}
+
 int InstallMain(int argc, char** argv) {
     krn::InitExitList();
     ScanOptions(argc, argv);
@@ -271,7 +291,11 @@ int InstallMain(int argc, char** argv) {
         AnchorBlock = {};
         return 1;
     }
+    // Before anything of the machine is touched: a second installer would take the first's
+    // copy of the unpack utility away, and their files and desktop objects would mix.
+    if (TakeInstallerLock()) return 1;
     if (InitializeInstaller(argc > 0 ? argv[0] : nullptr)) {
+        RunLog(runlog::StartupFailed(FindInstallText(44)));
         ShowStartupError(44);
         return 1;
     }
@@ -284,6 +308,7 @@ int InstallMain(int argc, char** argv) {
     MainFrame = gx::CreateFrame(gx::kDesktop, 0, &flags, MainWindowClass, title, 0, nullptr,
                                     MainResources, &MainClient);
     if (!MainFrame) {
+        RunLog(runlog::StartupFailed(FindInstallText(45)));
         ShowStartupError(45);
         return 1;
     }
@@ -324,7 +349,7 @@ int INPUTHOOK(gx::Anchor, gx::Message* message, std::uint32_t) {
     krn::ExitProcess(0);
 }
 
-void InstallExitRoutine(std::uint32_t) {
+void InstallExitRoutine(std::uint32_t reason) {
     // The routine may run on a thread without a queue (a signal ends the process); it then
     // gets one of its own for the notice.
     gx::Anchor anchor{};
@@ -347,6 +372,8 @@ void InstallExitRoutine(std::uint32_t) {
     if (HelpLibraryCopied) RemoveCopy(BootHelpLibrary);
     if (UnpackUtilityCopied) RemoveCopy(UnpackUtilityName);
     HelpLibraryCopied = UnpackUtilityCopied = 0;
+    LogProgramEnds(reason == krn::exitreason::Signal);
+    CloseRunLog();
 
     if (MainFrame) gx::DestroyWindow(MainFrame);
     MainFrame = MainClient = {};

@@ -21,6 +21,16 @@ inline constexpr const char* MainWindowClass = "BKInstWindow";
 inline constexpr std::uint32_t FullDisketteBytes = 1457664;
 inline constexpr std::uint32_t LargestDisketteBytes = 13118976;
 
+// What a second installer on the machine says before it ends; the installer's own words.
+inline constexpr const char* AnotherInstallerText =
+    "Another Brenvik installer is already running on this machine. Finish or leave that "
+    "installation first, then start the installer again.";
+
+// Takes the machine's installer lock, once the window system is up. When another installer
+// holds it, says so (a message box, or a line on standard error when the box cannot be shown)
+// and answers 1: the program then ends and changes nothing. Answers 0 otherwise.
+int TakeInstallerLock();
+
 // The program: scans the options, starts up, runs the message loop. Answers the exit code:
 // 0 after a normal end of the loop, 1 when start-up fails.
 int InstallMain(int argc, char** argv);

@@ -1,8 +1,10 @@
 // The configuration update of an install, with its error reports to the transfer dialog.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "install/config/configupdate.h"
+#include "install/runlog.h"
 #include "install/state.h"
 #include "platform/kernel/files.h"
 #include "platform/window/gx.h"
@@ -21,6 +23,17 @@ void ReportConfigError(int group) {
     if (!ErrorAnswer) AbortInstall = 1;
 }
 
+// UpdateStatement, with the statement as it was and as it is now in the run log.
+std::uint16_t UpdateAndLog(const char* name, const char* value, StatementKind kind, std::uint16_t merge) {
+    char before[ConfigLineSize] = {}, after[ConfigLineSize] = {};
+    const bool had = FindStatement(name, before, kind) == 1;
+    const std::uint16_t rc = UpdateStatement(name, value, kind, merge);
+    const bool has = FindStatement(name, after, kind) == 1;
+    const std::string statement = (kind == SetStatement ? "SET " : "") + std::string(name);
+    RunLog(runlog::ConfigStatement(statement, had, before, has, after, rc != 0 ? SystemErrorText(rc) : ""));
+    return rc;
+}
+
 }  // namespace
 
 void UpdateConfiguration() {
@@ -28,7 +41,8 @@ void UpdateConfiguration() {
     char backup[512];
     std::snprintf(config, sizeof config, "%.2s\\CONFIG.SYS", BootDrive);
     std::snprintf(backup, sizeof backup, "%.2s\\CONFIG.ORI", BootDrive);
-    krn::CopyFile(config, backup, krn::copy::Replace);   // a failed backup does not stop the update
+    const krn::Rc backedUp = krn::CopyFile(config, backup, krn::copy::Replace);   // a failure does not stop the update
+    RunLog(runlog::ConfigBackup(config, backup, backedUp != krn::err::Ok ? SystemErrorText(backedUp) : ""));
 
     for (int g = 0; g < 3; ++g) {
         GroupRecord& group = Groups[g];
@@ -47,7 +61,7 @@ void UpdateConfiguration() {
             }
             ErrorAnswer = 1;
             while (ErrorAnswer) {
-                std::uint16_t rc = UpdateStatement(ConfigUpdateVariables[row], value, kind, merge);
+                std::uint16_t rc = UpdateAndLog(ConfigUpdateVariables[row], value, kind, merge);
                 group.failed = rc;
                 if (rc == 0) break;
                 ReportConfigError(g);

@@ -4,6 +4,7 @@
 
 #include "install/desktop/desktop.h"
 #include "install/desktop/placement.h"
+#include "install/runlog.h"
 #include "install/transfer/makepath.h"
 #include "platform/kernel/files.h"
 
@@ -11,18 +12,22 @@ namespace {
 
 void Carry(const PlacementStep& step) {
     switch (step.kind) {
-    case PlacementStep::MoveCatalogue:
-        if (krn::CopyFile(step.source, step.target, krn::copy::Replace) == krn::err::Ok) (void)krn::Delete(step.source);
+    case PlacementStep::MoveCatalogue: {
+        const krn::Rc rc = krn::CopyFile(step.source, step.target, krn::copy::Replace);
+        if (rc == krn::err::Ok) (void)krn::Delete(step.source);
+        LogFile(runlog::FileEvent::Moved, step.target, rc, step.source);
         break;
+    }
     case PlacementStep::MakeDirectory:
         (void)MakePath(step.target.c_str());
         break;
     case PlacementStep::PlaceModule:
         // A module that a running program holds cannot be copied over; the kernel's module
         // replacement puts the new one in place and keeps the old contents as the backup.
-        if (krn::CopyFile(step.source, step.target, krn::copy::Replace) != krn::err::Ok &&
-            krn::ReplaceModule(step.target, step.source, step.backup) == krn::err::Ok)
+        krn::Rc rc = krn::CopyFile(step.source, step.target, krn::copy::Replace);
+        if (rc != krn::err::Ok && (rc = krn::ReplaceModule(step.target, step.source, step.backup)) == krn::err::Ok)
             (void)krn::Delete(step.backup);
+        LogFile(runlog::FileEvent::Placed, step.target, rc, step.source);
         break;
     }
 }

@@ -10,6 +10,7 @@
 #include "install/desktop/desktop.h"
 #include "install/desktop/objectplan.h"
 #include "install/desktop/setupstring.h"
+#include "install/runlog.h"
 #include "platform/window/profile.h"
 
 namespace {
@@ -44,25 +45,41 @@ bool RecordHasTitle(const std::vector<unsigned char>& record, const char* title)
     return n < room && n == std::strlen(title) && std::memcmp(text, title, n) == 0;
 }
 
+// Creates the step's object, replacing one with its object id; `replaced` says whether an
+// earlier object gives way to it. The outcome goes into the run log.
+void Create(const DesktopStep& step, const char* what, bool replaced) {
+    const bool made = static_cast<bool>(qz::CreateObject(step.className.c_str(), step.title.c_str(), step.setup.c_str(),
+                                                         step.location.c_str(), qz::ifexists::Replace));
+    const runlog::DesktopEvent event =
+        !made ? runlog::DesktopEvent::Failed : replaced ? runlog::DesktopEvent::Replaced : runlog::DesktopEvent::Made;
+    RunLog(runlog::DesktopObject(event, what, step.title, step.objectId));
+}
+
 void Carry(const DesktopStep& step) {
     switch (step.kind) {
     case DesktopStep::Folder:
-        if (!qz::FindObject(step.objectId.c_str()))
-            (void)qz::CreateObject(step.className.c_str(), step.title.c_str(), step.setup.c_str(), step.location.c_str(),
-                                   qz::ifexists::Replace);
+        if (!qz::FindObject(step.objectId.c_str())) Create(step, "folder", false);
+        else RunLog(runlog::DesktopObject(runlog::DesktopEvent::Kept, "folder", step.title, step.objectId));
         break;
     case DesktopStep::RegisterClass:
-        (void)RegisterObjectClass(*step.record, step.group);
+        RunLog(runlog::DesktopObject(RegisterObjectClass(*step.record, step.group) == 0 ? runlog::DesktopEvent::Registered
+                                                                                        : runlog::DesktopEvent::Failed,
+                                     "class", step.className, step.module));
         break;
-    case DesktopStep::ProgramObject:
+    case DesktopStep::ProgramObject: {
         // An object with the catalogue's id stays as it is; an object of an earlier release
         // with the same title in the group's folder makes room for the new one.
-        if (qz::FindObject(step.objectId.c_str())) break;
-        if (qz::Object old = FindObjectByTitle(step.titleFolder.c_str(), step.title.c_str())) (void)qz::DestroyObject(old);
-        [[fallthrough]];
+        if (qz::FindObject(step.objectId.c_str())) {
+            RunLog(runlog::DesktopObject(runlog::DesktopEvent::Kept, "object", step.title, step.objectId));
+            break;
+        }
+        qz::Object old = FindObjectByTitle(step.titleFolder.c_str(), step.title.c_str());
+        const bool replaced = old && qz::DestroyObject(old);
+        Create(step, "object", replaced);
+        break;
+    }
     case DesktopStep::ClassObject:
-        (void)qz::CreateObject(step.className.c_str(), step.title.c_str(), step.setup.c_str(), step.location.c_str(),
-                               qz::ifexists::Replace);
+        Create(step, "object", !step.objectId.empty() && qz::FindObject(step.objectId.c_str()));
         break;
     }
 }

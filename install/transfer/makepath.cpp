@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "install/runlog.h"
 #include "install/state.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/volumes.h"
@@ -41,6 +42,6 @@ void CopyReadMe() {
     char target[PathSize];
     if (std::snprintf(source, sizeof source, "%s\\READ.ME", SourceDirectory) >= PathSize) return;
     std::snprintf(target, sizeof target, "%c:%sREAD.ME", letter, KitRoot);
-    krn::CopyFile(source, target, krn::copy::Replace);
+    LogFile(runlog::FileEvent::Copied, target, krn::CopyFile(source, target, krn::copy::Replace), source);
     krn::SetPathAttributes(target, krn::attr::Normal);
 }

@@ -5,6 +5,7 @@
 
 #include "install/mainwindow.h"
 #include "install/resources.h"
+#include "install/runlog.h"
 #include "install/state.h"
 #include "platform/msgfile/msgfile.h"
 
@@ -54,6 +55,7 @@ void ReportGroupError(const char* text, int group, std::uint16_t code) {
     BuildErrorText(ErrorText, sizeof ErrorText, text, group, code);
     gx::Alarm(gx::alarm::Error);
     ErrorAnswer = gx::ShowDialog(gx::kDesktop, TransferDialog, REPORTERRORWNDPROC, nullptr, ErrorDialog, ErrorText) == 1 ? 1 : 0;
+    RunLog(runlog::ErrorAnswered(ErrorText, ErrorAnswer == 1));
 }
 
 void SendGroupError(const char* text, int group, std::uint16_t code) {

@@ -4,6 +4,7 @@
 #include "install/desktop/desktop.h"
 #include "install/mainwindow.h"
 #include "install/resources.h"
+#include "install/runlog.h"
 #include "install/state.h"
 #include "install/transfer/makepath.h"
 #include "install/transfer/report.h"
@@ -52,6 +53,7 @@ bool AnyGroupTicked() {
 PassSteps TransferSteps = {WalkWithUnpack, CopyReadMe, UpdateConfiguration, PlaceModuleFiles, CreateDesktopObjects};
 
 void RunPass() {
+    RunLog(runlog::PassBegins(PassNumber, DiskCount));
     // Once the user has confirmed leaving, the pass does nothing more: the process is ending,
     // and an abandoned transfer must not be followed by the configuration or desktop steps.
     if (TransferFiles) TransferSteps.walk();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "install/runlog.h"
 #include "install/state.h"
 #include "install/transfer/makepath.h"
 #include "install/transfer/report.h"
@@ -84,6 +85,7 @@ krn::Rc PutTemporaryFilesInPlace(const char* temporary, const char* target) {
             std::snprintf(file, sizeof file, "%s\\%s", target, name.c_str()) >= PathSize)
             continue;
         const krn::Rc rc = PutInPlace(fresh, file, backup);
+        LogFile(runlog::FileEvent::Placed, file, rc, fresh);
         if (rc != krn::err::Ok && result == krn::err::Ok) result = rc;
     }
     krn::RemoveDir(temporary);
@@ -125,6 +127,7 @@ bool ReadUnpackOutput(std::int32_t pipe, const char* target, int group) {
             const krn::Pid child = ChildProcessId;
             if (child != 0) krn::KillProcess(child);
             g.failed = OutputEndedCode;
+            LogFile(runlog::FileEvent::Refused, progress ? LastProgressLine + 1 : target, OutputEndedCode);
             // A utility ended because the user is leaving is no error to ask about.
             if (!Leaving) ReportTransferError(group, OutputEndedCode);
             return progress;
@@ -137,10 +140,12 @@ bool ReadUnpackOutput(std::int32_t pipe, const char* target, int group) {
                 char* name = ProgressFileName(line);
                 ShowProgress(name != nullptr ? name : line + 1, target, !progress);
                 std::snprintf(LastProgressLine, sizeof LastProgressLine, "%s", line);
+                LogFile(runlog::FileEvent::Writing, LastProgressLine + 1);
                 progress = true;
                 break;
             }
             case UnpackLine::End:
+                RunLog(runlog::UtilitySays(line));
                 return progress;
             case UnpackLine::Information:
                 break;
@@ -150,6 +155,7 @@ bool ReadUnpackOutput(std::int32_t pipe, const char* target, int group) {
                 line[7] = 0;   // three letters and four digits
                 const std::uint16_t code = UnpackErrorNumber(line);
                 g.failed = code;
+                LogFile(runlog::FileEvent::Refused, progress ? LastProgressLine + 1 : target, code);
                 ReportTransferError(group, code);
                 return progress;
             }
@@ -179,6 +185,7 @@ void RunUnpack(const char* pattern, const char* target, int group) {
                 TemporaryDirectoryOf(target, temporary);
                 MakePath(temporary);
                 blockSize = BuildArgBlock(block, pattern, temporary);
+                RunLog(runlog::RetryThrough(temporary, target));
             }
         }
         if (blockSize == 0) {
@@ -193,6 +200,7 @@ void RunUnpack(const char* pattern, const char* target, int group) {
             krn::StartOptions options;
             options.stdOut = writeEnd;
             options.stdErr = writeEnd;
+            RunLog(runlog::UtilityRun(program, block + std::strlen(block) + 1));
             rc = krn::StartProgramBlock(program, block, static_cast<std::size_t>(blockSize), options, pid);
             // Only the utility holds the write end from here on, so its end shows as the end
             // of the data.
@@ -201,6 +209,7 @@ void RunUnpack(const char* pattern, const char* target, int group) {
         g.failed = static_cast<std::uint16_t>(rc);
         if (rc != krn::err::Ok) {
             if (readEnd != krn::kNoFile) krn::Close(readEnd);
+            RunLog(runlog::UtilityNotStarted(program, SystemErrorText(rc)));
             ReportStartFailure(group, rc);
             continue;
         }
@@ -208,6 +217,7 @@ void RunUnpack(const char* pattern, const char* target, int group) {
         progressRead = ReadUnpackOutput(readEnd, target, group) || progressRead;
         krn::ChildResult result;
         krn::WaitChild(pid, result);
+        RunLog(runlog::UtilityEnded(program, static_cast<int>(result.exitCode)));
         ChildProcessId = 0;
         krn::Close(readEnd);
         if (throughTemporary && g.failed == 0) {

@@ -156,7 +156,7 @@ protected:
         for (const auto& [key, data] : now) {
             auto n = fresh.find(key);
             auto b = before_.find(key);
-            if (key == "C:CONFIG.SYS") continue;
+            if (key == "C:CONFIG.SYS" || key == "C:BRENVK21/INSTALL.LOG") continue;   // changed, and the run log
             if (key == "C:CONFIG.ORI") {
                 EXPECT_EQ(data, originalConfig_) << key;
             } else if (key == "C:BKXFER.EXE") {
@@ -189,7 +189,7 @@ protected:
                 EXPECT_TRUE(it->second == data) << "differs: " << key;
         }
         for (const auto& [key, data] : installed) {
-            if (expected.count(key) || krn::host::IsTempName(fs::path(key).filename().string())) continue;
+            if (expected.count(key) || key == "C:BRENVK21/INSTALL.LOG" || krn::host::IsTempName(fs::path(key).filename().string())) continue;
             EXPECT_TRUE(IsPlacedCopy(key, data, expected) && key.find("/VYRBIN/") == std::string::npos)
                 << "stray file: " << key;
         }
