@@ -197,8 +197,8 @@ TEST_F(RunLogWriter, AFileLineNamesTheHostFileAndTheSystemsError) {
 }
 
 TEST_F(RunLogWriter, TwoThreadsKeepEveryLineWholeAndInOrder) {
+    // The log is not open yet: the two threads' first lines race for its opening too.
     RunLogOnBootDrive();
-    RunLog("install begins");
     constexpr int kLines = 400;
     auto writer = [](char who) {
         // Long enough that a line written in pieces would show torn.
@@ -209,10 +209,20 @@ TEST_F(RunLogWriter, TwoThreadsKeepEveryLineWholeAndInOrder) {
     std::thread transfer(writer, 't');
     window.join();
     transfer.join();
-    const auto texts = Texts(DriveLog());
-    ASSERT_EQ(texts.size(), 1u + 2 * kLines);
+    const std::string log = DriveLog();
+    const auto texts = Texts(log);
+    ASSERT_EQ(texts.size(), 2u * kLines);
+    EXPECT_EQ(HostLog(), "") << "every line on the drive";
+    // The lines are in the order of their time stamps: each is stamped as it is written.
+    std::istringstream in(log);
+    std::string previous;
+    for (std::string line; std::getline(in, line);) {
+        const std::string stamp = line.substr(0, 23);
+        EXPECT_LE(previous, stamp) << line;
+        previous = stamp;
+    }
     int next[2] = {0, 0};
-    for (std::size_t i = 1; i < texts.size(); ++i) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::string& t = texts[i];
         const int who = t[0] == 'w' ? 0 : 1;
         ASSERT_TRUE(t[0] == 'w' || t[0] == 't') << t;
