@@ -109,6 +109,7 @@ std::string FileLine(FileEvent event, std::string_view vyrPath, std::string_view
                      std::string_view error) {
     const char* verb = "refused ";
     switch (event) {
+    case FileEvent::Reading: verb = "reading "; break;
     case FileEvent::Writing: verb = "writing "; break;
     case FileEvent::Placed: verb = "placed "; break;
     case FileEvent::Copied: verb = "copied "; break;

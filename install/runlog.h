@@ -50,7 +50,7 @@ std::string UtilitySays(std::string_view line);
 
 // What happened to one file: the VYR path, the host file behind it, the file it came from
 // when that is not the utility's output (empty otherwise), the system's error when refused.
-enum class FileEvent { Writing, Placed, Refused, Copied, Moved };
+enum class FileEvent { Reading, Writing, Placed, Refused, Copied, Moved };
 std::string FileLine(FileEvent event, std::string_view vyrPath, std::string_view hostPath, std::string_view from,
                      std::string_view error);
 

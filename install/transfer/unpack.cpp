@@ -148,6 +148,7 @@ bool ReadUnpackOutput(std::int32_t pipe, const char* target, int group) {
                 RunLog(runlog::UtilitySays(line));
                 return progress;
             case UnpackLine::Information:
+                LogFile(runlog::FileEvent::Reading, line);   // the source file the utility opens
                 break;
             case UnpackLine::Error: {
                 const krn::Pid child = ChildProcessId;

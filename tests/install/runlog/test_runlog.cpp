@@ -79,6 +79,8 @@ TEST(RunLogLines, EachStepSaysWhatHappenedAndWhere) {
          "utility not started: C:\\bkxfer.exe: SYS0002: The system cannot find the file specified."},
         {runlog::UtilityEnded("C:\\bkxfer.exe", 143), "utility ended: C:\\bkxfer.exe, exit code 143"},
         {runlog::UtilitySays(" 12 file(s) written."), "utility says: 12 file(s) written."},
+        {runlog::FileLine(FileEvent::Reading, "A:\\K\\A.PAK", "/m/media/brvk1/K/A.PAK", "", ""),
+         "reading A:\\K\\A.PAK (host /m/media/brvk1/K/A.PAK)"},
         {runlog::FileLine(FileEvent::Writing, "C:\\K\\A.EXE", "/m/drives/c/K/A.EXE", "", ""),
          "writing C:\\K\\A.EXE (host /m/drives/c/K/A.EXE)"},
         {runlog::FileLine(FileEvent::Refused, "C:\\K\\A.EXE", "/m/drives/c/K/A.EXE", "", "SYS0005: Access is denied."),
