@@ -81,6 +81,51 @@ TEST_F(InstallRunLog, AWholeInstallLogsEveryStep) {
     EXPECT_FALSE(fs::exists(base_ + "/state/brenvik/install.log"));
 }
 
+// From diskettes: each diskette asked for with what the drive holds at that moment (the
+// first, a wrong one, none), and each seen; the passes counted. The number of diskettes
+// depends on the build, so the lines are worked out here rather than kept in a golden file.
+TEST_F(InstallRunLog, EachDisketteAskedForAndSeenIsLogged) {
+    const int count = DisketteCount();
+    ASSERT_GE(count, 2);
+    const int rc = Run(kStart + kTickAll +
+                           "menu \"Options\" \"Install\"\n"
+                           "wait msgbox\n"
+                           "key Enter\n"   // diskette 1 still in the drive
+                           "wait msgbox\n"
+                           "eject A:\n"
+                           "key Enter\n"   // none
+                           "wait msgbox\n"
+                           "insert A: BRVK2\n"
+                           "key Enter\n" +
+                           DiskettePrompts(3) + "wait text #12 \"- Install successful on drive C\"\n" +
+                           kExitWithRestartNotice);
+    ASSERT_EQ(rc, 0) << Output();
+    std::string expected;
+    auto label = [](int n) { return "\"VYR BRVK " + std::to_string(n) + "\""; };
+    auto asked = [&](int n, const std::string& holds) {
+        expected += "<time> diskette " + std::to_string(n) + " " + label(n) + " asked for in A:, which holds " + holds + "\n";
+    };
+    auto seen = [&](int n) { expected += "<time> diskette " + std::to_string(n) + " " + label(n) + " seen in A:\n"; };
+    auto pass = [&](int n) { expected += "<time> pass " + std::to_string(n) + " of " + std::to_string(count) + "\n"; };
+    seen(1);
+    pass(1);
+    asked(2, label(1));
+    asked(2, label(1));
+    asked(2, "no diskette");
+    seen(2);
+    pass(2);
+    for (int n = 3; n <= count; ++n) {
+        asked(n, label(n - 1));
+        seen(n);
+        pass(n);
+    }
+    std::string got;
+    std::istringstream in(Log());
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("<time> diskette ", 0) == 0 || line.rfind("<time> pass ", 0) == 0) got += line + "\n";
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(InstallRunLog, AnErrorNamesTheFileItsHostPathAndTheSystemsAnswer) {
     LayReadOnlyFile();
     const int rc = Run(kScenarioToError +
