@@ -57,8 +57,11 @@ std::string Read(const fs::path& p) {
 std::map<std::string, std::string> Tree(const fs::path& root) {
     std::map<std::string, std::string> out;
     if (!fs::exists(root)) return out;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = Read(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(e.path(), root).generic_string();
+        // The installer's run log differs by its times from install to install.
+        if (e.is_regular_file() && name != "INSTALL.LOG") out[name] = Read(e.path());
+    }
     return out;
 }
 
