@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/install/runlogtext.h"
 #include "tests/support/installrun.h"
@@ -53,6 +56,28 @@ protected:
         return out;
     }
 
+    // The installer among the processes of its program: a utility it is starting runs the
+    // same program until its exec, as the installer's child.
+    static pid_t Installer(const std::vector<pid_t>& processes) {
+        std::set<pid_t> all(processes.begin(), processes.end());
+        pid_t found = 0;
+        for (pid_t pid : processes) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            // "PID (NAME) STATE PPID ...": the name may hold blanks, so read after its ")".
+            std::istringstream rest(line.substr(line.rfind(')') + 1));
+            char state = 0;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (!all.count(parent)) {
+                EXPECT_EQ(found, 0) << "two installers of the first";
+                found = pid;
+            }
+        }
+        return found;
+    }
+
     std::string Desktop(const std::string& dir) const {
         std::string out;
         EXPECT_EQ(RunCapture({vyr_, "desk", dir, "--json"}, out), 0) << out;
@@ -75,9 +100,9 @@ TEST_F(TwoInstallers, TheSecondSaysSoAndTheFirstCompletesAsAlone) {
         << Output();
     // Held still where it stands while the second runs, so that the second surely meets it
     // running however loaded the machine is.
-    const auto held = ProcessesOf(kit_ + "/INSTALL.EXE");
-    ASSERT_EQ(held.size(), 1u);
-    ASSERT_EQ(::kill(held[0], SIGSTOP), 0);
+    const pid_t installer = Installer(ProcessesOf(kit_ + "/INSTALL.EXE"));
+    ASSERT_GT(installer, 0);
+    ASSERT_EQ(::kill(installer, SIGSTOP), 0);
     const std::string utility = ReadHost(dir_ + "/drives/c/BKXFER.EXE");
     ASSERT_FALSE(utility.empty());
 
@@ -88,7 +113,7 @@ TEST_F(TwoInstallers, TheSecondSaysSoAndTheFirstCompletesAsAlone) {
                                "key Enter\n";
     const pid_t second = StartHeadless({vyr_, "run", dir_, "A:\\INSTALL.EXE"}, scenario, snapshots_, base_ + "/second.out");
     const int secondRc = WaitForExit(second, kRunSeconds);
-    ::kill(held[0], SIGCONT);
+    ::kill(installer, SIGCONT);
     EXPECT_EQ(secondRc, 1) << ReadHost(base_ + "/second.out");
     ExpectGolden("second.txt", "second_installer.txt");
     // Its refusal is in the host's log, the first's copy of the utility is where it was.
