@@ -3,11 +3,13 @@
 #   ./dev.sh demo    install what is missing, build, start the installer on the demo machine
 #   ./dev.sh test    install what is missing, build (warnings are errors), run every test
 #   ./dev.sh build   build only
+#   ./dev.sh package build what the Debian package holds and make it (BUILD/package/*.deb)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev libncurses-dev zlib1g-dev libsqlite3-dev tmux attr strace)
+          libbenchmark-dev libncurses-dev zlib1g-dev libsqlite3-dev tmux attr strace
+          dpkg-dev file man-db)
 
 install_packages() {
     local missing=()
@@ -54,8 +56,18 @@ build)
     install_packages
     build
     ;;
+package)
+    # Only what the package holds is built; cpack then runs the build tree's install script
+    # and works out the dependencies with dpkg-shlibdeps (dpkg-dev, file).
+    install_packages
+    cmake -S . -B "$BUILD" -G Ninja -DBRENVIK_WERROR=ON >/dev/null
+    ninja -C "$BUILD" package_contents
+    rm -f "$BUILD"/package/brenvik_*.deb
+    (cd "$BUILD" && cpack -G DEB >/dev/null)
+    ls "$BUILD"/package/brenvik_*.deb
+    ;;
 *)
-    echo "usage: ./dev.sh demo | test | build" >&2
+    echo "usage: ./dev.sh demo | test | build | package" >&2
     exit 2
     ;;
 esac

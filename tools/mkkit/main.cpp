@@ -27,7 +27,8 @@ constexpr const char* kUsage =
     "\n"
     "  --kit DIR       take the product data from DIR (the kit/ folder) instead of the copy built in\n"
     "  --programs DIR  take the build's programs (install, unpack, kelmora) from DIR\n"
-    "                  (default: the build's vyr-programs/ beside the bin/ that holds mkkit)\n"
+    "                  (default: the ones that came with mkkit: vyr-programs/ beside the bin/\n"
+    "                  that holds it in a build, ../lib/brenvik/ from there when installed)\n"
     "  --small         write the developer kit for the smaller diskettes\n";
 
 void Report(const std::vector<mkkit::Diskette>& disks) {

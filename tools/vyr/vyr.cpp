@@ -46,10 +46,12 @@ constexpr const char* kUsage =
     "  vyr shell DIR [LINE]           runs LINE in the command shell, or opens the shell\n"
     "  vyr desk DIR [...]             shows and changes the machine's desktop (vyr desk DIR --help)\n"
     "  vyr demo [DIR] [-- ARGS...]    makes the demo machine if needed (DIR, default\n"
-    "                                 ~/.local/share/brenvik/demo), puts the build's programs on\n"
-    "                                 it and starts A:\\INSTALL.EXE with ARGS\n"
+    "                                 ~/.local/share/brenvik/demo), puts the programs that came\n"
+    "                                 with vyr on it and starts A:\\INSTALL.EXE with ARGS\n"
     "\n"
-    "Programs on a machine find it through VYR_MACHINE, which run and shell set.\n";
+    "Programs on a machine find it through VYR_MACHINE, which run and shell set. vyr takes\n"
+    "the VYR programs from beside its own bin/: vyr-programs/ in a build, lib/brenvik/ when\n"
+    "installed. man vyr tells more.\n";
 
 // Labels, serial numbers and sizes of a new machine's fixed drives.
 struct FixedDrive {

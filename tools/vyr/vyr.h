@@ -16,7 +16,8 @@
 // debug kit's as DEBUG1 and DEBUG2, the developer kit's fixed-disk copy in E:\KIT and the
 // debug kit's directory source in E:\DEBUG (and D:\VYRDEBUG).
 //
-// vyr finds the build's programs (unpack, vyrsh, install, kelmora) in its own directory.
+// vyr takes the VYR programs (unpack, vyrsh, install, kelmora, ...) from beside its own bin/:
+// vyr-programs/ in the build tree, lib/brenvik/ when installed (tools/mkkit/programdir.h).
 #pragma once
 #include <string>
 #include <vector>
