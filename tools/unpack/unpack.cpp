@@ -33,26 +33,52 @@ constexpr std::size_t kMaxTarget = kMaxLine - 1;
 // them when the utility is ended from outside (the installer ends it when the user quits).
 // Those of a utility killed outright carry the kernel's temporary names, which a later write
 // removes; unnamed files go with the process.
+//
+// Putting a member in place and the exit routine exclude each other: an unnamed file that
+// replaces a target is named beside it first and then renamed over it, and a process ended
+// between the two would leave that name behind, known to nobody. So the routine waits for a
+// placing under way, and no placing starts once it has run.
 struct TempState {
     std::mutex mutex;
     std::vector<std::string> paths;
     bool routineAdded = false;
+    bool ending = false;
 };
 TempState g_temp;
 
 void RemoveTempsOnExit(std::uint32_t) {
     std::lock_guard lock(g_temp.mutex);
+    g_temp.ending = true;
     for (const auto& p : g_temp.paths) krn::ForceDelete(p);
     g_temp.paths.clear();
+}
+
+// The exit routine, added once (the mutex held): from here a request to end from outside goes
+// through the exit list.
+void AddRoutineLocked() {
+    if (g_temp.routineAdded) return;
+    krn::AddExitRoutine(RemoveTempsOnExit);
+    g_temp.routineAdded = true;
+}
+
+// Runs `place` (which puts one member in place) unless the utility is ending; then it waits
+// here for the end that the exit list is making. The exit list is in place from the first
+// placing on, so that a request to end waits for the placing under way.
+template <typename Place>
+Rc PlaceUnlessEnding(Place place) {
+    std::unique_lock lock(g_temp.mutex);
+    AddRoutineLocked();
+    if (g_temp.ending) {
+        lock.unlock();
+        krn::ExitProcess(kerr::Interrupted);   // joins the end already under way
+    }
+    return place();
 }
 
 void AddTemp(const std::string& path) {
     std::lock_guard lock(g_temp.mutex);
     g_temp.paths.push_back(path);
-    if (!g_temp.routineAdded) {
-        krn::AddExitRoutine(RemoveTempsOnExit);
-        g_temp.routineAdded = true;
-    }
+    AddRoutineLocked();
 }
 
 void ForgetTemp(const std::string& path) {
@@ -249,14 +275,17 @@ public:
         }
         for (auto it = staged_.begin(); it != staged_.end();) {
             // Replace: the target may also be an earlier member of the same name.
+            Rc rc = PlaceUnlessEnding([&] {
+                if (it->unnamed != krn::kNoFile) return krn::PlaceUnnamed(it->unnamed, it->target, krn::move::Replace);
+                Rc moved = krn::Move(it->temp, it->target, krn::move::Replace);
+                if (moved == kerr::Ok) std::erase(g_temp.paths, it->temp);   // under the lock already
+                return moved;
+            });
+            if (rc) return rc;
             if (it->unnamed != krn::kNoFile) {
-                if (Rc rc = krn::PlaceUnnamed(it->unnamed, it->target, krn::move::Replace)) return rc;
                 Rc closed = krn::Close(it->unnamed);
                 it->unnamed = krn::kNoFile;
                 if (closed) return closed;
-            } else {
-                if (Rc rc = krn::Move(it->temp, it->target, krn::move::Replace)) return rc;
-                ForgetTemp(it->temp);
             }
             if (it->attributes & krn::attr::ReadOnly) krn::SetPathAttributes(it->target, it->attributes);
             it = staged_.erase(it);
