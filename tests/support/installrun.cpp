@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 #include "tools/pack/pack.h"
 
 namespace fs = std::filesystem;
@@ -89,8 +89,10 @@ std::vector<pid_t> ProcessesOf(const std::string& program) {
     if (!proc) return out;
     while (dirent* e = ::readdir(proc)) {
         if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
-        const fs::path exe = fs::read_symlink(fs::path("/proc") / e->d_name / "exe", ec);
-        if (!ec && exe == wanted) out.push_back(static_cast<pid_t>(std::atoi(e->d_name)));
+        // A program whose file was removed while it runs shows as "PATH (deleted)".
+        const std::string exe = fs::read_symlink(fs::path("/proc") / e->d_name / "exe", ec).string();
+        if (!ec && (exe == wanted.string() || exe == wanted.string() + " (deleted)"))
+            out.push_back(static_cast<pid_t>(std::atoi(e->d_name)));
     }
     ::closedir(proc);
     return out;
@@ -110,9 +112,10 @@ int RunCapture(const std::vector<std::string>& argv, std::string& output) {
 }
 
 pid_t StartHeadless(std::vector<std::string> argv, const std::string& scenarioFile, const std::string& snapshotDir,
-                    const std::string& outputFile, const std::string& screen) {
+                    const std::string& outputFile, const std::string& screen, const std::function<void()>& inChild) {
     pid_t pid = ::fork();
     if (pid == 0) {
+        if (inChild) inChild();
         int fd = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
@@ -132,25 +135,22 @@ pid_t StartHeadless(std::vector<std::string> argv, const std::string& scenarioFi
 }
 
 int WaitForExit(pid_t pid, int seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int status = 0;
+    if (!WaitChildEnd(pid, status, std::chrono::seconds(seconds))) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
     }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 void InstallRun::SetUp() {
     vyr_ = BuildProgram("vyr");
     install_ = BuildProgram("install");
     unpack_ = BuildProgram("unpack");
-    if (::access(vyr_.c_str(), X_OK) != 0 || ::access(install_.c_str(), X_OK) != 0)
-        GTEST_SKIP() << "the machine tool or the installer is not built";
+    // The build makes them before these tests (their CMake dependencies): one missing is a fault.
+    for (const std::string& program : {vyr_, install_, unpack_})
+        ASSERT_EQ(::access(program.c_str(), X_OK), 0) << "not built: " << program;
     char tmpl[] = "/tmp/install-run-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     base_ = tmpl;
@@ -162,7 +162,7 @@ void InstallRun::SetUp() {
     // This build's programs on every medium and in the kit's copy; no help library.
     for (const fs::path& root : {fs::path(dir_ + "/media/brvk1"), fs::path(kit_)}) {
         Put(install_, root / "INSTALL.EXE");
-        if (::access(unpack_.c_str(), X_OK) == 0) Put(unpack_, root / "BKXFER.EXE");
+        Put(unpack_, root / "BKXFER.EXE");
         std::error_code ec;
         fs::remove(root / "BKINSTAL.HLP", ec);
     }
@@ -179,12 +179,13 @@ void InstallRun::Put(const std::string& from, const fs::path& to) {
     fs::permissions(to, fs::perms::owner_all, fs::perm_options::add);
 }
 
-pid_t InstallRun::Start(const std::string& scenario, const std::string& program, const std::vector<std::string>& args) {
+pid_t InstallRun::Start(const std::string& scenario, const std::string& program, const std::vector<std::string>& args,
+                        const std::function<void()>& inChild) {
     std::string file = base_ + "/scenario.txt";
     std::ofstream(file) << "timeout " << kStepSeconds << "\n" << scenario;
     std::vector<std::string> argv = {vyr_, "run", dir_, program};
     argv.insert(argv.end(), args.begin(), args.end());
-    return StartHeadless(std::move(argv), file, snapshots_, base_ + "/output.txt");
+    return StartHeadless(std::move(argv), file, snapshots_, base_ + "/output.txt", "80x30", inChild);
 }
 
 int InstallRun::Wait(pid_t pid, int seconds) { return WaitForExit(pid, seconds); }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,15 +47,17 @@ int RunCapture(const std::vector<std::string>& argv, std::string& output);
 
 // Starts `argv` on the headless display, driven by `scenarioFile`, its snapshots written to
 // `snapshotDir` and its output (both streams) to `outputFile`, on a screen of `screen` cells;
-// answers the process id.
+// answers the process id. `inChild` runs in the forked child before the program starts.
 pid_t StartHeadless(std::vector<std::string> argv, const std::string& scenarioFile, const std::string& snapshotDir,
-                    const std::string& outputFile, const std::string& screen = "80x30");
+                    const std::string& outputFile, const std::string& screen = "80x30",
+                    const std::function<void()>& inChild = {});
 
 // Waits for a started process; answers its exit code, 128 + the signal for a killed one, or -1
 // after `seconds` (the process is then killed).
 int WaitForExit(pid_t pid, int seconds);
 
-// Ids of the running processes whose program is the host file `program`.
+// Ids of the running processes whose program is the host file `program` (also once the file is
+// removed).
 std::vector<pid_t> ProcessesOf(const std::string& program);
 
 // Scenario pieces: the start up to the main window (the missing help library reported), all
@@ -86,9 +89,9 @@ protected:
     static void Put(const std::string& from, const std::filesystem::path& to);
 
     // Starts the installer with a scenario (the installer's output to Output()); answers the
-    // process id of `vyr run`.
+    // process id of `vyr run`. `inChild` runs in its forked process before `vyr run` starts.
     pid_t Start(const std::string& scenario, const std::string& program = "A:\\INSTALL.EXE",
-                const std::vector<std::string>& args = {});
+                const std::vector<std::string>& args = {}, const std::function<void()>& inChild = {});
     // Waits for a started run; answers its exit code, 128 + the signal for a killed one, or -1
     // after the time limit (the run is then killed).
     static int Wait(pid_t pid, int seconds = kRunSeconds);

@@ -1,6 +1,13 @@
 // Waits in tests with their own short time limits, so that a lost wake-up fails its test within
-// seconds instead of hanging until the test runner gives up.
+// seconds instead of hanging until the test runner gives up. Each waits on the thing itself
+// (a descriptor, a process, a directory's changes); WaitFor is for a state that gives no sign
+// of its change.
 //
+//   WaitReadable(fd)        until the descriptor (a pipe, a socket) has data or its end
+//   WaitChildEnd(pid, st)   until the child ends, on its process descriptor; its wait status
+//   WaitForPath(path)       until the file is there (made, or renamed into place), watching its
+//                           directory's changes
+//   WaitSignalTaken(pid, s) until process `pid` has taken the signal sent to it (none pending)
 //   WaitFor(cond)           polls `cond` until it holds or the limit passes; answers `cond()`
 //   Deadline guard(5s, ..)  a span that must end within its limit (a cross-thread send, a
 //                           join): when it does not, the test program says which wait hung and
@@ -10,7 +17,10 @@
 //   RunShell(cmd)           runs a host shell command line (a program driven by a scenario)
 //                           and waits for it; one still running at the limit is killed
 #pragma once
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +29,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,8 +47,87 @@ inline constexpr std::chrono::milliseconds kWaitLimit{10000};
 // The time limit of a whole test whose threads wait for each other (see TestDeadline).
 inline constexpr std::chrono::milliseconds kTestLimit{30000};
 
+// The time left until `until`, for poll (at least 0).
+inline int MillisecondsUntil(std::chrono::steady_clock::time_point until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Polls `fd` for `events` until one comes or the limit passes (a signal's interruption does not
+// count); answers whether one came.
+inline bool WaitEvents(int fd, short events, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, MillisecondsUntil(until));
+        if (r > 0) return true;
+        if (r == 0 || errno != EINTR) return false;
+    }
+}
+
+inline bool WaitReadable(int fd, std::chrono::milliseconds limit = kWaitLimit) {
+    return WaitEvents(fd, POLLIN, limit);
+}
+
 template <typename Cond>
-bool WaitFor(Cond cond, std::chrono::milliseconds limit = kWaitLimit) {
+bool WaitFor(Cond cond, std::chrono::milliseconds limit = kWaitLimit);
+
+// Answers true with the child's wait status once it has ended (it is collected), false while
+// it still runs at the limit.
+inline bool WaitChildEnd(pid_t pid, int& status, std::chrono::milliseconds limit = kWaitLimit) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        const bool ended = WaitEvents(pidfd, POLLIN, limit);
+        ::close(pidfd);
+        return ended && ::waitpid(pid, &status, 0) == pid;
+    }
+    // A host without process descriptors.
+    return WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+}
+
+// Answers whether `path` names a file within the limit: there already, or made or renamed into
+// place in its directory meanwhile.
+inline bool WaitForPath(const std::string& path, std::chrono::milliseconds limit = kWaitLimit) {
+    namespace fs = std::filesystem;
+    const fs::path p(path);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0) return fs::exists(p);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    bool found = false;
+    if (::inotify_add_watch(watch, p.parent_path().c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+        found = WaitFor([&] { return fs::exists(p); }, limit);   // its directory is not there yet
+    } else {
+        // Looked for only once the watch is in place, so that nothing comes between the two.
+        while (!(found = fs::exists(p)) && WaitEvents(watch, POLLIN, std::chrono::milliseconds(MillisecondsUntil(until)))) {
+            alignas(inotify_event) char events[4096];
+            while (::read(watch, events, sizeof events) > 0) {
+            }
+        }
+    }
+    ::close(watch);
+    return found;
+}
+
+// Answers whether process `pid` has no `sig` pending within the limit: a signal sent to it has
+// been taken (standard signals do not queue, so a second one sent before that would be lost).
+// The host tells pending signals only through /proc, so this one looks again and again.
+inline bool WaitSignalTaken(pid_t pid, int sig, std::chrono::milliseconds limit = kWaitLimit) {
+    auto pending = [pid, sig] {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        bool any = false;
+        while (std::getline(in, line))
+            if (line.starts_with("ShdPnd:") || line.starts_with("SigPnd:")) {
+                const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+                any = any || (mask >> (sig - 1)) & 1;
+            }
+        return any;
+    };
+    return WaitFor([&] { return !pending(); }, limit);
+}
+
+template <typename Cond>
+bool WaitFor(Cond cond, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!cond()) {
         if (std::chrono::steady_clock::now() >= until) return cond();
@@ -99,18 +191,11 @@ inline ShellResult RunShell(const std::string& command, std::chrono::millisecond
         ::_exit(127);
     }
     ::setpgid(pid, pid);
-    const auto until = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (std::chrono::steady_clock::now() >= until) {
-            r.timedOut = true;
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!WaitChildEnd(pid, status, limit)) {
+        r.timedOut = true;
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
     }
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     return r;

@@ -6,6 +6,7 @@
 // CONFIG.SYS is whole. A second install on the same machine then completes and leaves every
 // file byte-equal to the kit's content, and CONFIG.SYS with the statements of an install that
 // nothing interrupted (golden files in tests/e2e/installfaults/golden).
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +29,7 @@
 
 #include "platform/kernel/atomicfile.h"
 #include "tests/support/installrun.h"
+#include "tests/support/renamegate.h"
 #include "tests/support/unnamedfiles.h"
 #include "tests/support/waits.h"
 #include "tools/pack/pack.h"
@@ -322,6 +324,22 @@ TEST_F(InstallFaults, TheTargetDriveFillsUpMidPass) {
     ExpectCompleteConfig("config_samples_d.sys");
 }
 
+// A named pipe the test holds open at both ends: a script that writes to it never waits, and
+// one that reads from it waits for a line of the test's, or for the end of the test (its
+// descriptor closed, the read sees the end), never longer.
+struct TestPipe {
+    int fd = -1;
+    explicit TestPipe(const std::string& path) {
+        if (::mkfifo(path.c_str(), 0600) == 0) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    ~TestPipe() {
+        if (fd >= 0) ::close(fd);
+    }
+    TestPipe(const TestPipe&) = delete;
+    TestPipe& operator=(const TestPipe&) = delete;
+    void Line() const { (void)!::write(fd, "\n", 1); }
+};
+
 // The installer's unpack utility, on diskette 1, stops before its third run until the test has
 // taken the diskette out: that run cannot read its source, the error dialog; Yes with the drive
 // still empty fails again; the diskette goes back in and No gives Sample Programs up, while the
@@ -330,15 +348,17 @@ TEST_F(InstallFaults, TheTargetDriveFillsUpMidPass) {
 TEST_F(InstallFaults, TheDisketteIsTakenOutMidPass) {
     const std::string real = base_ + "/unpack";
     Put(unpack_, real);
-    const std::string reached = base_ + "/gate.reached", open = base_ + "/gate.open";
+    // The utility's third run says it is there through one pipe, and waits on the other.
+    const TestPipe reached(base_ + "/gate.reached"), open(base_ + "/gate.open");
+    ASSERT_GE(reached.fd, 0);
+    ASSERT_GE(open.fd, 0);
     {
         std::ofstream gate(dir_ + "/media/brvk1/BKXFER.EXE");
         gate << "#!/bin/sh\n"
              << "n=$(cat '" << base_ << "/gate.count' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" << base_
              << "/gate.count'\n"
-             << "if [ $n -eq 3 ]; then : > '" << reached << "'; i=0\n"
-             << "  while [ ! -e '" << open << "' ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\n"
-             << "fi\n"
+             << "if [ $n -eq 3 ]; then echo > '" << base_ << "/gate.reached'; read line < '" << base_
+             << "/gate.open'; fi\n"
              << "exec '" << real << "' \"$@\"\n";
     }
     fs::permissions(dir_ + "/media/brvk1/BKXFER.EXE", fs::perms::owner_all, fs::perm_options::add);
@@ -356,10 +376,10 @@ TEST_F(InstallFaults, TheDisketteIsTakenOutMidPass) {
                             "expect #11 \"- Install successful on drive C\"\n"
                             "expect #12 \"- Install successful on drive C\"\n" +
                             kExitWithRestartNotice);
-    const bool atGate = WaitFor([&] { return fs::exists(reached); }, kFaultLimit);
+    const bool atGate = WaitReadable(reached.fd, kFaultLimit);
     EXPECT_TRUE(atGate) << "the utility's third run never started";
     EXPECT_EQ(std::system(("'" + vyr_ + "' eject '" + dir_ + "' A: >/dev/null 2>&1").c_str()), 0);
-    std::ofstream{open};
+    open.Line();
     ASSERT_EQ(Wait(run), 0) << Output();
     ASSERT_TRUE(atGate);
     ExpectOldOrNew(drives);
@@ -501,10 +521,12 @@ INSTANTIATE_TEST_SUITE_P(Moments, InstallFaultsQuit,
                                            QuitCase{"InTheLargeFile", "wait text #260 \"Transferring BIG.DAT to\"\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The installer is killed (SIGKILL) during the configuration update, after it has seen the
-// backup CONFIG.ORI appear and then CONFIG.SYS replaced the given number of times. CONFIG.SYS
-// is the old file, the complete one, or one between them with whole statements; the backup is
-// the file before the install. The second install completes the statements.
+// The installer is killed (SIGKILL) during the configuration update, after it has made the
+// backup CONFIG.ORI and then replaced CONFIG.SYS the given number of times: its next
+// replacement is held and its process killed before it renames (the gate holds every rename of
+// the run, so the moment is exact however loaded the machine is). CONFIG.SYS is then what it
+// was at the kill, the old file or one between it and the complete one with whole statements;
+// the backup is the file before the install. The second install completes the statements.
 class InstallFaultsConfigKill : public InstallFaults, public ::testing::WithParamInterface<int> {};
 
 TEST_P(InstallFaultsConfigKill, TheInstallerIsKilledWhileItRewritesConfigSys) {
@@ -512,35 +534,21 @@ TEST_P(InstallFaultsConfigKill, TheInstallerIsKilledWhileItRewritesConfigSys) {
     LayOldFiles(drives);
     Remember();
     const std::string config = Drive('C') + "/CONFIG.SYS", backup = Drive('C') + "/CONFIG.ORI";
+    // The update replaces CONFIG.SYS only once it has made the backup.
+    RenameGate gate(config, GetParam(), [&] { return fs::exists(backup); });
     const pid_t run = Start(kStart + kInstallAll + "wait text #12 \"- Install successful on drive C\"\n" + kExitWithRestartNotice,
-                            "E:\\KIT\\INSTALL.EXE");
-    auto inode = [&] {
-        struct stat st {};
-        return ::stat(config.c_str(), &st) == 0 ? st.st_ino : 0;
-    };
-    // Watched closely: the update replaces the file many times within milliseconds.
-    const auto until = std::chrono::steady_clock::now() + kFaultLimit;
-    bool backedUp = false;
-    while (!(backedUp = fs::exists(backup)) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    int seen = 0;
-    ino_t last = inode();
-    auto running = [run] {
-        siginfo_t info{};
-        return ::waitid(P_PID, static_cast<id_t>(run), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-    };
-    while (seen < GetParam() && std::chrono::steady_clock::now() < until && running()) {
-        const ino_t now = inode();
-        if (now != last) ++seen, last = now;
-        else std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-    KillAll(kit_ + "/INSTALL.EXE");
+                            "E:\\KIT\\INSTALL.EXE", {}, [&] { gate.InChild(); });
+    const bool attached = gate.Attach(run);
     Wait(run);
-    ASSERT_TRUE(backedUp) << "CONFIG.ORI never appeared\n" << Output();
-    RecordProperty("replacements_seen", seen);
-    // The kill came after the replacements it waited for.
-    EXPECT_EQ(seen, GetParam());
-    if (seen > 0) {
+    gate.Stop();
+    ASSERT_TRUE(attached) << "the renames of the run could not be held";
+    RecordProperty("replacements_seen", gate.Passed());
+    ASSERT_TRUE(gate.Fired()) << "the update made only " << gate.Passed() << " replacements\n" << Output();
+    EXPECT_EQ(gate.Passed(), GetParam());
+    EXPECT_TRUE(ProcessesOf(kit_ + "/INSTALL.EXE").empty());
+    // The held replacement never happened, and those before it did.
+    EXPECT_EQ(Config(), gate.FileAtKill());
+    if (GetParam() > 0) {
         EXPECT_NE(Config(), originalConfig_);
     }
     ExpectConfigWhole(Config(), originalConfig_, CompleteConfig("config_all_c.sys"));
