@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 
 extern char** environ;
 
@@ -53,17 +54,18 @@ struct Helper {
         fs::remove(log);
     }
 
-    // Reads standard output up to the end of the next line.
+    // Reads standard output up to the end of the next line (what came of it by the wait limit).
     std::string Line() {
         std::string line;
         char c;
-        while (::read(out, &c, 1) == 1 && c != '\n') line += c;
+        while (brv::test::WaitReadable(out) && ::read(out, &c, 1) == 1 && c != '\n') line += c;
         return line;
     }
-    // Waits for the end; answers the exit code, or -signal when a signal ended it.
+    // Waits for the end; answers the exit code, -signal when a signal ended it, or -1000 when
+    // it still runs at the wait limit.
     int Wait() {
         int status = 0;
-        if (::waitpid(pid, &status, 0) != pid) return -1000;
+        if (!brv::test::WaitChildEnd(pid, status)) return -1000;
         pid = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     }
@@ -128,7 +130,9 @@ TEST(ExitList, AHangUpOrASecondSignalWhileTheListRunsEndsTheProcessAtOnce) {
         ASSERT_EQ(h.Line(), "running");
         for (int sig : c.signals) {
             ASSERT_EQ(::kill(h.pid, sig), 0);
-            ::usleep(100000);   // one signal taken before the next is sent
+            // Taken before the next is sent: a second SIGTERM sent while the first is still
+            // pending would be the same one.
+            ASSERT_TRUE(brv::test::WaitSignalTaken(h.pid, sig)) << strsignal(sig) << " never taken";
         }
         EXPECT_EQ(h.Wait(), c.code);
         EXPECT_EQ(h.Log(), "C 0\n");   // the lingering routine was cut short

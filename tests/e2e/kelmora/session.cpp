@@ -1,12 +1,15 @@
+// A program run through `vyr run` with its standard input and output on pipes; every wait is
+// on the output pipe or the process itself, each with its own limit.
 #include "tests/e2e/kelmora/session.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+
+#include "tests/support/waits.h"
 
 namespace kelme2e {
 
@@ -42,9 +45,7 @@ Session::~Session() {
 
 bool Session::ReadSome(int milliseconds) {
     if (ended_ || out_ < 0) return false;
-    pollfd p{out_, POLLIN, 0};
-    int r = ::poll(&p, 1, milliseconds);
-    if (r <= 0) return true;
+    if (!brv::test::WaitReadable(out_, std::chrono::milliseconds(milliseconds))) return true;
     char buf[4096];
     ssize_t n = ::read(out_, buf, sizeof buf);
     if (n <= 0) {
@@ -56,18 +57,15 @@ bool Session::ReadSome(int milliseconds) {
 }
 
 bool Session::WaitFor(const std::string& text, int seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         std::size_t at = output_.find(text, seen_);
         if (at != std::string::npos) {
             seen_ = at + text.size();
             return true;
         }
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (!ReadSome(100) && ended_) {
-            at = output_.find(text, seen_);
-            if (at == std::string::npos) return false;
-        }
+        const int left = brv::test::MillisecondsUntil(until);
+        if (left == 0 || !ReadSome(left)) return false;   // the limit, or the output's end
     }
 }
 
@@ -86,15 +84,11 @@ void Session::CloseInput() {
 int Session::Finish(int seconds) {
     CloseInput();
     if (pid_ <= 0) return -1;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!ended_ && std::chrono::steady_clock::now() < deadline) ReadSome(100);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!ended_ && brv::test::MillisecondsUntil(until) > 0) ReadSome(brv::test::MillisecondsUntil(until));
     int status = 0;
-    for (;;) {
-        pid_t r = ::waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) break;
-        if (std::chrono::steady_clock::now() > deadline) return -1;
-        ::usleep(10000);
-    }
+    if (!brv::test::WaitChildEnd(pid_, status, std::chrono::milliseconds(brv::test::MillisecondsUntil(until))))
+        return -1;
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
