@@ -16,7 +16,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/installrun.h"
@@ -150,8 +149,9 @@ protected:
         vyr_ = brv::test::BuildProgram("vyr");
         install_ = brv::test::BuildProgram("install");
         helpc_ = brv::test::BuildProgram("helpc");
-        if (::access(vyr_.c_str(), X_OK) != 0) GTEST_SKIP() << "the machine tool is not built";
-        if (::access(install_.c_str(), X_OK) != 0) GTEST_SKIP() << "the installer is not built";
+        // The build makes them before this test (its CMake dependencies): one missing is a fault.
+        for (const std::string& program : {vyr_, install_, helpc_})
+            ASSERT_EQ(::access(program.c_str(), X_OK), 0) << "not built: " << program;
         char tmpl[] = "/tmp/install-e2e-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         base_ = tmpl;
@@ -175,7 +175,6 @@ protected:
 
     // Puts the kit's help library on diskette 1.
     void WithHelp() {
-        if (::access(helpc_.c_str(), X_OK) != 0) GTEST_SKIP() << "the help compiler is not built";
         std::string src = std::string(BRENVIK_SOURCE_DIR) + "/kit/help/BKINSTAL.txt";
         std::string out;
         ASSERT_EQ(brv::test::RunCapture({helpc_, src, disk1_ + "/BKINSTAL.HLP"}, out), 0) << out;
@@ -201,7 +200,6 @@ protected:
 
     std::string Output() const { return ReadHost(base_ + "/output.txt"); }
     Screen Snap(const std::string& name) const { return ParseScreen(ReadHost(snapshots_ + "/" + name)); }
-    bool SnapExists(const std::string& name) const { return fs::exists(snapshots_ + "/" + name); }
     std::string Host(const std::string& relative) const { return dir_ + "/" + relative; }
 
     std::string vyr_, install_, helpc_, base_, dir_, snapshots_, disk1_;
@@ -419,7 +417,7 @@ TEST_F(InstallE2E, ProductInformationFromTheHelpMenuIsCentredOverTheFrame) {
 
 TEST_F(InstallE2E, KeysHelpShowsPanel7000) {
     WithHelp();
-    if (HasFatalFailure() || IsSkipped()) return;
+    if (HasFatalFailure()) return;
     int rc = Run(
         "wait window 101\n"
         "key Enter\n"
@@ -587,7 +585,7 @@ TEST_F(InstallE2E, ExitAnsweredNoGoesOnAndYesEnds) {
 
 TEST_F(InstallE2E, TheCopiesOnTheBootDriveLastAsLongAsTheProgram) {
     WithHelp();
-    if (HasFatalFailure() || IsSkipped()) return;
+    if (HasFatalFailure()) return;
     const std::string utility = Host("drives/c/BKXFER.EXE");
     const std::string help = Host("drives/c/VYR/HELP/BKINSTAL.HLP");
     ASSERT_FALSE(fs::exists(utility));
@@ -600,10 +598,7 @@ TEST_F(InstallE2E, TheCopiesOnTheBootDriveLastAsLongAsTheProgram) {
         "key Enter\n"
         "wait text \"Sample Programs  (8.1MB)\" \"Sample Programs  (8.1MB)\"\n"
         "snapshot up.txt\n");
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!SnapExists("up.txt") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(SnapExists("up.txt")) << Output();
+    ASSERT_TRUE(brv::test::WaitForPath(snapshots_ + "/up.txt", std::chrono::seconds(30))) << Output();
     EXPECT_EQ(ReadHost(utility), ReadHost(disk1_ + "/BKXFER.EXE"));
     EXPECT_EQ(ReadHost(help), ReadHost(disk1_ + "/BKINSTAL.HLP"));
     ::kill(pid, SIGTERM);
@@ -621,17 +616,14 @@ TEST_F(InstallE2E, TheCopiesOnTheBootDriveLastAsLongAsTheProgram) {
 TEST_F(InstallE2E, StartedFromTheKitCopyOnAFixedDisk) {
     // E:\KIT holds the whole kit; the copies come from there.
     const std::string kit = Host("drives/e/KIT");
-    if (!fs::exists(kit + "/BKXFER.EXE")) GTEST_SKIP() << "the demo machine has no kit copy in E:\\KIT";
+    ASSERT_TRUE(fs::exists(kit + "/BKXFER.EXE")) << "the demo machine has no kit copy in E:\\KIT";
     fs::copy_file(install_, kit + "/INSTALL.EXE", fs::copy_options::overwrite_existing);
     fs::permissions(kit + "/INSTALL.EXE", fs::perms::owner_all, fs::perm_options::add);
     std::error_code ec;
     fs::remove(kit + "/BKINSTAL.HLP", ec);
     pid_t pid = Start("end-timeout 60\n" + kNoHelpStart + "key Enter\nwait text \"Sample Programs  (8.1MB)\" \"Sample Programs  (8.1MB)\"\nsnapshot up.txt\n",
                       "80x30", {}, "E:\\KIT\\INSTALL.EXE");
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!SnapExists("up.txt") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(SnapExists("up.txt")) << Output();
+    ASSERT_TRUE(brv::test::WaitForPath(snapshots_ + "/up.txt", std::chrono::seconds(30))) << Output();
     EXPECT_EQ(ReadHost(Host("drives/c/BKXFER.EXE")), ReadHost(kit + "/BKXFER.EXE"));
     ::kill(pid, SIGTERM);
     Wait(pid);

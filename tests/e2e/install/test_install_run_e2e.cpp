@@ -387,7 +387,7 @@ TEST_F(InstallRunE2E, AUtilityThatCannotStartIsReportedAndStartedAgain) {
 // removes both copies on the boot drive.
 TEST_F(InstallRunE2E, LeavingAfterAnInstallRemovesTheCopiesOnTheBootDrive) {
     const std::string helpc = brv::test::BuildProgram("helpc");
-    if (::access(helpc.c_str(), X_OK) != 0) GTEST_SKIP() << "the help compiler is not built";
+    ASSERT_EQ(::access(helpc.c_str(), X_OK), 0) << "not built: " << helpc;
     ASSERT_EQ(std::system(("'" + helpc + "' '" + BRENVIK_SOURCE_DIR + "/kit/help/BKINSTAL.txt' '" + kit_ +
                            "/BKINSTAL.HLP' >/dev/null 2>&1").c_str()),
               0);

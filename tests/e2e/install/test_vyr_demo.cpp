@@ -78,8 +78,9 @@ protected:
     void SetUp() override {
         vyr_ = brv::test::BuildProgram("vyr");
         install_ = brv::test::BuildProgram("install");
-        if (::access(vyr_.c_str(), X_OK) != 0) GTEST_SKIP() << "the machine tool is not built";
-        if (::access(install_.c_str(), X_OK) != 0) GTEST_SKIP() << "the installer is not built";
+        // Built before this test (its CMake dependencies): one missing is a fault.
+        ASSERT_EQ(::access(vyr_.c_str(), X_OK), 0) << "not built: " << vyr_;
+        ASSERT_EQ(::access(install_.c_str(), X_OK), 0) << "not built: " << install_;
         char tmpl[] = "/tmp/vyr-demo-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         base_ = tmpl;

@@ -101,7 +101,7 @@ class InstallFaults : public InstallRun {
 protected:
     void SetUp() override {
         InstallRun::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (HasFatalFailure()) return;
         goldenDir_ = std::string(BRENVIK_SOURCE_DIR) + "/tests/e2e/installfaults/golden";
     }
 

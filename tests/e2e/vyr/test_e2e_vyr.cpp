@@ -173,7 +173,7 @@ TEST_F(Vyr, RunPassesTheProgramsFailureOn) {
 }
 
 TEST_F(Vyr, TheDebugKitsDirectorySourceMatchesTheDemoKernel) {
-    if (::access(Bin("kelmora").c_str(), X_OK) != 0) GTEST_SKIP() << "the build has no kelmora";
+    ASSERT_EQ(::access(Bin("kelmora").c_str(), X_OK), 0) << "not built: " << Bin("kelmora");
     ASSERT_EQ(RunVyr("insert " + M() + " A: DEBUG1").code, 0);
     // Option 1 (utilities and symbols) from D:\VYRDEBUG, then E to leave.
     std::string cmd = "printf 1e | " + Bin("vyr") + " run " + M() + " " + Q("A:\\KELMORA.EXE") + " C " +
