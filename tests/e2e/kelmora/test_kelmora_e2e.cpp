@@ -1,5 +1,6 @@
 // kelmora from its command line to its exit code on machines made by `vyr new --demo`: keys on
-// standard input, the console text, the log and the files on the install drive.
+// standard input, the whole console transcript against a golden file (tests/e2e/kelmora/golden,
+// BRENVIK_UPDATE_SNAPSHOTS=1 rewrites them), the log and the files on the install drive.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -7,6 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +33,8 @@ class KelmoraE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         vyr = brv::test::BuildProgram("vyr");
-        if (::access(vyr.c_str(), X_OK) != 0) GTEST_SKIP() << "the machine tool is not built (" << vyr << ")";
+        // Built before this test (its CMake dependencies): missing is a fault.
+        ASSERT_EQ(::access(vyr.c_str(), X_OK), 0) << "not built: " << vyr;
         char tmpl[] = "/tmp/kelmora-e2e-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         base = tmpl;
@@ -82,6 +87,41 @@ protected:
     }
     bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
 
+    // The whole console transcript of the last run (`output`) against its golden file in
+    // tests/e2e/kelmora/golden, named after the test (and `part` where a test has several runs);
+    // BRENVIK_UPDATE_SNAPSHOTS=1 rewrites it. What differs from run to run stands for itself:
+    // the machine's host directory as <MACHINE>, the programs' build time as <BUILT>.
+    void ExpectTranscript(const std::string& part = "") const {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string file = std::string(BRENVIK_SOURCE_DIR) + "/tests/e2e/kelmora/golden/" + info->name() +
+                                 (part.empty() ? "" : "_" + part) + ".txt";
+        std::string text = output;
+        for (std::size_t at; (at = text.find(base)) != std::string::npos;) text.replace(at, base.size(), "<MACHINE>");
+        static const std::regex built("(Version [0-9.]+ )[A-Z][a-z][a-z] [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+        text = std::regex_replace(text, built, "$1<BUILT>");
+        if (std::getenv("BRENVIK_UPDATE_SNAPSHOTS")) {
+            fs::create_directories(fs::path(file).parent_path());
+            std::ofstream(file, std::ios::binary) << text;
+        }
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << "no golden transcript " << file << " (BRENVIK_UPDATE_SNAPSHOTS=1 writes it)\n" << text;
+        const std::string golden{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(text == golden) << file << ": " << FirstDifference(text, golden) << "\nthe whole transcript:\n"
+                                    << text;
+    }
+    // The first line where `text` and `golden` differ, both versions.
+    static std::string FirstDifference(const std::string& text, const std::string& golden) {
+        std::istringstream a(text), b(golden);
+        std::string x, y;
+        for (int line = 1;; ++line) {
+            const bool more = static_cast<bool>(std::getline(a, x)), moreGolden = static_cast<bool>(std::getline(b, y));
+            if (!more && !moreGolden) return "they differ only at the end of the last line";
+            if (!more || !moreGolden || x != y)
+                return "line " + std::to_string(line) + " is\n  " + (more ? x : "<none>") + "\nnot\n  " +
+                       (moreGolden ? y : "<none>");
+        }
+    }
+
     // The demo machine's directory source D:\VYRDEBUG, one subdirectory per kernel level.
     void DirectorySource() {
         ASSERT_TRUE(Exists("D:\\VYRDEBUG\\2_45\\VYRKRNLD")) << "the demo machine has no directory source";
@@ -92,18 +132,13 @@ protected:
 
 TEST_F(KelmoraE2E, UsageAndExitCode2) {
     EXPECT_EQ(Run({}, ""), 2);
-    EXPECT_TRUE(Has("[KELMORA]  Error:  Drive letter not supplied ...\n"));
-    EXPECT_TRUE(Has("[KELMORA]       Usage:      kelmora    x\n"));
-    EXPECT_TRUE(Has("[KELMORA}  (where  x is the install drive letter)\n"));
+    ExpectTranscript();
     EXPECT_FALSE(Exists("C:\\kelmora.log"));
 }
 
 TEST_F(KelmoraE2E, ExitAtOnceAndTheFrame) {
     EXPECT_EQ(Run({"c"}, "E"), 1);
-    EXPECT_TRUE(Has("[KELMORA]  VYR Brenvik Debug Kernel Installation Utility\n"));
-    EXPECT_TRUE(Has("[KELMORA]    ╔════════╤═══════════════════════════════╤═══════╤═══════════╗\n"));
-    EXPECT_TRUE(Has("[KELMORA]    ║    2   │ Install debug  kernel         │   c:  │           ║\n"));
-    EXPECT_TRUE(Has("[KELMORA]  Installation aborted by user.\n"));
+    ExpectTranscript();
     ExpectLogMatchesConsole();
     EXPECT_NE(Log().find("╚════════╧"), std::string::npos);
 }
@@ -133,7 +168,7 @@ TEST_F(KelmoraE2E, CodePage437MachineGetsSingleBytes) {
     std::fclose(f);
 
     EXPECT_EQ(Run({"C"}, "E"), 1);
-    EXPECT_TRUE(Has("[KELMORA]    \xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xD1"));
+    ExpectTranscript();   // the frame in single bytes of code page 437
     EXPECT_FALSE(Has("╔"));
     EXPECT_NE(Log().find("\xC8\xCD"), std::string::npos);
 }
@@ -159,10 +194,7 @@ TEST_F(KelmoraE2E, DisketteSourceUtilitiesAndGx) {
     s.Send(" E");
     EXPECT_EQ(s.Finish(), 0) << s.Output();
     output = s.Output();
-    EXPECT_TRUE(Has("│ Install utilities / symbols   │   c:  │ Complete  ║"));
-    EXPECT_TRUE(Has("│ Install debug  GX             │   c:  │ Complete  ║"));
-    EXPECT_TRUE(Has("│ Restore retail GX             │   c:  │ Complete  ║"));
-    EXPECT_TRUE(Has("[KELMORA]  Installation successful !"));
+    ExpectTranscript();
     for (const char* f : {"C:\\VYR\\DEBUG\\DLL\\GXDD.SYS", "C:\\VYR\\DEBUG\\DLL\\KDCOM.SYS", "C:\\VYR\\DLL\\GXWIN.SYM",
                           "C:\\VYR\\APPS\\KELSYM.EXE", "C:\\VYR\\APPS\\KELTRACE.EXE", "C:\\VYR\\DEBUG\\DLL\\GXWIN.DLL"})
         EXPECT_TRUE(Exists(f)) << f;
@@ -191,9 +223,7 @@ TEST_F(KelmoraE2E, DisketteSourceKernelWrongDisketteThenRightOneThenRestore) {
     s.Send("e");
     EXPECT_EQ(s.Finish(), 0) << s.Output();
     output = s.Output();
-    std::string lastMenu = output.substr(output.rfind("║    1   │"));
-    EXPECT_NE(lastMenu.find("│ Install debug  kernel         │   C:  │           ║"), std::string::npos) << lastMenu;
-    EXPECT_NE(lastMenu.find("│ Restore retail kernel         │   C:  │ Complete  ║"), std::string::npos) << lastMenu;
+    ExpectTranscript();
     EXPECT_TRUE(Read("C:\\VYRKRNL") == retail);
     EXPECT_TRUE(Read("C:\\VYRLDR") == loader);
     EXPECT_FALSE(Exists("C:\\VYRKRNL.RTL"));
@@ -235,7 +265,7 @@ TEST_F(KelmoraE2E, ADamagedKernelPackageChangesNoneOfItsFiles) {
     s.Finish();
     output = s.Output();
     // The refusal, after the package's two files were announced.
-    EXPECT_TRUE(Has("-C:\\VYRLDR\r\n-C:\\VYRKRNL.SYM\r\nSYS1902: ")) << output;
+    ExpectTranscript();
     EXPECT_TRUE(Read("C:\\VYRLDR") == loader);
     EXPECT_EQ(Exists("C:\\VYRKRNL.SYM"), hadSymbols);
     std::vector<std::string> left;
@@ -263,9 +293,7 @@ TEST_F(KelmoraE2E, DisketteSourceKernelInstalledAndAbortAtPrompt) {
     s.Send("E");
     EXPECT_EQ(s.Finish(), 2) << s.Output();
     output = s.Output();
-    EXPECT_TRUE(Has("│ Install utilities / symbols   │   C:  │ Aborted   ║"));
-    EXPECT_TRUE(Has("│ Install debug  kernel         │   C:  │ Failed    ║"));
-    EXPECT_TRUE(Has("[KELMORA]  Please check the log file 'C:\\kelmora.log'."));
+    ExpectTranscript();
     EXPECT_TRUE(Read("C:\\VYRKRNL.RTL") == retail);
     Insert("DEBUG2");
     EXPECT_TRUE(Read("C:\\VYRKRNL") == Read("A:\\VYRKRNLD"));
@@ -276,12 +304,7 @@ TEST_F(KelmoraE2E, DisketteSourceKernelInstalledAndAbortAtPrompt) {
 TEST_F(KelmoraE2E, DirectorySourceMatchingLevel) {
     DirectorySource();
     EXPECT_EQ(Run({"-v", "c", "-sD:\\VYRDEBUG"}, "12 E"), 0);
-    EXPECT_TRUE(Has("[KELMORA]  Verbose output mode selected"));
-    EXPECT_TRUE(Has("[KELMORA]  Matching Version: c:\\VYRKRNL"));
-    EXPECT_TRUE(Has("[KELMORA]  copy D:\\VYRDEBUG\\2_45\\*.sys         c:\\vyr\\debug\\dll"));
-    EXPECT_TRUE(Has("[KELMORA]  md c:\\vyr\\debug\\dll"));
-    EXPECT_FALSE(Has("Insert 'Brenvik Debug Diskette"));
-    EXPECT_TRUE(Has("[KELMORA]  Installation successful !"));
+    ExpectTranscript();
     EXPECT_TRUE(Exists("C:\\VYR\\DEBUG\\DLL\\GXDD.SYS"));
     EXPECT_TRUE(Read("C:\\VYRKRNL") == Read("D:\\VYRDEBUG\\2_45\\VYRKRNLD"));
     ExpectLogMatchesConsole();
@@ -294,20 +317,8 @@ TEST_F(KelmoraE2E, DirectorySourceEveryOption) {
     const std::string loader = Read("C:\\VYRLDR");
     // The kernel, GX and GX-restore scripts each end waiting for a key.
     EXPECT_EQ(Run({"C", "-sD:\\VYRDEBUG\\"}, "12 3 45 E"), 0) << output;
-    EXPECT_FALSE(Has("Insert 'Brenvik Debug Diskette"));
-    for (const char* line : {"Debug Utilities / Symbols Installation Complete !", "Debug Kernel Installation Complete !",
-                             "Debug GX Installation Complete !", "Retail Kernel Restoration Complete !",
-                             "(b) Remove C:\\vyr\\debug\\dll;' from the beginning"})
-        EXPECT_TRUE(Has(std::string("[KELMORA]  ") + line + "\n")) << line;
-    // Each restore blanked the install option it undoes.
-    std::string lastMenu = output.substr(output.rfind("║    1   │"));
-    for (const char* row : {"│ Install utilities / symbols   │   C:  │ Complete  ║",
-                            "│ Install debug  kernel         │   C:  │           ║",
-                            "│ Install debug  GX             │   C:  │           ║",
-                            "│ Restore retail kernel         │   C:  │ Complete  ║",
-                            "│ Restore retail GX             │   C:  │ Complete  ║"})
-        EXPECT_NE(lastMenu.find(row), std::string::npos) << row << "\n" << lastMenu;
-    EXPECT_TRUE(Has("[KELMORA]  Installation successful !"));
+    // Each restore blanks the install option it undoes in the last menu.
+    ExpectTranscript();
     for (const char* f : {"C:\\VYR\\DEBUG\\DLL\\GXDD.SYS", "C:\\VYR\\DEBUG\\DLL\\GXWIN.DLL", "C:\\VYR\\DLL\\GXWIN.SYM",
                           "C:\\VYR\\APPS\\KELSYM.EXE", "C:\\VYRKRNL.SYM"})
         EXPECT_TRUE(Exists(f)) << f;
@@ -322,9 +333,7 @@ TEST_F(KelmoraE2E, DirectorySourceWithoutTheLevelSubdirectory) {
     ASSERT_EQ(krn::CreateDir("D:\\ONLY240"), 0u);
     ASSERT_EQ(krn::CreateDir("D:\\ONLY240\\2_40"), 0u);
     EXPECT_EQ(Run({"C", "-v", "/SD:\\ONLY240\\"}, "E"), 3);
-    EXPECT_TRUE(Has("[KELMORA]  No debug files to match the version of C:\\VYRKRNL\n"));
-    EXPECT_TRUE(Has("[KELMORA]  Couldn't find D:\\ONLY240\\2_45\\VYRKRNLD\n"));
-    EXPECT_FALSE(Has("Please input your selection:"));
+    ExpectTranscript();
     ExpectLogMatchesConsole();
 }
 
@@ -333,9 +342,7 @@ TEST_F(KelmoraE2E, DirectorySourceUnreadableRetailKernel) {
     ASSERT_EQ(krn::SetPathAttributes("C:\\VYRKRNL", 0), 0u);
     ASSERT_EQ(krn::WriteWholeFile("C:\\VYRKRNL", "not a kernel"), 0u);
     EXPECT_EQ(Run({"C", "-sD:\\VYRDEBUG"}, "E"), 3);
-    EXPECT_TRUE(Has("[KELMORA]  Error: C:\\VYRKRNL does not contain a valid version in its description field.\n"));
-    EXPECT_TRUE(Has("[KELMORA]  Could not extract retail kernel level from C:\\VYRKRNL\n"));
-    EXPECT_FALSE(Has("Please input your selection:"));
+    ExpectTranscript();
 }
 
 // A machine whose retail kernel is at 2.40: the diskettes (2.45) do not match it, the 2_40
@@ -352,26 +359,25 @@ TEST_F(KelmoraE2E, OtherKernelLevel) {
     Insert("DEBUG2");
     std::vector<std::string> fromC = {vyr, "run", dir, "C:\\KELMORA.EXE", "C"};
     EXPECT_EQ(kelme2e::RunWithKeys(fromC, "2cE", output), 1) << output;
-    EXPECT_TRUE(Has("[KELMORA]  Retail and debug kernel are not at the same levels.\n"));
-    EXPECT_TRUE(Has("│ Install debug  kernel         │   C:  │ Aborted   ║"));
+    ExpectTranscript("diskettes");
     EXPECT_FALSE(Exists("C:\\VYRKRNL.RTL"));
 
     fromC.push_back("-sD:\\VYRDEBUG");
     EXPECT_EQ(kelme2e::RunWithKeys(fromC, "2 E", output), 0) << output;
-    EXPECT_TRUE(Has("[KELMORA]  Debug Kernel Installation Complete !\n"));
+    ExpectTranscript("directory");
     EXPECT_TRUE(Read("C:\\VYRKRNL") == Read("D:\\VYRDEBUG\\2_40\\VYRKRNLD"));
     EXPECT_TRUE(Exists("C:\\VYRKRNL.RTL"));
 }
 
 TEST_F(KelmoraE2E, UnsafeSourcePathIsRefused) {
     EXPECT_EQ(Run({"C", "-sD:\\VYRDEBUG&del"}, "E"), 2);
-    EXPECT_TRUE(Has("contains a blank or one of the characters"));
-    EXPECT_FALSE(Has("Please input your selection:"));
+    ExpectTranscript();
 }
 
 TEST_F(KelmoraE2E, SecondRunReplacesTheLog) {
     EXPECT_EQ(Run({"C"}, "E"), 1);
     EXPECT_EQ(Run({"C"}, "7E"), 1);
+    ExpectTranscript();
     ExpectLogMatchesConsole();
     std::string log = Log();
     EXPECT_NE(log.find("Invalid option, please make another selection:"), std::string::npos);
