@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/installrun.h"
 #include "tests/support/waits.h"
@@ -86,6 +87,14 @@ std::string TargetOf(pid_t pid, const NewName& name) {
     const std::filesystem::path dir =
         std::filesystem::read_symlink(name.dirFd == AT_FDCWD ? proc + "/cwd" : proc + "/fd/" + std::to_string(name.dirFd), ec);
     return ec ? "" : (dir / path).string();
+}
+
+// The process a thread belongs to (a thread's own id names no process to kill).
+pid_t ProcessOfThread(pid_t tid) {
+    std::ifstream in("/proc/" + std::to_string(tid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("Tgid:")) return static_cast<pid_t>(std::stol(line.substr(5)));
+    return tid;
 }
 
 }  // namespace
@@ -218,7 +227,7 @@ bool RenameGate::Decide(pid_t pid, const std::string& target) {
         atKill_ = ReadHost(file_);
     }
     fired_ = true;
-    ::kill(pid, SIGKILL);
+    ::kill(ProcessOfThread(pid), SIGKILL);
     return false;
 }
 
