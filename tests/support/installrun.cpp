@@ -99,15 +99,40 @@ std::vector<pid_t> ProcessesOf(const std::string& program) {
 }
 
 int RunCapture(const std::vector<std::string>& argv, std::string& output) {
-    std::string cmd;
-    for (const std::string& a : argv) cmd += "'" + a + "' ";
-    cmd += "2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return -1;
+    int fds[2];
+    if (argv.empty() || ::pipe2(fds, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        std::vector<char*> cargv;
+        for (const std::string& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+        cargv.push_back(nullptr);
+        ::execvp(cargv[0], cargv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return -1;
+    }
+    // The output to its end, then the exit, all within one limit; a command still running then
+    // is killed.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kRunSeconds);
     char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    int status = ::pclose(p);
+    for (;;) {
+        if (!WaitReadable(fds[0], std::chrono::milliseconds(MillisecondsUntil(until)))) break;
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        output.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    if (!WaitChildEnd(pid, status, std::chrono::milliseconds(MillisecondsUntil(until)))) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -42,7 +42,8 @@ std::string Upper(std::string s);
 // fixed-disk copy.
 std::map<std::string, std::string> ExpectedFiles(const std::filesystem::path& kit, const char drives[3]);
 
-// Runs a command line of arguments; answers its exit code and its output (both streams).
+// Runs a command line of arguments; answers its exit code and its output (both streams), or -1
+// when it is still running after kRunSeconds (it is then killed).
 int RunCapture(const std::vector<std::string>& argv, std::string& output);
 
 // Starts `argv` on the headless display, driven by `scenarioFile`, its snapshots written to
