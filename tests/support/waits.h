@@ -91,7 +91,7 @@ inline bool WaitForPath(const std::string& path, std::chrono::milliseconds limit
     namespace fs = std::filesystem;
     const fs::path p(path);
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch < 0) return fs::exists(p);
+    if (watch < 0) return WaitFor([&] { return fs::exists(p); }, limit);   // a host without the watch
     const auto until = std::chrono::steady_clock::now() + limit;
     bool found = false;
     if (::inotify_add_watch(watch, p.parent_path().c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
