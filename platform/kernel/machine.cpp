@@ -1,6 +1,7 @@
 // machine.ini: parsing, formatting, the current machine and the media in removable drives.
 #include "platform/kernel/machine.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -10,9 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <sstream>
+#include <unordered_set>
 
 #include "platform/kernel/atomicfile.h"
 #include "platform/kernel/internal.h"
@@ -134,6 +135,7 @@ bool ParseMachineIni(std::string_view text, const std::string& machineDir, const
     DriveConfig* drive = nullptr;
     MediumConfig* medium = nullptr;
     int lineNo = 0;
+    std::unordered_set<std::string> mediumNames;   // in lower case: a long list is checked in linear time
     auto fail = [&](const std::string& what) {
         error = fileName + ":" + std::to_string(lineNo) + ": " + what;
         return false;
@@ -168,7 +170,7 @@ bool ParseMachineIni(std::string_view text, const std::string& machineDir, const
                 if (arg.empty()) return fail("medium section needs a name, as in [medium DISK1]");
                 if (!IsMediumName(arg))
                     return fail("a medium's name is one word without control characters or ; # [ ] =, as in [medium DISK1]");
-                if (m.Medium(arg)) return fail("medium " + arg + " is defined twice");
+                if (!mediumNames.insert(Lower(arg)).second) return fail("medium " + arg + " is defined twice");
                 m.media.push_back(MediumConfig{});
                 m.media.back().name = arg;
                 medium = &m.media.back();
@@ -247,7 +249,7 @@ bool ParseMachineIni(std::string_view text, const std::string& machineDir, const
             return false;
         }
         for (const auto& name : d.media)
-            if (!m.Medium(name)) {
+            if (!mediumNames.count(Lower(name))) {
                 error = fileName + ": drive " + std::string(1, d.letter) + ": names unknown medium " + name;
                 return false;
             }
@@ -306,7 +308,82 @@ std::string FormatMachineIni(const MachineConfig& m) {
 
 namespace {
 
+// Reads a file of the machine directory: opened without following a link and without waiting
+// (a FIFO put in its place must not hang a program), a regular file of at most `most` bytes.
+// Answers 0, or an errno value with `error` naming the file and what is wrong.
+int ReadMachineFile(const std::string& path, std::size_t most, std::string& text, std::string& error) {
+    text.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        error = path + (e == ELOOP ? ": is a link, which a machine file may not be"
+                                   : ": cannot be read: " + std::string(std::strerror(e)));
+        return e;
+    }
+    struct stat st;
+    int e = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (!e && !S_ISREG(st.st_mode)) {
+        error = path + ": is not a regular file";
+        e = EINVAL;
+    }
+    char buf[65536];
+    while (!e) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            e = errno;
+            error = path + ": cannot be read: " + std::strerror(e);
+        }
+        if (n <= 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > most) {
+            error = path + ": is larger than " + std::to_string(most) + " bytes";
+            e = EFBIG;
+        }
+    }
+    ::close(fd);
+    return e;
+}
+
+constexpr std::size_t kMostMachineIni = 1 << 20;
+
 std::mutex g_machineMutex;
+
+// The drives' caps and the media's sizes as machine.ini holds them now: a cap changed while a
+// program runs is seen at its next write or free-space query. Read again only when the file's
+// identity, size or change time moved.
+struct Limits {
+    bool known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime {};
+    std::uint64_t cap[26] = {};
+    std::vector<std::pair<std::string, std::uint64_t>> mediumSizes;   // by name in lower case
+};
+std::mutex g_limitsMutex;
+Limits g_limits;
+
+void ForgetLimits() {
+    std::lock_guard lock(g_limitsMutex);
+    g_limits.known = false;
+}
+
+void TakeLimits(const MachineConfig& m, Limits& l) {
+    for (auto& c : l.cap) c = 0;
+    for (const auto& d : m.drives) l.cap[d.letter - 'A'] = d.cap;
+    l.mediumSizes.clear();
+    for (const auto& md : m.media) l.mediumSizes.emplace_back(Lower(md.name), md.size);
+}
+
+// Warns once per process about a machine file that is refused.
+void WarnOnce(const std::string& what) {
+    // Used at exit too (the drives' records are settled then): never destroyed.
+    static auto& mutex = *new std::mutex;
+    static auto& said = *new std::unordered_set<std::string>;
+    std::lock_guard lock(mutex);
+    if (said.insert(what).second) std::fprintf(stderr, "%s: %s\n", RunningProgramName().c_str(), VisibleText(what).c_str());
+}
 MachineConfig g_machine;
 bool g_machineOpen = false;
 std::string g_warning;
@@ -317,15 +394,13 @@ bool LoadMachine(const std::string& dirIn, std::string& error) {
     char resolved[4096];
     if (::realpath(dir.c_str(), resolved)) dir = resolved;
     std::string file = dir + "/machine.ini";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = VisibleText(file + ": cannot be read: " + std::strerror(errno));
+    std::string text;
+    if (ReadMachineFile(file, kMostMachineIni, text, error)) {
+        error = VisibleText(error);
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
     MachineConfig m;
-    if (!ParseMachineIni(ss.str(), dir, file, m, error)) {
+    if (!ParseMachineIni(text, dir, file, m, error)) {
         // The message quotes the file's own bytes, which reach a terminal.
         error = VisibleText(error);
         return false;
@@ -342,6 +417,7 @@ bool LoadMachine(const std::string& dirIn, std::string& error) {
     }
     g_machine = std::move(m);
     g_machineOpen = true;
+    ForgetLimits();
     g_warning = VisibleText(warning);
     if (!g_warning.empty()) std::fprintf(stderr, "%s: %s\n", RunningProgramName().c_str(), g_warning.c_str());
     internal::ResetProcessState();
@@ -400,10 +476,49 @@ std::string InsertedFile(char letter) {
 }  // namespace
 
 std::string InsertedMedium(char letter) {
-    std::ifstream in(InsertedFile(letter));
-    std::string name;
-    std::getline(in, name);
-    return Trim(name);
+    std::string text, error;
+    if (int e = ReadMachineFile(InsertedFile(letter), 4096, text, error)) {
+        // No file: no medium. Anything else is refused, and the drive taken as empty.
+        if (e != ENOENT) WarnOnce(error + ": the drive is taken as empty");
+        return "";
+    }
+    return Trim(std::string_view(text).substr(0, text.find('\n')));
+}
+
+std::uint64_t DriveLimitNow(char letter) {
+    const MachineConfig& m = Machine();
+    const DriveConfig* d = m.Drive(letter);
+    if (!d) return 0;
+    const std::string medium = d->removable ? InsertedMedium(d->letter) : std::string();
+    if (d->removable && medium.empty()) return 0;
+    std::lock_guard lock(g_limitsMutex);
+    Limits& l = g_limits;
+    const std::string file = m.dir + "/machine.ini";
+    struct stat st;
+    if (::fstatat(AT_FDCWD, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (!l.known || st.st_dev != l.dev || st.st_ino != l.ino || st.st_size != l.size ||
+         st.st_mtim.tv_sec != l.mtime.tv_sec || st.st_mtim.tv_nsec != l.mtime.tv_nsec)) {
+        if (!l.known) TakeLimits(m, l);
+        std::string text, error;
+        MachineConfig now;
+        if (!ReadMachineFile(file, kMostMachineIni, text, error) && ParseMachineIni(text, m.dir, file, now, error))
+            TakeLimits(now, l);
+        else if (l.known)
+            WarnOnce(error + ": the caps read before are kept");
+        l.known = true;
+        l.dev = st.st_dev;
+        l.ino = st.st_ino;
+        l.size = st.st_size;
+        l.mtime = st.st_mtim;
+    } else if (!l.known) {
+        TakeLimits(m, l);
+        l.known = true;
+    }
+    if (!d->removable) return l.cap[d->letter - 'A'];
+    const std::string lower = Lower(medium);
+    for (const auto& [name, size] : l.mediumSizes)
+        if (name == lower) return size;
+    return 0;
 }
 
 Rc InsertMedium(char letter, std::string_view medium) {

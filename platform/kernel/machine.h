@@ -32,7 +32,8 @@
 //
 // The medium in a removable drive is machine state kept in the file "inserted/X" of the machine
 // directory (the medium's name, or empty for no medium); every program reads it afresh, so a
-// change by one program is seen by all.
+// change by one program is seen by all. Every file of the machine directory is opened without
+// following a link and without waiting, and read only when it is a regular file of bounded size.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -100,6 +101,11 @@ std::string RunningProgramName();
 
 // The medium now in a removable drive ("" when empty). Read from the machine's state.
 std::string InsertedMedium(char letter);
+
+// The room a drive's files may take now: a fixed drive's cap, or the size of the medium in a
+// removable drive (0: no limit, or no medium). machine.ini is read again when it changed since
+// this process last looked, so that a cap changed while a program runs is seen.
+std::uint64_t DriveLimitNow(char letter);
 
 // Puts a medium into a removable drive ("" ejects). Answers InvalidDrive or FileNotFound
 // (unknown medium).
