@@ -121,7 +121,7 @@ int OpenParentAsSpelt(const std::string& full, std::string& hostDir, std::string
 }
 
 Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd) {
-    if (!r.hostRoot.empty()) BeforeChange(r.drive);
+    if (!r.hostRoot.empty()) DriveUsage::BeforeChange(r.drive);
     return OpenParentToRead(r, dirFd);
 }
 

@@ -76,8 +76,8 @@ bool RunList(std::uint32_t reason) {
 }
 
 [[noreturn]] void EndProcess(int code) {
-    // _exit runs no atexit handler: the kernel's restamps left for later are applied here.
-    internal::SettleRecords();
+    // _exit runs no atexit handler: what the kernel left for the drives' records goes in here.
+    internal::DriveUsage::Settle(true);
     std::fflush(nullptr);
     ::_exit(code);
 }

@@ -54,9 +54,6 @@ Rc FromErrno(int e) {
 
 namespace {
 
-// Where the bytes a handle writes count: a file with no name yet counts apart.
-Counted CountedAs(const HandleInfo& info) { return info.unnamed ? Counted::Unplaced : Counted::InFiles; }
-
 std::mutex g_writtenMutex;
 std::set<int> g_written;   // kernel handles written since open: they get the archive bit
 
@@ -109,10 +106,8 @@ Rc DeleteFile(std::string_view path) {
     }
     Fd dir;
     if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
-    if (::unlinkat(dir.fd, r.leaf.c_str(), 0) != 0) return FromErrno(errno);
-    DriveUsageChanged(r.drive, -static_cast<std::int64_t>(st.st_size));
-    DirectoryChanged(r.drive, r.relDir);
-    return err::Ok;
+    return DriveUsage::Change(r.drive, CountedFile{dir.fd, r.leaf}, [](std::uint64_t) { return 0; },
+                              [&] { return ::unlinkat(dir.fd, r.leaf.c_str(), 0) == 0 ? 0 : errno; });
 }
 
 }  // namespace
@@ -203,8 +198,9 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         if (replace) {
             // Replacing a file open elsewhere for reading or writing is a sharing violation
             // only when its holder denies writing; AcquireShare has checked that.
-            if (::ftruncate(fd, 0) != 0) return FromErrno(errno);
-            DriveUsageChanged(r.drive, -static_cast<std::int64_t>(st.st_size));
+            if (Rc rc = DriveUsage::Change(r.drive, CountedFile{-1, "", fd}, [](std::uint64_t) { return 0; },
+                                           [&] { return ::ftruncate(fd, 0) == 0 ? 0 : errno; }))
+                return rc;
             WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive);
             actionTaken = action::Replaced;
         } else {
@@ -223,7 +219,6 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         Fd guard(fd);
         if (Rc rc = AcquireShare(fd, access, share)) return rc;
         WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive, false);
-        DirectoryChangedLater(r.drive, r.relDir);
         actionTaken = action::Created;
         guard.release();
     }
@@ -267,15 +262,24 @@ Rc Write(HFile h, const void* buffer, std::uint32_t length, std::uint32_t& actua
             off_t pos = ::lseek(h, 0, SEEK_CUR);
             std::uint64_t end = static_cast<std::uint64_t>(pos < 0 ? 0 : pos) + length;
             std::uint64_t growth = end > static_cast<std::uint64_t>(st.st_size) ? end - static_cast<std::uint64_t>(st.st_size) : 0;
-            Reservation room;
-            if (Rc rc = ReserveRoom(info.drive, growth, room, CountedAs(info))) return rc;
-            if (int e = host::WriteAll(h, std::string_view(static_cast<const char*>(buffer), length))) {
-                Rc rc = FromErrno(e);
-                // Take back a partial write, so that nothing half-written stays.
-                if (::ftruncate(h, st.st_size) == 0) ::lseek(h, pos, SEEK_SET);
+            auto write = [&]() -> int {
+                if (int e = host::WriteAll(h, std::string_view(static_cast<const char*>(buffer), length))) {
+                    // Take back a partial write, so that nothing half-written stays.
+                    if (::ftruncate(h, st.st_size) == 0) ::lseek(h, pos, SEEK_SET);
+                    return e;
+                }
+                return 0;
+            };
+            if (info.unnamed) {
+                if (Rc rc = DriveUsage::ReserveUnplaced(info.drive, growth)) return rc;
+                if (int e = write()) {
+                    DriveUsage::ReleaseUnplaced(info.drive, growth);
+                    return FromErrno(e);
+                }
+            } else if (Rc rc = DriveUsage::Change(info.drive, CountedFile{-1, "", h},
+                                                  [&](std::uint64_t before) { return std::max(before, end); }, write)) {
                 return rc;
             }
-            room.Keep();
             bool first;
             {
                 std::lock_guard lock(g_writtenMutex);
@@ -324,16 +328,17 @@ Rc SetSize(HFile h, std::uint64_t size) {
     struct stat st;
     if (::fstat(h, &st) != 0) return FromErrno(errno);
     const std::uint64_t old = static_cast<std::uint64_t>(st.st_size);
-    Reservation room;
-    if (LookupHandle(h, info) && info.kernelFile) {
-        if (info.access == mode::ReadOnly) return err::AccessDenied;
-        if (size > old)
-            if (Rc rc = ReserveRoom(info.drive, size - old, room, CountedAs(info))) return rc;
+    auto truncate = [&] { return ::ftruncate(h, static_cast<off_t>(size)) == 0 ? 0 : errno; };
+    if (!LookupHandle(h, info) || !info.kernelFile) return FromErrno(truncate());
+    if (info.access == mode::ReadOnly) return err::AccessDenied;
+    if (!info.unnamed) return DriveUsage::Change(info.drive, CountedFile{-1, "", h}, [&](std::uint64_t) { return size; }, truncate);
+    if (size > old)
+        if (Rc rc = DriveUsage::ReserveUnplaced(info.drive, size - old)) return rc;
+    if (int e = truncate()) {
+        if (size > old) DriveUsage::ReleaseUnplaced(info.drive, size - old);
+        return FromErrno(e);
     }
-    if (::ftruncate(h, static_cast<off_t>(size)) != 0) return FromErrno(errno);
-    room.Keep();
-    if (info.kernelFile && size < old)
-        DriveUsageChanged(info.drive, -static_cast<std::int64_t>(old - size), CountedAs(info));
+    if (size < old) DriveUsage::ReleaseUnplaced(info.drive, old - size);
     return err::Ok;
 }
 
@@ -343,7 +348,7 @@ Rc Close(HFile h) {
     if (LookupHandle(h, info) && info.unnamed) {
         // A file with no name goes with its handle, and what it took with it.
         struct stat st;
-        if (::fstat(h, &st) == 0) DriveUsageChanged(info.drive, -static_cast<std::int64_t>(st.st_size), Counted::Unplaced);
+        if (::fstat(h, &st) == 0) DriveUsage::ReleaseUnplaced(info.drive, static_cast<std::uint64_t>(st.st_size));
     }
     ForgetHandle(h);
     {
@@ -393,7 +398,6 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
     if (Rc rc = AcquireShare(in.fd, mode::ReadOnly, mode::DenyNone)) return rc;
     std::uint32_t attrs = ReadAttributesFd(in.fd, ss);
 
-    std::uint64_t oldSize = 0;
     if (rt.exists) {
         struct stat ts;
         if (::stat(rt.hostPath.c_str(), &ts) != 0) return FromErrno(errno);
@@ -403,18 +407,17 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
         Fd t(::open(rt.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (t.fd >= 0 && !overHolders)
             if (Rc rc = CheckNotOpen(t.fd)) return rc;
-        oldSize = static_cast<std::uint64_t>(ts.st_size);
     }
-    std::uint64_t newSize = static_cast<std::uint64_t>(ss.st_size);
-    Reservation room;
-    if (newSize > oldSize)
-        if (Rc rc = ReserveRoom(rt.drive, newSize - oldSize, room)) return rc;
+    const std::uint64_t newSize = static_cast<std::uint64_t>(ss.st_size);
 
     // The new file is made and renamed in the target's directory as opened from the drive's
     // root, so a directory swapped for a link meanwhile cannot take the write out of the drive.
     Fd dir;
     if (Rc rc = OpenParentBeneath(rt, dir.fd)) return rc;
-    int e = host::ReplaceFileAt(
+    // Counted under the drive's lock with the file replaced as it is at that moment, whoever
+    // else replaces it meanwhile.
+    return DriveUsage::Change(rt.drive, CountedFile{dir.fd, rt.leaf}, [&](std::uint64_t) { return newSize; }, [&] {
+        return host::ReplaceFileAt(
         dir.fd, rt.leaf,
         [&](int out) {
             if (int c = CopyData(in.fd, out)) return c;
@@ -426,11 +429,7 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
             return 0;
         },
         rt.exists ? host::Flush::Now : host::Flush::NothingReplaced);
-    if (e != 0) return FromErrno(e);
-    room.Keep();
-    if (newSize < oldSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(oldSize - newSize));
-    DirectoryChanged(rt.drive, rt.relDir);
-    return err::Ok;
+    });
 }
 }  // namespace
 
@@ -491,16 +490,11 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
     const bool oneDir = sameObject || rt.relDir == rf.relDir;
     if (!oneDir)
         if (Rc rc = OpenParentBeneath(rt, toDir.fd)) return rc;
-    if (::renameat(fromDir.fd, rf.leaf.c_str(), oneDir ? fromDir.fd : toDir.fd, destName.c_str()) != 0)
-        return FromErrno(errno);
-    if (replacedSize) DriveUsageChanged(rt.drive, -static_cast<std::int64_t>(replacedSize));
-    if (S_ISDIR(st.st_mode)) {
-        DirectoryMoved(rf.drive);
-    } else {
-        DirectoryChangedLater(rf.drive, rf.relDir);
-        if (!sameObject && rt.relDir != rf.relDir) DirectoryChangedLater(rt.drive, rt.relDir);
-    }
-    return err::Ok;
+    const int destDir = oneDir ? fromDir.fd : toDir.fd;
+    auto rename = [&] { return ::renameat(fromDir.fd, rf.leaf.c_str(), destDir, destName.c_str()) == 0 ? 0 : errno; };
+    // A file moved over another: the one replaced leaves the count, as it is at that moment.
+    if (S_ISDIR(st.st_mode) || sameObject) return FromErrno(rename());
+    return DriveUsage::Change(rt.drive, CountedFile{destDir, destName}, {}, rename, Bytes::MovedWithin);
 }
 
 Rc SetFileTime(HFile h, std::time_t modified) {
@@ -522,9 +516,6 @@ Rc CreateDir(std::string_view path) {
     Fd dir;
     if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
     if (::mkdirat(dir.fd, r.leaf.c_str(), 0777) != 0) return FromErrno(errno);
-    // A directory made is most often filled next: the drive's record takes both stamps then.
-    DirectoryChangedLater(r.drive, r.relDir);
-    DirectoryChangedLater(r.drive, r.relDir.empty() ? r.leaf : r.relDir + "/" + r.leaf);
     return err::Ok;
 }
 
@@ -541,8 +532,6 @@ Rc RemoveDir(std::string_view path) {
     Fd dir;
     if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
     if (::unlinkat(dir.fd, r.leaf.c_str(), AT_REMOVEDIR) != 0) return FromErrno(errno);
-    DirectoryChanged(r.drive, r.relDir);
-    DirectoryChanged(r.drive, r.relDir.empty() ? r.leaf : r.relDir + "/" + r.leaf);
     return err::Ok;
 }
 
@@ -617,7 +606,6 @@ Rc WriteWholeFile(std::string_view path, std::string_view data) {
     if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
     if (Rc rc = RefuseTemporaryName(r)) return rc;
     std::uint32_t attrs = attr::Archive;
-    std::uint64_t oldSize = 0;
     mode_t perms = 0;
     if (r.exists) {
         struct stat st;
@@ -628,25 +616,18 @@ Rc WriteWholeFile(std::string_view path, std::string_view data) {
         Fd fd(::open(r.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (fd.fd >= 0)
             if (Rc rc = CheckWritable(fd.fd)) return rc;
-        oldSize = static_cast<std::uint64_t>(st.st_size);
         perms = st.st_mode & 07777;
     }
-    Reservation room;
-    if (data.size() > oldSize)
-        if (Rc rc = ReserveRoom(r.drive, data.size() - oldSize, room)) return rc;
     Fd dir;   // the write stays in the directory opened from the drive's root (as for a copy)
     if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
-    int e = host::ReplaceFileAt(dir.fd, r.leaf, [&](int out) {
-        if (perms) ::fchmod(out, perms);
-        if (int w = host::WriteAll(out, data)) return w;
-        WriteAttributesFd(out, attrs & ~attr::Directory);
-        return 0;
+    return DriveUsage::Change(r.drive, CountedFile{dir.fd, r.leaf}, [&](std::uint64_t) { return data.size(); }, [&] {
+        return host::ReplaceFileAt(dir.fd, r.leaf, [&](int out) {
+            if (perms) ::fchmod(out, perms);
+            if (int w = host::WriteAll(out, data)) return w;
+            WriteAttributesFd(out, attrs & ~attr::Directory);
+            return 0;
+        });
     });
-    if (e != 0) return FromErrno(e);
-    room.Keep();
-    if (data.size() < oldSize) DriveUsageChanged(r.drive, -static_cast<std::int64_t>(oldSize - data.size()));
-    DirectoryChanged(r.drive, r.relDir);
-    return err::Ok;
 }
 
 }  // namespace krn

@@ -66,47 +66,7 @@ Rc CheckNotOpen(int fd);
 // Answers SharingViolation when someone denies writing the file.
 Rc CheckWritable(int fd);
 
-// Size caps. Growth is reserved before it is written, so that writers at once never pass a
-// cap together; a reservation not kept is given back when it goes out of scope.
-struct Reservation {
-    char drive = 0;
-    std::uint64_t bytes = 0;
-    bool kept = false;
-    Counted counted = Counted::InFiles;
-    Reservation() = default;
-    Reservation(const Reservation&) = delete;
-    Reservation& operator=(const Reservation&) = delete;
-    Reservation& operator=(Reservation&& o) noexcept {
-        drive = o.drive;
-        bytes = o.bytes;
-        kept = o.kept;
-        counted = o.counted;
-        o.bytes = 0;
-        return *this;
-    }
-    ~Reservation();
-    void Keep() { kept = true; }
-};
-// Answers DiskFull when growing the files of `drive` by `growth` bytes would pass its cap;
-// otherwise counts the growth as used (Counted::Unplaced: by a file with no name yet), in
-// `reservation`.
-Rc ReserveRoom(char drive, std::uint64_t growth, Reservation& reservation, Counted counted = Counted::InFiles);
-// Counts a change of the bytes used that was not reserved (a file shrunk, replaced or removed).
-void DriveUsageChanged(char drive, std::int64_t delta, Counted counted = Counted::InFiles);
-// The file with no name yet open as `fd` was placed, in place of a file of `replacedSize`
-// bytes (0: none): its bytes count in the drive's files now, and the replaced file's no more.
-void UnplacedFilePlaced(char drive, int fd, std::uint64_t replacedSize);
-// The kernel created, removed or renamed a name in `relDir` (relative to the drive's root).
-void DirectoryChanged(char drive, const std::string& relDir);
-// The kernel created a file or directory in `relDir`, or renamed one into it (its restamp
-// waits for the next change of the record).
-void DirectoryChangedLater(char drive, const std::string& relDir);
-// Called before the kernel changes anything on `drive` (see usage.cpp).
-void BeforeChange(char drive);
-// The kernel moved a directory with everything in it.
-void DirectoryMoved(char drive);
-// Free bytes a drive offers now: cap − used (or the medium size − used), at most the host's.
-Rc DriveFreeBytes(char drive, std::uint64_t& freeBytes);
+// Size caps: see DriveUsage (usage.h).
 
 // The process's id, asked of the host once (a forked child asks again).
 pid_t ThisProcess();

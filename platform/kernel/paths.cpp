@@ -151,7 +151,7 @@ void InvalidatePathCache() {
 
 void ResetProcessState() {
     InvalidatePathCache();
-    ForgetCheckedRecords();
+    DriveUsage::ForgetMachine();
     ProcessPaths& p = Paths();
     std::lock_guard lock(p.mutex);
     p.currentDrive = 0;

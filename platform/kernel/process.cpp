@@ -169,7 +169,7 @@ Rc Spawn(std::string_view program, const std::string& argv0, std::string_view ar
     if (Rc rc = MakeRunnable(hostPath)) return rc;
     // The program may look at the drives' usage records at once: what this process left for
     // later goes into them first.
-    internal::SettleRecords();
+    internal::DriveUsage::Settle(false);
 
     // Current directory: the given one (which must exist) or the caller's.
     std::string vyrCwd, hostCwd;

@@ -55,11 +55,8 @@ int LinkUnnamed(int fd, int dirFd, const std::string& name) {
     return errno;
 }
 
-// The unnamed file of `h` (described by `info`) has its name in `relDir` now, in place of a
-// file of `replacedSize` bytes (0: a new name).
-void NotePlaced(HFile h, HandleInfo info, const std::string& relDir, std::uint64_t replacedSize) {
-    UnplacedFilePlaced(info.drive, h, replacedSize);
-    DirectoryChangedLater(info.drive, relDir);
+// The unnamed file of `h` (described by `info`) has its name now.
+void NotePlaced(HFile h, HandleInfo info) {
     info.unnamed = false;
     RegisterHandle(h, info);
 }
@@ -78,11 +75,14 @@ bool PlaceAsSpelt(HFile h, HandleInfo info, const std::string& full, Rc& rc) {
     if (dir.fd < 0 || ::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
     ListedName other;
     if (FindListed(hostDir, name, other)) return false;
-    BeforeChange(info.drive);
+    DriveUsage::BeforeChange(info.drive);
     const int e = LinkUnnamed(h, dir.fd, name);
     if (e == EEXIST) return false;   // made meanwhile: replaced, or refused, as any target
     rc = FromErrno(e);
-    if (e == 0) NotePlaced(h, info, relDir, 0);
+    if (e == 0) {
+        DriveUsage::PlacedNew(info.drive, h);
+        NotePlaced(h, info);
+    }
     return true;
 }
 
@@ -154,19 +154,27 @@ Rc PlaceUnnamed(HFile h, std::string_view target, std::uint32_t flags) {
     if (e == EEXIST && (flags & move::Replace)) {
         // Named beside the target first, then renamed over it: the target is the old file or
         // the new one at every moment. (A name that appeared since the lookup is replaced too,
-        // as a rename over it would have.)
-        std::string temp;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            temp = host::NewTempLeaf();
-            if ((e = LinkUnnamed(h, dir.fd, temp)) != EEXIST) break;
-        }
-        if (e == 0 && ::renameat(dir.fd, temp.c_str(), dir.fd, rt.leaf.c_str()) != 0) {
-            e = errno;
-            ::unlinkat(dir.fd, temp.c_str(), 0);
-        }
+        // as a rename over it would have.) The file replaced is counted out as it is then.
+        Rc rc = DriveUsage::PlacedOver(info.drive, h, dir.fd, rt.leaf, [&] {
+            std::string temp;
+            int le = 0;
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                temp = host::NewTempLeaf();
+                if ((le = LinkUnnamed(h, dir.fd, temp)) != EEXIST) break;
+            }
+            if (le == 0 && ::renameat(dir.fd, temp.c_str(), dir.fd, rt.leaf.c_str()) != 0) {
+                le = errno;
+                ::unlinkat(dir.fd, temp.c_str(), 0);
+            }
+            return le;
+        });
+        if (rc) return rc;
+        NotePlaced(h, info);
+        return err::Ok;
     }
     if (e != 0) return FromErrno(e);
-    NotePlaced(h, info, rt.relDir, replacedSize);
+    DriveUsage::PlacedNew(info.drive, h);
+    NotePlaced(h, info);
     return err::Ok;
 }
 
@@ -180,6 +188,11 @@ Rc CreateTemporary(std::string_view target, std::uint32_t attributes, HFile& h, 
     // A program that stages many files in one directory cleans it once: reading the whole
     // directory for every file would make a large directory cost the square of its size.
     const std::string hostDir = r.hostPath.substr(0, r.hostPath.rfind('/'));
+    // The process's mark goes into a capped drive's record first: a writer killed with its
+    // temporary open makes the next user count the drive, which removes the temporary. (The
+    // next user's own look into the record counts the drive where a writer that left these
+    // leftovers has ended, so their removal here is never missed by the count.)
+    DriveUsage::BeforeChange(r.drive);
     if (FirstTemporaryIn(hostDir, r)) host::RemoveStaleTemps(hostDir);
     const std::string hostTemp = host::NewTempName(hostDir);
     const int fd = ::open(hostTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);

@@ -1,34 +1,42 @@
-// Drive usage for size caps, kept in a record per drive in the machine directory, so that no
-// program walks a drive to learn what it holds.
+// A capped drive's usage, kept in a record per drive in the machine directory ("usage/X", or
+// "usage/X-MEDIUM" for a removable drive's medium), so that no program walks a drive to learn
+// what it holds.
 //
-// The record ("usage/X", or "usage/X-MEDIUM" for a removable drive's medium) holds the bytes
-// the drive's files take and the identity and change time of every directory seen when it
-// was last counted. Every kernel writer updates it under an exclusive lock on the record:
-// a write that grows the drive reserves its growth there before it writes, so two writers at
-// once never pass the cap together. Changes made on the host outside the kernel show in the
-// directories' change times: a process checks them when it first uses the record, on every
-// free-space query and before it refuses a write, and counts the drive afresh when one moved.
-// Files with no name yet (see CreateUnnamed) are counted apart, by the process writing them:
-// they are in no directory a count could find, and a writer killed before it placed them
-// leaves nothing, so the next user of the record drops the bytes of processes that ended.
-// A writer of such files reserves room ahead of its writes (its credit, a few dozen KB at
-// most): the files it writes next take their room from the credit without a change of the
-// record, and what is left goes back when the process ends or starts a program. Meanwhile the
-// others see that much less free space (the writer itself does not), and near the cap one of
-// them can be refused room that the credit holds. A file it places stays among its unplaced
-// bytes until its next change of the record: the total is right all along, and a count of
-// the drive made meanwhile (which finds the file) shows in the record's serial, which every
-// count changes; the writer then counts the drive itself rather than count the file twice
-// (until then the others see the file counted twice: less free space, never more).
-// A writer that ended without that change (killed) leaves a drive counted afresh.
-// A kernel change re-stamps the directory it changed (a file created or renamed at the record's
-// next change, or when the process starts a program or ends, whichever comes first); a host
-// change to the same directory meanwhile, or in the same tick of the host's clock, is then
-// seen only at the next count (the margin).
+// The record is a cache of the truth, never the truth itself: it holds the bytes the drive's
+// files take, a serial that every count of the drive changes, and a line for each process that
+// is changing the drive now (its mark: process id, start time, and the bytes of its files with
+// no name yet). It is small whatever the drive holds, so that reading or writing it costs the
+// same on a drive of ten directories as on one of ten thousand. It is counted afresh, by a walk
+// of the drive by handles (no path strings, no links followed, any depth), whenever it cannot
+// be trusted: missing, not a regular file of at most a few KB, a damaged line or checksum, a
+// value out of range, or the mark of a process that has ended (killed: what it left half-done
+// is found by the count, and its temporaries are removed on the way, never counted).
+//
+// Every change of a named file runs under an exclusive lock on the record, with the file's
+// bytes measured just before and just after it: two writers of the same file at once are
+// counted one after the other, and a change that would pass the cap is refused before it is
+// made. A process counts the drive again before it refuses room, once per change of the record
+// by others, so that room freed on the host is found.
+//
+// Files with no name yet (see CreateUnnamed) count in their writer's mark: they are in no
+// directory a count could find, and a writer killed before it placed them leaves nothing. Such
+// a writer reserves room ahead of its writes (its credit, at most 64 KB and a sixteenth of the
+// cap): the files it writes next take their room from the credit without a change of the
+// record, and what is left goes back when the process ends or starts a program. A file it
+// places stays in its mark until its next change of the record: the total is right all along,
+// and a count of the drive made meanwhile (which finds the file) shows in the serial; the
+// writer then counts the drive itself rather than count the file twice.
+//
+// Changes made on the host outside the kernel are not followed as they happen (that would cost
+// a look at every directory): they are found by the next count.
+#include "platform/kernel/usage.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,57 +51,114 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/kernel/atomicfile.h"
 #include "platform/kernel/internal.h"
 #include "platform/kernel/machine.h"
-#include "platform/kernel/usage.h"
+#include "platform/kernel/visible.h"
 
 namespace krn::internal {
 
 namespace {
 
-struct DirStamp {
-    std::string rel;   // relative to the drive's root, "" the root
-    ino_t ino = 0;
-    struct timespec mtime {};
-};
+constexpr std::size_t kMostRecord = 16 * 1024;   // a record larger than this is damaged
+constexpr std::size_t kMostWriters = 256;          // marks a record may hold
 
-struct Unplaced {
-    pid_t writer = 0;
-    std::uint64_t bytes = 0;
+struct Writer {
+    pid_t pid = 0;
+    std::uint64_t start = 0;   // the process's start time, so that a reused id is told apart
+    std::uint64_t bytes = 0;   // its files with no name yet, and its credit
 };
 
 struct Record {
+    std::uint64_t bound = 0;   // `used` is never above this (the limit, or a count above it)
     std::uint64_t used = 0;
-    std::uint64_t serial = 0;         // changed by every count of the drive
-    std::vector<Unplaced> unplaced;   // by writer, each with bytes
-    std::vector<DirStamp> dirs;
-    // The stamp lines of `dirs` as the record file holds them, while `dirs` is unchanged: a
-    // record is written after every change of the bytes used, and its stamps rarely move.
-    std::string dirsText;
-    bool dirsTextValid = false;
+    std::uint64_t serial = 0;
+    // The drive's directory when it was counted: device, inode and birth time (an inode number
+    // is soon given to a directory made anew).
+    std::uint64_t rootDev = 0, rootIno = 0, rootBorn = 0;
+    std::vector<Writer> writers;
 };
 
-std::mutex g_mutex;                 // one user of the records at a time within the process
-std::set<std::string> g_checked;    // records whose stamps this process has checked
+std::mutex g_mutex;   // one user of the records at a time within the process
 
-// What this process's unplaced bytes in a record hold beside its open unnamed files: room
-// reserved ahead (the credit), and files placed since its last change of the record.
+// Says once per process what was wrong with a record file.
+void WarnOnce(const std::string& what) {
+    static auto& said = *new std::set<std::string>;   // used at exit too: never destroyed
+    if (said.insert(what).second) std::fprintf(stderr, "%s: %s\n", RunningProgramName().c_str(), VisibleText(what).c_str());
+}
+
+// The start time of process `pid` (in clock ticks since the host started), 0 when it has ended
+// (a zombie has).
+std::uint64_t StartOf(pid_t pid) {
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buf[1024];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    std::string_view s(buf, static_cast<std::size_t>(n));
+    // The state follows the command name in parentheses, which may itself hold ")"; the start
+    // time is the 20th field after it.
+    const std::size_t close = s.rfind(')');
+    if (close == std::string_view::npos || close + 2 >= s.size()) return 0;
+    if (s[close + 2] == 'Z' || s[close + 2] == 'X') return 0;
+    std::size_t pos = close + 2;
+    for (int field = 0; field < 19; ++field) {
+        pos = s.find(' ', pos);
+        if (pos == std::string_view::npos) return 0;
+        ++pos;
+    }
+    std::uint64_t start = 0;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') start = start * 10 + static_cast<unsigned>(s[pos++] - '0');
+    return start;
+}
+
+std::uint64_t OwnStart() {
+    static pid_t of = 0;
+    static std::uint64_t start = 0;
+    if (of != ThisProcess()) {
+        of = ThisProcess();
+        start = StartOf(of);
+    }
+    return start;
+}
+
+// Whether the process a mark names still runs: its id, and its start time read once.
+bool Runs(const Writer& w) {
+    if (w.pid == ThisProcess()) return w.start == OwnStart();
+    if (::kill(w.pid, 0) != 0 && errno == ESRCH) return false;
+    // Under g_mutex; never destroyed, as the records are settled by a handler at exit.
+    static auto& seen = *new std::unordered_map<pid_t, std::uint64_t>;
+    auto it = seen.find(w.pid);
+    if (it == seen.end() || it->second != w.start) {
+        const std::uint64_t start = StartOf(w.pid);
+        if (start != w.start) return false;
+        seen[w.pid] = start;
+    }
+    return true;
+}
+
+// What this process holds in a record beside its open unnamed files: its mark, room reserved
+// ahead (the credit), and files placed since its last change of the record.
 struct Holding {
     pid_t owner = 0;                // a forked child holds none of its parent's
     char drive = 0;
     std::string root;               // the drive's host directory
+    bool marked = false;            // its mark is in the record
     std::uint64_t credit = 0;
     std::uint64_t mostCredit = 0;   // what the credit holds at most (0: none taken)
     std::uint64_t placed = 0;
     std::uint64_t serialSeen = 0;   // the record's serial at this process's last change of it
+    std::uint64_t countedAt = 0;    // the serial of this process's last count (0: none)
 };
 std::unordered_map<std::string, Holding> g_holdings;   // by record path
 
-// The most room reserved ahead on a drive capped at `limit`: small against the cap, so that a
-// small drive lends little of its room to one writer.
 std::uint64_t CreditFor(std::uint64_t limit) { return std::min<std::uint64_t>(64 * 1024, limit / 16); }
 
 Holding& OwnHolding(const std::string& key) {
@@ -116,7 +181,7 @@ std::uint64_t NewSerial() {
 std::string RecordKey(char drive) {
     const MachineConfig& m = Machine();
     const DriveConfig* d = m.Drive(drive);
-    std::string key(1, drive);
+    std::string key(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive))));
     if (d && d->removable) {
         key += '-';
         for (char c : InsertedMedium(drive)) key += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -124,181 +189,271 @@ std::string RecordKey(char drive) {
     return m.dir + "/usage/" + key;
 }
 
-bool StampOf(const std::string& root, const std::string& rel, DirStamp& s) {
-    struct stat st;
-    std::string path = rel.empty() ? root : root + "/" + rel;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    s.rel = rel;
-    s.ino = st.st_ino;
-    s.mtime = st.st_mtim;
-    return true;
+// ---- Counting the drive ----
+
+// The writer a temporary's name holds (".~vyr<pid>.<n>"), 0 for another name.
+pid_t TempWriter(std::string_view name) {
+    if (!host::IsTempName(name)) return 0;
+    name.remove_prefix(host::kTempPrefix.size());
+    long long pid = 0;
+    for (char c : name) {
+        if (c == '.') break;
+        pid = pid * 10 + (c - '0');
+    }
+    return static_cast<pid_t>(pid);
 }
 
-// Counts the drive: every regular file below the root (links are not followed).
-Record Walk(const std::string& root) {
-    Record r;
-    DirStamp top;
-    if (StampOf(root, "", top)) r.dirs.push_back(top);
-    std::error_code ec;
-    namespace fs = std::filesystem;
-    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::error_code e2;
-        if (it->is_symlink(e2)) continue;
-        if (it->is_directory(e2)) {
-            DirStamp s;
-            if (StampOf(root, fs::relative(it->path(), root, e2).string(), s)) r.dirs.push_back(std::move(s));
-        } else if (it->is_regular_file(e2)) {
-            r.used += it->file_size(e2);
+bool WriterEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+struct Count {
+    std::uint64_t bytes = 0;
+    bool lost = false;   // the tree moved under the count: count again
+};
+
+// Directory levels whose handles a count keeps open; below them it goes back up by "..", with
+// the identity checked, so that a tree of any depth takes a bounded number of descriptors.
+constexpr int kKeptLevels = 48;
+
+// Counts the regular files below the directory open as `fd` (which it may close and open
+// again: -1 on return when the tree moved). Temporaries of ended writers are removed.
+void CountBelow(int& fd, const struct stat& self, int depth, Count& c) {
+    std::vector<std::string> subdirs;
+    {
+        const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* d = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (!d) {
+            if (listFd >= 0) ::close(listFd);
+            return;
+        }
+        const pid_t me = ThisProcess();
+        while (dirent* e = ::readdir(d)) {
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            if (const pid_t w = TempWriter(name); w && w != me && WriterEnded(w)) {
+                // A temporary of a writer that has ended: removed, and never counted.
+                if (::unlinkat(::dirfd(d), name, 0) != 0 && (errno == EISDIR || errno == EPERM)) {
+                    std::error_code ec;
+                    std::filesystem::remove_all("/proc/self/fd/" + std::to_string(::dirfd(d)) + "/" + name, ec);
+                }
+                continue;
+            }
+            struct stat st;
+            if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISREG(st.st_mode)) c.bytes += static_cast<std::uint64_t>(st.st_size);
+            else if (S_ISDIR(st.st_mode)) subdirs.emplace_back(name);
+        }
+        ::closedir(d);
+    }
+    const bool deep = depth >= kKeptLevels;
+    for (const auto& name : subdirs) {
+        int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) continue;
+        struct stat cst;
+        if (::fstat(child, &cst) != 0) {
+            ::close(child);
+            continue;
+        }
+        if (deep) {
+            ::close(fd);
+            fd = -1;
+        }
+        CountBelow(child, cst, depth + 1, c);
+        if (deep) {
+            struct stat back;
+            fd = child >= 0 ? ::openat(child, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+            if (fd >= 0 && (::fstat(fd, &back) != 0 || back.st_dev != self.st_dev || back.st_ino != self.st_ino)) {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        if (child >= 0) ::close(child);
+        if (fd < 0) {
+            c.lost = true;
+            return;
         }
     }
-    return r;
 }
 
-// Counts `r`'s drive afresh. A count finds only named files: the unplaced bytes `r` holds are
-// kept as they were.
-void Recount(Record& r, const std::string& root) {
-    std::vector<Unplaced> unplaced = std::move(r.unplaced);
-    r = Walk(root);
-    r.unplaced = std::move(unplaced);
-    r.serial = NewSerial();
+// The bytes of every regular file below `root`.
+std::uint64_t CountDrive(const std::string& root) {
+    Count c;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        c = Count{};
+        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return 0;
+        struct stat st;
+        if (::fstat(fd, &st) == 0) CountBelow(fd, st, 0, c);
+        if (fd >= 0) ::close(fd);
+        if (!c.lost) break;
+    }
+    return c.bytes;
 }
 
-bool StampsHold(const std::string& root, const Record& r) {
-    if (r.dirs.empty()) return false;
-    for (const auto& d : r.dirs) {
-        DirStamp now;
-        if (!StampOf(root, d.rel, now) || now.ino != d.ino || now.mtime.tv_sec != d.mtime.tv_sec ||
-            now.mtime.tv_nsec != d.mtime.tv_nsec)
-            return false;
-    }
-    return true;
-}
+// ---- The record's text ----
 
-bool Parse(const std::string& text, Record& r) {
-    r = Record{};
-    const char* p = text.c_str();
-    unsigned long long used = 0;
-    int n = 0;
-    if (std::sscanf(p, "used %llu\n%n", &used, &n) != 1 || n == 0) return false;
-    r.used = used;
-    p += n;
-    if (*p == 's') {
-        unsigned long long serial = 0;
-        n = 0;
-        if (std::sscanf(p, "serial %llu\n%n", &serial, &n) != 1 || n == 0) return false;
-        r.serial = serial;
-        p += n;
-    }
-    const char* dirsBegin = p;
-    while (*p == 'd') {
-        unsigned long long ino = 0;
-        long long sec = 0, nsec = 0;
-        n = 0;
-        if (std::sscanf(p, "d %llu %lld %lld %n", &ino, &sec, &nsec, &n) != 3 || n == 0) return false;
-        p += n;
-        const char* eol = std::strchr(p, '\n');
-        if (!eol) return false;
-        DirStamp s;
-        s.rel.assign(p, eol);
-        if (s.rel == ".") s.rel.clear();
-        s.ino = static_cast<ino_t>(ino);
-        s.mtime.tv_sec = static_cast<time_t>(sec);
-        s.mtime.tv_nsec = static_cast<long>(nsec);
-        r.dirs.push_back(std::move(s));
-        p = eol + 1;
-    }
-    r.dirsText.assign(dirsBegin, p);
-    r.dirsTextValid = true;
-    while (*p == 'u') {
-        long long writer = 0;
-        unsigned long long bytes = 0;
-        n = 0;
-        if (std::sscanf(p, "u %lld %llu\n%n", &writer, &bytes, &n) != 2 || n == 0 || writer <= 0) return false;
-        r.unplaced.push_back({static_cast<pid_t>(writer), bytes});
-        p += n;
-    }
-    return std::strcmp(p, "end\n") == 0;
-}
-
-std::string Format(Record& r) {
-    if (!r.dirsTextValid) {
-        r.dirsText.clear();
-        for (const auto& d : r.dirs) {
-            r.dirsText += "d " + std::to_string(d.ino) + " " + std::to_string(d.mtime.tv_sec) + " " +
-                          std::to_string(d.mtime.tv_nsec) + " " + (d.rel.empty() ? std::string(".") : d.rel) + "\n";
-        }
-        r.dirsTextValid = true;
-    }
-    std::string text = "used " + std::to_string(r.used) + "\nserial " + std::to_string(r.serial) + "\n" + r.dirsText;
-    for (const auto& u : r.unplaced) text += "u " + std::to_string(u.writer) + " " + std::to_string(u.bytes) + "\n";
-    return text + "end\n";
-}
-
-std::uint64_t UnplacedBytes(const Record& r) {
+bool ParseNumber(std::string_view s, std::uint64_t& out) {
+    if (s.empty() || s.size() > 20 || (s.size() > 1 && s[0] == '0')) return false;
     std::uint64_t n = 0;
-    for (const auto& u : r.unplaced) n += u.bytes;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        const unsigned d = static_cast<unsigned>(c - '0');
+        if (n > (~0ull - d) / 10) return false;   // would overflow
+        n = n * 10 + d;
+    }
+    out = n;
+    return true;
+}
+
+// A checksum of the record's text and of the record file's identity: a line changed by hand,
+// a record torn by a writer killed in the middle, or one copied from elsewhere does not match.
+std::uint64_t Checksum(std::string_view text, ino_t ino) {
+    std::uint64_t h = 0xcbf29ce484222325ull ^ static_cast<std::uint64_t>(ino);
+    for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
+    return h;
+}
+
+constexpr std::string_view kFirstLine = "drive usage 2\n";
+
+// Reads a record; false when any line is not as written, the checksum does not match or a
+// value is out of range. One pass over the text.
+bool Parse(std::string_view text, ino_t ino, Record& r) {
+    r = Record{};
+    if (!text.starts_with(kFirstLine)) return false;
+    const std::size_t sumAt = text.rfind("sum ");
+    if (sumAt == std::string_view::npos || text.back() != '\n') return false;
+    std::uint64_t sum = 0;
+    {
+        std::string_view s = text.substr(sumAt + 4, text.size() - sumAt - 5);
+        if (s.size() != 16) return false;
+        for (char c : s) {
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0) return false;
+            sum = sum * 16 + static_cast<unsigned>(d);
+        }
+    }
+    if (sum != Checksum(text.substr(0, sumAt), ino)) return false;
+    std::string_view body = text.substr(kFirstLine.size(), sumAt - kFirstLine.size());
+    int seen = 0;   // bound, used, serial, root in that order
+    while (!body.empty()) {
+        const std::size_t nl = body.find('\n');
+        if (nl == std::string_view::npos) return false;
+        std::string_view line = body.substr(0, nl);
+        body.remove_prefix(nl + 1);
+        auto word = [&line]() {
+            const std::size_t sp = line.find(' ');
+            std::string_view w = line.substr(0, sp);
+            line = sp == std::string_view::npos ? std::string_view() : line.substr(sp + 1);
+            return w;
+        };
+        const std::string_view key = word();
+        std::uint64_t a = 0, b = 0, c = 0;
+        if (seen < 3) {
+            static constexpr std::string_view kKeys[] = {"bound", "used", "serial"};
+            if (key != kKeys[seen] || !ParseNumber(word(), a) || !line.empty()) return false;
+            (seen == 0 ? r.bound : seen == 1 ? r.used : r.serial) = a;
+            ++seen;
+        } else if (seen == 3) {
+            if (key != "root" || !ParseNumber(word(), r.rootDev) || !ParseNumber(word(), r.rootIno) ||
+                !ParseNumber(word(), r.rootBorn) || !line.empty())
+                return false;
+            ++seen;
+        } else {
+            if (key != "w" || !ParseNumber(word(), a) || !ParseNumber(word(), b) || !ParseNumber(word(), c) ||
+                !line.empty())
+                return false;
+            if (a == 0 || a > 0x7FFFFFFF || b == 0 || r.writers.size() >= kMostWriters) return false;
+            r.writers.push_back({static_cast<pid_t>(a), b, c});
+        }
+    }
+    if (seen < 4) return false;
+    // In range: the bytes used within the bound, each mark within it, no sum that wraps round.
+    if (r.used > r.bound) return false;
+    std::uint64_t total = r.used;
+    for (const auto& w : r.writers) {
+        if (w.bytes > r.bound || total + w.bytes < total) return false;
+        total += w.bytes;
+    }
+    return true;
+}
+
+std::string Format(const Record& r, ino_t ino) {
+    std::string text(kFirstLine);
+    text += "bound " + std::to_string(r.bound) + "\nused " + std::to_string(r.used) + "\nserial " + std::to_string(r.serial) + "\nroot " +
+            std::to_string(r.rootDev) + " " + std::to_string(r.rootIno) + " " + std::to_string(r.rootBorn) + "\n";
+    for (const auto& w : r.writers)
+        text += "w " + std::to_string(w.pid) + " " + std::to_string(w.start) + " " + std::to_string(w.bytes) + "\n";
+    char sum[32];
+    std::snprintf(sum, sizeof sum, "sum %016llx\n", static_cast<unsigned long long>(Checksum(text, ino)));
+    return text + sum;
+}
+
+std::uint64_t MarkedBytes(const Record& r) {
+    std::uint64_t n = 0;
+    for (const auto& w : r.writers) n += w.bytes;
     return n;
 }
 
-// Drops the unplaced bytes of writers that have ended: their unnamed files went with them.
-// Answers whether it dropped any: files they placed may be among those bytes.
-bool DropEndedWriters(Record& r) {
-    const pid_t self = ThisProcess();
-    return std::erase_if(r.unplaced, [&](const Unplaced& u) {
-               return u.writer != self && ::kill(u.writer, 0) != 0 && errno == ESRCH;
-           }) > 0;
+Writer* OwnMark(Record& r) {
+    for (auto& w : r.writers)
+        if (w.pid == ThisProcess()) return &w;
+    return nullptr;
 }
 
-// Adds `delta` to this process's unplaced bytes (never below 0).
-void AddUnplaced(Record& r, std::int64_t delta) {
-    const pid_t self = ThisProcess();
-    auto it = std::find_if(r.unplaced.begin(), r.unplaced.end(), [&](const Unplaced& u) { return u.writer == self; });
-    if (it == r.unplaced.end()) {
-        if (delta <= 0) return;
-        it = r.unplaced.insert(r.unplaced.end(), Unplaced{self, 0});
+// Adds `delta` to this process's marked bytes (never below 0), making its mark if need be.
+void AddMarked(Record& r, std::int64_t delta) {
+    Writer* w = OwnMark(r);
+    if (!w) {
+        if (delta <= 0 || r.writers.size() >= kMostWriters) return;
+        r.writers.push_back({ThisProcess(), OwnStart(), 0});
+        w = &r.writers.back();
     }
-    if (delta < 0 && static_cast<std::uint64_t>(-delta) >= it->bytes) r.unplaced.erase(it);
-    else it->bytes = static_cast<std::uint64_t>(static_cast<std::int64_t>(it->bytes) + delta);
+    if (delta < 0 && static_cast<std::uint64_t>(-delta) >= w->bytes) w->bytes = 0;
+    else w->bytes = static_cast<std::uint64_t>(static_cast<std::int64_t>(w->bytes) + delta);
 }
 
-std::uint64_t OwnUnplaced(const Record& r) {
-    const pid_t self = ThisProcess();
-    for (const auto& u : r.unplaced)
-        if (u.writer == self) return u.bytes;
-    return 0;
+void AddUsed(Record& r, std::int64_t delta) {
+    if (delta < 0 && static_cast<std::uint64_t>(-delta) > r.used) r.used = 0;
+    else r.used = static_cast<std::uint64_t>(static_cast<std::int64_t>(r.used) + delta);
 }
 
-// Brings `r` up to date with this process's holding: the files it placed since its last
-// change move into the drive's count (or are found by a count: `counted` when `r` was counted
-// since they were placed, and a count of the drive now when another process counted it
-// meanwhile). A credit the record no longer holds (a damaged record, one made anew) is gone.
-void SettleHolding(const std::string& key, Record& r, const std::string& root, bool counted) {
-    Holding& h = OwnHolding(key);
-    h.root = root;
-    if (h.placed) {
-        AddUnplaced(r, -static_cast<std::int64_t>(h.placed));
-        if (!counted && r.serial == h.serialSeen) r.used += h.placed;
-        else if (!counted) Recount(r, root);
-        h.placed = 0;
-    }
-    h.credit = std::min(h.credit, OwnUnplaced(r));
-    h.serialSeen = r.serial;
-}
-
-// The last record each process read or wrote, by record path, with its text: a record found
-// unchanged since is used as it is instead of being parsed again.
-struct KnownRecord {
-    std::string text;
-    Record record;
-};
-std::unordered_map<std::string, KnownRecord> g_known;
+// ---- The record file ----
 
 // Record files this process keeps open, by path (opened once; closed when the process ends).
 std::unordered_map<std::string, int> g_open;
-
 pid_t g_openBy = 0;   // the process that opened them: a forked child opens its own, as a
                       // lock belongs to the open file and would be shared with the parent
+
+// Opens the record at `path`: never through a link, never waiting on a FIFO; whatever else is
+// there in its place (a link, a FIFO) is removed and a record made anew. -1 when none can be
+// kept (a directory there, the usage directory not one): the drive is then counted at every use.
+int OpenRecord(const std::string& path) {
+    const std::string dir = path.substr(0, path.rfind('/'));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat ds;
+        if (::fstatat(AT_FDCWD, dir.c_str(), &ds, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT || (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)) break;
+            continue;
+        }
+        if (!S_ISDIR(ds.st_mode)) {
+            WarnOnce(dir + ": is not a directory: drive usage is counted at every change");
+            return -1;
+        }
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EISDIR) {
+            WarnOnce(path + ": is a directory: drive usage is counted at every change");
+            return -1;
+        }
+        struct stat st;
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+        const int e = fd >= 0 ? 0 : errno;
+        if (fd >= 0) ::close(fd);
+        if (fd < 0 && e != ELOOP) break;
+        // A link or a FIFO where the record was: the name is the machine's, so it is taken back.
+        WarnOnce(path + (e == ELOOP ? ": was a link" : ": was not a regular file") + ": the record is made anew");
+        if (::unlink(path.c_str()) != 0) break;
+    }
+    return -1;
+}
 
 int RecordFd(const std::string& path) {
     if (g_openBy != ThisProcess()) {
@@ -308,11 +463,7 @@ int RecordFd(const std::string& path) {
     }
     auto it = g_open.find(path);
     if (it != g_open.end()) return it->second;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == ENOENT) {
-        ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0777);
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    }
+    const int fd = OpenRecord(path);
     if (fd >= 0) g_open.emplace(path, fd);
     return fd;
 }
@@ -347,297 +498,320 @@ public:
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
     bool ok() const { return fd_ >= 0; }
-    // Reads the record into `known`, parsing it only when its text changed since this process
-    // last read or wrote it.
-    bool Read(KnownRecord& known) {
-        std::string text(static_cast<std::size_t>(st_.st_size), '\0');
+    // Reads the record; false when it cannot be trusted (see Parse), or is larger than any
+    // record (not read at all then).
+    bool Read(Record& r) {
+        text_.clear();
+        if (static_cast<std::uint64_t>(st_.st_size) > kMostRecord) return false;
+        text_.resize(static_cast<std::size_t>(st_.st_size));
         std::size_t got = 0;
-        while (got < text.size()) {
-            ssize_t n = ::pread(fd_, text.data() + got, text.size() - got, static_cast<off_t>(got));
+        while (got < text_.size()) {
+            ssize_t n = ::pread(fd_, text_.data() + got, text_.size() - got, static_cast<off_t>(got));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
-        text.resize(got);
-        size_ = got;
-        if (!text.empty() && text == known.text) return true;
-        known.text.clear();
-        if (!Parse(text, known.record)) return false;
-        known.text = std::move(text);
-        return true;
+        text_.resize(got);
+        return Parse(text_, st_.st_ino, r);
     }
-    void Write(KnownRecord& known) const {
-        std::string text = Format(known.record);
-        if (text.size() == size_ && text == known.text) return;   // unchanged
+    void Write(const Record& r) {
+        const std::string text = Format(r, st_.st_ino);
+        if (text == text_) return;   // unchanged
         if (::pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
             (void)::ftruncate(fd_, 0);   // a damaged record is counted afresh by its next user
-            known.text.clear();
             return;
         }
-        if (text.size() < size_) (void)::ftruncate(fd_, static_cast<off_t>(text.size()));
-        known.text = std::move(text);
+        if (text.size() < static_cast<std::size_t>(st_.st_size) || text.size() < text_.size())
+            (void)::ftruncate(fd_, static_cast<off_t>(text.size()));
+        text_ = text;
     }
 
 private:
     int fd_ = -1;
-    struct stat st_ {};      // the record's status once locked
-    std::size_t size_ = 0;   // the record's size when read
+    struct stat st_ {};   // the record's status once locked
+    std::string text_;    // its text as read
 };
 
-// Runs `change` on the current record of `drive` (counted afresh when missing, damaged, or
-// changed on the host since; `recheck` checks the stamps even when this process has already)
-// and stores what it leaves. Answers false when the drive has no record to keep.
-void Restamp(Record& r, const std::string& root, const std::string& relDir);
+void Recount(Record& r, const std::string& root, Holding& h) {
+    r.used = CountDrive(root);
+    r.serial = NewSerial();
+    h.countedAt = r.serial;
+}
 
-// Directories whose restamp waits for the next change of their drive's record (by record).
-struct LaterRestamps {
-    char drive = 0;
-    std::set<std::string> dirs;
-};
-std::unordered_map<std::string, LaterRestamps> g_pending;
+// Brings `r` up to date with this process's holding: the files it placed since its last
+// change move into the drive's count (or are found by a count: `counted` when `r` was counted
+// since they were placed, and a count of the drive now when another process counted it
+// meanwhile). A credit the record no longer holds (a record made anew) is gone.
+void SettleHolding(Holding& h, Record& r, bool counted) {
+    if (h.placed) {
+        AddMarked(r, -static_cast<std::int64_t>(h.placed));
+        if (!counted && r.serial == h.serialSeen) r.used += h.placed;
+        else if (!counted) Recount(r, h.root, h);
+        h.placed = 0;
+    }
+    const Writer* w = OwnMark(r);
+    h.credit = std::min(h.credit, w ? w->bytes : 0);
+    h.marked = w != nullptr;
+    h.serialSeen = r.serial;
+}
 
-// `change` is called as change(record, root, key).
+void SettleAtExit() {
+    static const bool registered = [] { return std::atexit([] { DriveUsage::Settle(true); }) == 0; }();
+    (void)registered;
+}
+
+enum class Mark { No, Yes };
+
+// Runs `change(record, holding)` on the current record of `drive`, counted afresh first when
+// it cannot be trusted, with this process's mark in it when `mark`, and stores what it leaves.
+// Answers false when the drive is not ready.
 template <typename Change>
-bool WithRecord(char drive, bool recheck, Change&& change) {
+bool WithRecord(char drive, std::uint64_t limit, Mark mark, Change&& change) {
     std::string root;
     if (DriveHostDir(drive, root) != err::Ok) return false;
     // The machine is asked before the lock is taken: opening a machine takes the machine's
     // lock and then forgets these records, so the two locks are always taken in that order.
     const std::string key = RecordKey(drive);
     std::lock_guard lock(g_mutex);
+    Holding& h = OwnHolding(key);
+    h.root = root;
+    h.drive = drive;
+    struct statx rootSt {};
+    ::statx(AT_FDCWD, root.c_str(), 0, STATX_INO | STATX_BTIME, &rootSt);
+    const std::uint64_t rootDev = (static_cast<std::uint64_t>(rootSt.stx_dev_major) << 32) | rootSt.stx_dev_minor;
+    const std::uint64_t rootBorn = (rootSt.stx_mask & STATX_BTIME)
+                                       ? static_cast<std::uint64_t>(rootSt.stx_btime.tv_sec) * 1000000000ull + rootSt.stx_btime.tv_nsec
+                                       : 0;
     Locked rec(key);
-    KnownRecord& known = g_known[key];
-    Record& r = known.record;
-    bool have = rec.ok() && rec.Read(known);
-    bool check = recheck || !g_checked.count(key);
-    if (!have) r = Record{};   // a damaged record keeps nothing
-    bool counted = !have || (check && !StampsHold(root, r));
-    if (counted) Recount(r, root);
-    if (!r.unplaced.empty() && DropEndedWriters(r) && !counted) {
-        Recount(r, root);
+    Record r;
+    bool counted = false;
+    // A drive's directory made anew on the host holds other files than those counted.
+    if (!rec.ok() || !rec.Read(r) || r.rootDev != rootDev || r.rootIno != rootSt.stx_ino || r.rootBorn != rootBorn) {
+        r = Record{};
+        Recount(r, root, h);
         counted = true;
     }
-    SettleHolding(key, r, root, counted);
-    g_checked.insert(key);
-    if (auto p = g_pending.find(key); p != g_pending.end()) {
-        for (const auto& dir : p->second.dirs) Restamp(r, root, dir);
-        g_pending.erase(p);
+    // Marks of processes that have ended: what they left half-done is found by a count.
+    if (std::erase_if(r.writers, [](const Writer& w) { return !Runs(w); }) > 0 && !counted) {
+        Recount(r, root, h);
+        counted = true;
     }
-    change(r, root, key);
-    if (rec.ok()) rec.Write(known);
-    else known.text.clear();
+    SettleHolding(h, r, counted);
+    if (mark == Mark::Yes && !h.marked && r.writers.size() < kMostWriters) {
+        r.writers.push_back({ThisProcess(), OwnStart(), 0});
+        h.marked = true;
+        SettleAtExit();
+    }
+    change(r, h);
+    r.bound = std::max(limit, r.used);
+    r.rootDev = rootDev;
+    r.rootIno = rootSt.stx_ino;
+    r.rootBorn = rootBorn;
+    if (rec.ok()) rec.Write(r);
     return true;
+}
+
+// Bytes taken on the drive: its files and every writer's unnamed files and credit.
+std::uint64_t Taken(const Record& r) { return r.used + MarkedBytes(r); }
+
+std::uint64_t SizeOf(const CountedFile& f) {
+    struct stat st;
+    const int rc = f.fd >= 0 ? ::fstat(f.fd, &st) : ::fstatat(f.dirFd, f.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    return rc == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// Whether `growth` fits below `limit`; counts the drive once first when it does not and this
+// process has not counted it since the record last changed.
+bool Fits(Record& r, Holding& h, std::uint64_t growth, std::uint64_t limit) {
+    if (Taken(r) + growth <= limit) return true;
+    if (h.countedAt == r.serial) return false;
+    Recount(r, h.root, h);
+    return Taken(r) + growth <= limit;
 }
 
 }  // namespace
 
-std::uint64_t DriveBytesUsed(char drive, bool recheck) {
+std::uint64_t DriveUsage::Limit(char drive) { return DriveLimitNow(drive); }
+
+Rc DriveUsage::FreeBytes(char drive, std::uint64_t& freeBytes) {
+    std::string root;
+    if (Rc rc = DriveHostDir(drive, root)) return rc;
+    struct statvfs vs;
+    const std::uint64_t host =
+        ::statvfs(root.c_str(), &vs) == 0 ? static_cast<std::uint64_t>(vs.f_bavail) * vs.f_frsize : 0;
+    const std::uint64_t limit = Limit(drive);
+    if (!limit) {
+        freeBytes = host;
+        return err::Ok;
+    }
     std::uint64_t used = 0;
-    WithRecord(drive, recheck, [&](Record& r, const std::string&, const std::string& key) {
+    WithRecord(drive, limit, Mark::No, [&](Record& r, Holding& h) {
         // This process's own credit is room it still has.
-        used = r.used + UnplacedBytes(r) - OwnHolding(key).credit;
+        used = Taken(r) - std::min(Taken(r), h.credit);
     });
-    return used;
+    freeBytes = std::min(used >= limit ? 0 : limit - used, host);
+    return err::Ok;
 }
 
-namespace {
-
-void AddUsed(Record& r, std::int64_t delta) {
-    if (delta < 0 && static_cast<std::uint64_t>(-delta) > r.used) r.used = 0;
-    else r.used = static_cast<std::uint64_t>(static_cast<std::int64_t>(r.used) + delta);
+void DriveUsage::BeforeChange(char drive) {
+    const std::uint64_t limit = Limit(drive);
+    if (!limit) return;
+    {
+        const std::string key = RecordKey(drive);
+        std::lock_guard lock(g_mutex);
+        if (OwnHolding(key).marked) return;
+    }
+    WithRecord(drive, limit, Mark::Yes, [](Record&, Holding&) {});
 }
 
-// Reserves `growth` for a file with no name yet: from this process's credit first, and what
-// the credit lacks from the record, with a new credit beside it where the cap leaves room.
-bool ReserveUnplaced(Record& r, Holding& h, std::uint64_t growth, std::uint64_t limit) {
-    const std::uint64_t need = growth > h.credit ? growth - h.credit : 0;
-    const std::uint64_t taken = r.used + UnplacedBytes(r);
-    if (taken + need > limit) return false;
-    h.mostCredit = CreditFor(limit);
-    const std::uint64_t ahead = taken + need + h.mostCredit <= limit ? h.mostCredit : 0;
-    AddUnplaced(r, static_cast<std::int64_t>(need + ahead));
-    h.credit = h.credit + need + ahead - growth;
-    return true;
+Rc DriveUsage::Change(char drive, const CountedFile& file, const SizeAfter& after, const std::function<int()>& change,
+                      Bytes bytes) {
+    const std::uint64_t limit = Limit(drive);
+    if (!limit) return FromErrno(change());
+    Rc rc = err::Ok;
+    bool ran = false;
+    WithRecord(drive, limit, Mark::Yes, [&](Record& r, Holding& h) {
+        const std::uint64_t before = SizeOf(file);
+        if (bytes == Bytes::New) {
+            const std::uint64_t want = after(before);
+            if (want > before && !Fits(r, h, want - before, limit)) {
+                rc = err::DiskFull;
+                return;
+            }
+        }
+        ran = true;
+        const int e = change();
+        if (bytes == Bytes::New) AddUsed(r, static_cast<std::int64_t>(SizeOf(file)) - static_cast<std::int64_t>(before));
+        else if (e == 0) AddUsed(r, -static_cast<std::int64_t>(before));
+        rc = FromErrno(e);
+    });
+    if (!ran && rc == err::Ok) rc = FromErrno(change());   // the drive is not ready: the change says so
+    return rc;
 }
 
-// Gives the credit back to the record.
-void ReturnCredit(Record& r, Holding& h) {
-    if (h.credit) AddUnplaced(r, -static_cast<std::int64_t>(h.credit));
-    h.credit = 0;
-}
-
-void SettleAtExit() {
-    static const bool registered = [] { return std::atexit([] { SettleRecords(); }) == 0; }();
-    (void)registered;
-}
-
-}  // namespace
-
-bool TryReserve(char drive, std::uint64_t growth, std::uint64_t limit, bool recheck, Counted counted) {
-    if (counted == Counted::Unplaced) {
+Rc DriveUsage::ReserveUnplaced(char drive, std::uint64_t growth) {
+    const std::uint64_t limit = Limit(drive);
+    if (!limit || !growth) return err::Ok;
+    {
         const std::string key = RecordKey(drive);
         std::lock_guard lock(g_mutex);
         Holding& h = OwnHolding(key);
         if (h.credit >= growth) {
             h.credit -= growth;
-            return true;
+            return err::Ok;
         }
     }
     bool room = false;
-    WithRecord(drive, recheck, [&](Record& r, const std::string&, const std::string& key) {
-        if (counted == Counted::Unplaced) {
-            Holding& h = OwnHolding(key);
-            h.drive = drive;
-            room = ReserveUnplaced(r, h, growth, limit);
-            if (h.credit) SettleAtExit();
-            return;
-        }
-        room = r.used + UnplacedBytes(r) + growth <= limit;
-        if (room) r.used += growth;
+    WithRecord(drive, limit, Mark::Yes, [&](Record& r, Holding& h) {
+        // From the credit first, what it lacks from the record, with a new credit beside it
+        // where the cap leaves room.
+        const std::uint64_t need = growth > h.credit ? growth - h.credit : 0;
+        if (!Fits(r, h, need, limit)) return;
+        room = true;
+        h.mostCredit = CreditFor(limit);
+        const std::uint64_t ahead = Taken(r) + need + h.mostCredit <= limit ? h.mostCredit : 0;
+        AddMarked(r, static_cast<std::int64_t>(need + ahead));
+        h.credit = h.credit + need + ahead - growth;
     });
-    return room;
+    return room ? err::Ok : err::DiskFull;
 }
 
-void CountUsage(char drive, std::int64_t delta, Counted counted) {
-    if (counted == Counted::Unplaced && delta < 0) {
+void DriveUsage::ReleaseUnplaced(char drive, std::uint64_t bytes) {
+    const std::uint64_t limit = Limit(drive);
+    if (!limit || !bytes) return;
+    {
         // Room a file with no name gives back goes into the credit, as far as it holds.
         const std::string key = RecordKey(drive);
         std::lock_guard lock(g_mutex);
         Holding& h = OwnHolding(key);
-        const std::uint64_t kept =
-            std::min<std::uint64_t>(static_cast<std::uint64_t>(-delta), h.mostCredit - std::min(h.mostCredit, h.credit));
+        const std::uint64_t kept = std::min(bytes, h.mostCredit - std::min(h.mostCredit, h.credit));
         h.credit += kept;
-        delta += static_cast<std::int64_t>(kept);
-        if (!delta) return;
+        bytes -= kept;
+        if (!bytes) return;
     }
-    WithRecord(drive, false, [&](Record& r, const std::string&, const std::string&) {
-        if (counted == Counted::Unplaced) AddUnplaced(r, delta);
-        else AddUsed(r, delta);
-    });
+    WithRecord(drive, limit, Mark::Yes, [&](Record& r, Holding&) { AddMarked(r, -static_cast<std::int64_t>(bytes)); });
 }
 
-void CountPlaced(char drive, std::uint64_t bytes, std::uint64_t replaced) {
-    if (!replaced) {
-        // Counted in the drive's files at this process's next change of the record.
-        const std::string key = RecordKey(drive);
-        std::lock_guard lock(g_mutex);
-        Holding& h = OwnHolding(key);
-        h.drive = drive;
-        h.placed += bytes;
-        SettleAtExit();
-        return;
-    }
-    WithRecord(drive, false, [&](Record& r, const std::string&, const std::string&) {
-        AddUnplaced(r, -static_cast<std::int64_t>(bytes));
-        r.used += bytes;
-        AddUsed(r, -static_cast<std::int64_t>(replaced));
-    });
-}
-
-namespace {
-
-void Restamp(Record& r, const std::string& root, const std::string& relDir) {
-    DirStamp now;
-    bool exists = StampOf(root, relDir, now);
-    bool found = false;
-    for (auto it = r.dirs.begin(); it != r.dirs.end();) {
-        const std::string& k = it->rel;
-        bool below = !relDir.empty() && k.size() > relDir.size() && k.compare(0, relDir.size(), relDir) == 0 &&
-                     k[relDir.size()] == '/';
-        if (k == relDir && exists) {
-            if (it->ino != now.ino || it->mtime.tv_sec != now.mtime.tv_sec || it->mtime.tv_nsec != now.mtime.tv_nsec) {
-                *it = now;
-                r.dirsTextValid = false;
-            }
-            found = true;
-        } else if (!exists && (k == relDir || below)) {
-            it = r.dirs.erase(it);
-            r.dirsTextValid = false;
-            continue;
-        }
-        ++it;
-    }
-    if (exists && !found) {
-        r.dirs.push_back(now);
-        r.dirsTextValid = false;
-    }
-}
-
-}  // namespace
-
-void RestampDirectory(char drive, const std::string& relDir) {
-    WithRecord(drive, false, [&](Record& r, const std::string& root, const std::string&) { Restamp(r, root, relDir); });
-}
-
-void RestampLater(char drive, const std::string& relDir) {
+void DriveUsage::PlacedNew(char drive, int fd) {
+    if (!Limit(drive)) return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0) return;
     const std::string key = RecordKey(drive);
     std::lock_guard lock(g_mutex);
+    Holding& h = OwnHolding(key);
+    h.drive = drive;
+    h.placed += static_cast<std::uint64_t>(st.st_size);
     SettleAtExit();
-    LaterRestamps& later = g_pending[key];
-    later.drive = drive;
-    later.dirs.insert(relDir);
 }
 
-void SettleRecords() {
+Rc DriveUsage::PlacedOver(char drive, int fd, int dirFd, const std::string& leaf, const std::function<int()>& place) {
+    const std::uint64_t limit = Limit(drive);
+    if (!limit) return FromErrno(place());
+    int e = 0;
+    bool ran = false;
+    WithRecord(drive, limit, Mark::Yes, [&](Record& r, Holding&) {
+        const std::uint64_t before = SizeOf(CountedFile{dirFd, leaf});
+        const std::uint64_t bytes = SizeOf(CountedFile{-1, "", fd});
+        ran = true;
+        if ((e = place()) != 0) return;
+        AddMarked(r, -static_cast<std::int64_t>(bytes));
+        AddUsed(r, static_cast<std::int64_t>(bytes) - static_cast<std::int64_t>(before));
+    });
+    if (!ran) e = place();
+    return FromErrno(e);
+}
+
+void DriveUsage::Settle(bool ending) {
     std::vector<char> drives;
     {
         std::lock_guard lock(g_mutex);
-        for (const auto& [key, later] : g_pending) drives.push_back(later.drive);
         for (auto& [key, h] : g_holdings)
-            if (h.owner == ThisProcess() && (h.credit || h.placed) && !g_pending.count(key)) drives.push_back(h.drive);
+            if (h.owner == ThisProcess() && h.drive && (h.credit || h.placed || (ending && h.marked)))
+                drives.push_back(h.drive);
     }
-    // Each record takes the restamps left for it, the files placed and the credit back; those
+    // Each record takes the files placed and the credit back, and at the end the mark; those
     // of a medium taken out since are gone with it (its next user counts it afresh).
-    for (char d : drives)
-        WithRecord(d, false, [](Record& r, const std::string&, const std::string& key) { ReturnCredit(r, OwnHolding(key)); });
-    std::lock_guard lock(g_mutex);
-    g_pending.clear();
-}
-
-void ForgetUsageRecord(char drive) {
-    std::string root;
-    if (DriveHostDir(drive, root) != err::Ok) return;
-    const std::string key = RecordKey(drive);
-    std::lock_guard lock(g_mutex);
-    Locked rec(key);
-    KnownRecord& known = g_known[key];
-    if (rec.ok()) {
-        // Read for the record's size, which the new one may not fill, and its unplaced bytes.
-        if (!rec.Read(known)) known.record = Record{};
-        Recount(known.record, root);
-        SettleHolding(key, known.record, root, true);
-        rec.Write(known);
+    for (char d : drives) {
+        const std::uint64_t limit = Limit(d);
+        if (!limit) continue;
+        WithRecord(d, limit, Mark::No, [&](Record& r, Holding& h) {
+            if (h.credit) AddMarked(r, -static_cast<std::int64_t>(h.credit));
+            h.credit = 0;
+            if (ending) {
+                std::erase_if(r.writers, [](const Writer& w) { return w.pid == ThisProcess(); });
+                h.marked = false;
+            }
+        });
     }
-    g_checked.insert(key);
 }
 
-void CheckInUsage(char drive) {
-    {
-        const std::string key = RecordKey(drive);
-        std::lock_guard lock(g_mutex);
-        if (g_checked.count(key)) return;
-    }
-    WithRecord(drive, false, [](Record&, const std::string&, const std::string&) {});
-}
-
-void ForgetCheckedRecords() {
+void DriveUsage::ForgetMachine() {
     std::lock_guard lock(g_mutex);
     // The machine opened may be another: what this process holds goes back to the records it
-    // was taken from, whose drives are known by their host directories.
+    // was taken from, whose drives are known by their host directories, and its marks leave them.
     for (auto& [key, h] : g_holdings) {
-        if (h.owner != ThisProcess() || !(h.credit || h.placed)) continue;
+        if (h.owner != ThisProcess() || !(h.credit || h.placed || h.marked)) continue;
         Locked rec(key);
-        KnownRecord& known = g_known[key];
-        if (rec.ok() && rec.Read(known)) {
-            SettleHolding(key, known.record, h.root, false);
-            ReturnCredit(known.record, h);
-            rec.Write(known);
+        Record r;
+        if (rec.ok() && rec.Read(r)) {
+            SettleHolding(h, r, false);
+            if (h.credit) AddMarked(r, -static_cast<std::int64_t>(h.credit));
+            std::erase_if(r.writers, [](const Writer& w) { return w.pid == ThisProcess(); });
+            rec.Write(r);
         }
-        h.credit = h.placed = 0;
     }
-    g_checked.clear();
-    g_pending.clear();
-    g_known.clear();
+    g_holdings.clear();
+}
+
+std::uint64_t DriveUsage::Recount(char drive) {
+    std::uint64_t used = 0;
+    const std::uint64_t limit = Limit(drive);
+    if (!limit) return 0;
+    WithRecord(drive, limit, Mark::No, [&](Record& r, Holding& h) {
+        krn::internal::Recount(r, h.root, h);
+        used = r.used;
+    });
+    return used;
 }
 
 }  // namespace krn::internal

@@ -99,7 +99,8 @@ TEST_F(KelmoraMachine, FileExistsSeesNormalFilesOnly) {
 
 TEST_F(KelmoraMachine, FreeSpace) {
     EXPECT_EQ(DetermineAvailableDiskSpace('d'), 1048064u);
-    m.File("D:\\USED", std::string(4096, 'u'));
+    // Written through the kernel: a capped drive's usage follows the machine's writers.
+    ASSERT_EQ(krn::WriteWholeFile("D:\\USED", std::string(4096, 'u')), 0u);
     EXPECT_EQ(DetermineAvailableDiskSpace('D'), 1048064u - 4096u);
     kelmtest::StartCapture();
     EXPECT_EQ(DetermineAvailableDiskSpace('Q'), 0u);
