@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <dirent.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -552,10 +554,13 @@ TEST(DriveUsage, AHostileRecordIsRefusedOrRebuiltAndTheCapHolds) {
         m.Drive('D', "CAPPED", kCap).File("D:\\DATA\\A.BIN", std::string(100000, 'a')).Open();
         const std::string outside = m.Root() + "/outside.txt";
         std::ofstream(outside) << "the host's own file";
-        // A record as the kernel leaves it, with another process's reservation in it.
+        // A record as the kernel leaves it: after a writer that ended well, or for the cases of
+        // reservations, with the reservation of one killed while it held a file with no name.
+        const bool reservation = c == EndedReservation || c == EverlastingReservation;
         InAnotherProcess([&] {
             std::string error;
             krn::OpenMachineAt(m.Root(), error);
+            if (!reservation) std::exit(krn::WriteWholeFile("D:\\DATA\\W.BIN", std::string(1000, 'w')) ? 1 : 0);
             krn::HFile h;
             std::uint32_t n = 0;
             const std::string data(20000, 'u');
@@ -595,7 +600,7 @@ TEST(DriveUsage, AHostileRecordIsRefusedOrRebuiltAndTheCapHolds) {
         if (c >= UsedZero) std::ofstream(record, std::ios::binary) << text;
         {
             brv::test::Deadline guard("the free-space query with " + std::string(names[c]));
-            EXPECT_EQ(FreeBytesOfANewProcess(m, 'D'), kCap - 100000);
+            EXPECT_EQ(FreeBytesOfANewProcess(m, 'D'), kCap - HostBytes(m.Host("D:\\")));
         }
         // Filled by another process: the cap holds, and the record named nothing outside.
         InAnotherProcess([&] {
@@ -683,31 +688,65 @@ TEST(DriveUsage, ACapChangedWhileAProgramRunsIsSeen) {
     EXPECT_EQ(FreeBytes('D'), 100000u - 20000u);
 }
 
+// Removes the chain of `levels` directories named `name` below the directory open as `fd`
+// (its bottom holding files), by handles: a path to the bottom is too long for the host.
+void RemoveChain(int fd, const std::string& name, int levels) {
+    if (levels == 0) {
+        if (DIR* d = ::fdopendir(::dup(fd))) {
+            std::vector<std::string> names;
+            while (dirent* e = ::readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
+            ::closedir(d);
+            for (const auto& n : names) ::unlinkat(fd, n.c_str(), 0);
+        }
+        return;
+    }
+    const int below = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    if (below < 0) return;
+    RemoveChain(below, name, levels - 1);
+    ::close(below);
+    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+}
+
 // A count finds every file below the drive's directory, however deep: a file below a host path
-// longer than the host's longest path is counted too.
+// longer than the host's longest path, and deeper than a process may hold directories open, is
+// counted too.
 TEST(DriveUsage, ACountFindsFilesBelowAnyDepth) {
     constexpr std::uint64_t kCap = 50u << 20, kDeep = 10u << 20;
+    constexpr int kLevels = 1500;
     TestMachine m;
     m.Drive('D', "CAPPED", kCap).File("D:\\A.BIN", std::string(1000, 'a')).Open();
-    int fd = ::open(m.Host("D:\\").c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    const std::string name(200, 'd');
+    const int top = ::open(m.Host("D:\\").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(top, 0);
+    const std::string name = "DDDD";
+    int fd = ::dup(top);
     std::size_t length = m.Host("D:\\").size();
-    for (int level = 0; level < 120; ++level) {
+    for (int level = 0; level < kLevels; ++level) {
         ASSERT_EQ(::mkdirat(fd, name.c_str(), 0777), 0);
         const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
         ::close(fd);
         ASSERT_GE(fd = next, 0);
         length += name.size() + 1;
     }
-    ASSERT_GT(length, 4 * 4096u);
+    ASSERT_GT(length, 4096u);
     const int file = ::openat(fd, "DEEP.BIN", O_WRONLY | O_CREAT, 0666);
     ASSERT_GE(file, 0);
     ASSERT_EQ(::ftruncate(file, kDeep), 0);
     ::close(file);
     ::close(fd);
-    EXPECT_EQ(krn::internal::DriveUsage::Recount('D'), kDeep + 1000);
+    // Counted by a process that may hold fewer descriptors than the drive has levels.
+    InAnotherProcess([&] {
+        struct rlimit files {};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = 256;
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(2);
+        std::string error;
+        krn::OpenMachineAt(m.Root(), error);
+        ::_exit(krn::internal::DriveUsage::Recount('D') == kDeep + 1000 ? 0 : 1);
+    });
     EXPECT_EQ(FreeBytesOfANewProcess(m, 'D'), kCap - kDeep - 1000);
+    RemoveChain(top, name, kLevels);
+    ::close(top);
 }
 
 // A drive's directory removed and made again on the host holds other files: the next user
