@@ -203,7 +203,9 @@ pid_t TempWriter(std::string_view name) {
     return static_cast<pid_t>(pid);
 }
 
-bool WriterEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+// Whether the writer of a temporary has ended: gone, or a zombie not yet reaped (one killed
+// whose parent went with it is reaped only later), which writes no more.
+bool WriterEnded(pid_t pid) { return (::kill(pid, 0) != 0 && errno == ESRCH) || StartOf(pid) == 0; }
 
 struct Count {
     std::uint64_t bytes = 0;
