@@ -177,9 +177,10 @@ class TwoWritersAtOnce : public ::testing::TestWithParam<bool> {};
 
 TEST_P(TwoWritersAtOnce, StayWithinTheCap) {
     const bool unnamed = GetParam();
-    // Unnamed files change the record only when a writer's credit runs out: a large drive, so
-    // that that happens often.
-    const std::uint64_t kCap = unnamed ? 16000000 : 400000, kChunk = unnamed ? 10000 : 1000, kPieces = 10;
+    // Long enough that the two run across several of the host's time slices, also on a loaded
+    // machine; unnamed files change the record only when a writer's credit runs out: a larger
+    // drive, so that that happens often.
+    const std::uint64_t kCap = unnamed ? 16000000 : 2000000, kChunk = unnamed ? 10000 : 1000, kPieces = 10;
     auto make = [&](TestMachine& m) { m.Drive('D', "CAPPED", kCap).Open(); };
     auto work = [&](TestMachine&, StepLog& log, char tag) {
         std::string piece(kChunk, tag);
