@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,24 @@ bool EndsWithin(pid_t pid, std::chrono::nanoseconds limit) {
 
 class KilledWriters : public InstallRun {
 protected:
+    void SetUp() override {
+        // The programs a killed `vyr run` or installer started come to this process when their
+        // parent goes, so that the test can wait for their end: a writer killed but not yet
+        // gone may still hold its files.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        InstallRun::SetUp();
+    }
+    void TearDown() override {
+        InstallRun::TearDown();
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+
+    // Waits for every child of this process to end (those the killed programs left included).
+    static void ReapAll() {
+        while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+        }
+    }
+
     std::string Drive(char letter) const {
         return dir_ + "/drives/" + std::string(1, static_cast<char>(std::tolower(letter)));
     }
@@ -168,8 +187,8 @@ TEST_F(KilledWriters, TheUnpackUtilityKilledAtRandomMomentsLeavesTheFreeSpaceExa
         }
         ::setpgid(pid, pid);
         if (!EndsWithin(pid, at)) ::kill(-pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
         KillEvery({utility});
+        ReapAll();
         ExpectExactFreeSpace('D', "kill " + std::to_string(t) + " at " + std::to_string(at.count() / 1000) + " us");
     }
     // A whole run after them all.
@@ -195,7 +214,7 @@ TEST_F(KilledWriters, TheInstallerKilledAtRandomMomentsLeavesTheFreeSpaceExact) 
         const pid_t pid = Start(install, "E:\\KIT\\INSTALL.EXE");
         if (!EndsWithin(pid, at)) KillEvery(programs);
         KillEvery(programs);
-        ::waitpid(pid, nullptr, 0);
+        ReapAll();
         ExpectExactFreeSpace('C', "install killed " + std::to_string(t) + " at " + std::to_string(at.count() / 1000000) + " ms");
     }
     ASSERT_EQ(Run(install, "E:\\KIT\\INSTALL.EXE"), 0) << Output();
