@@ -5,13 +5,15 @@
 // - ExitProcess from any thread: runs them, then ends the process with its code;
 // - SIGTERM, SIGHUP, SIGINT: InitExitList blocks these in the calling thread, so every thread
 //   started later has them blocked too, and one thread of ours takes them with sigwait(). It
-//   runs the list with the signal reason and ends the process with 128 + the signal number.
-//   Nothing runs in a signal handler, so the routines may do anything an ordinary thread does.
+//   starts a thread that runs the list with the signal reason and ends the process with 128 +
+//   the signal number, and goes on taking signals meanwhile. Nothing runs in a signal handler,
+//   so the routines may do anything an ordinary thread does.
 //
 // The first path that reaches the list runs it and ends the process; a second path arriving
 // meanwhile (a signal while ExitProcess runs the list, say) waits for that end instead of
 // running the routines again, except that a hang-up, or a second SIGTERM / SIGINT, ends the
-// process at once: a routine waiting for a person who is gone must not keep it alive. A routine
+// process at once, also when a signal started the list: a routine waiting for a person who is
+// gone must not keep it alive. A routine
 // that itself calls ExitProcess ends the process at once.
 // Threads other than the one running the list keep running until the process ends.
 #include "platform/kernel/exitlist.h"
@@ -75,6 +77,12 @@ bool RunList(std::uint32_t reason) {
     return true;
 }
 
+bool ListBusy() {
+    ExitList& l = List();
+    std::lock_guard lock(l.mutex);
+    return l.state != ListState::Idle;
+}
+
 [[noreturn]] void EndProcess(int code) {
     // _exit runs no atexit handler: what the kernel left for the drives' records goes in here.
     internal::DriveUsage::Settle(true);
@@ -91,6 +99,13 @@ void AtExit() {
     if (!RunList(exitreason::Normal)) WaitForEnd();
 }
 
+// Runs the list for a signal and ends the process; on a thread of its own, so that the signal
+// thread goes on taking signals while a routine works or waits.
+void RunForSignal(int sig) {
+    if (RunList(exitreason::Signal)) EndProcess(128 + sig);
+    WaitForEnd();
+}
+
 void SignalThread() {
     sigset_t set;
     ExitSignals(set);
@@ -98,12 +113,16 @@ void SignalThread() {
     for (;;) {
         int sig = 0;
         if (sigwait(&set, &sig) != 0) continue;
-        if (RunList(exitreason::Signal)) EndProcess(128 + sig);
-        // Another path is running the list. The routines may finish: a first SIGTERM or SIGINT
-        // waits for them. But a routine may be waiting for a person (a notice to confirm), so
-        // a hang-up (the terminal is gone) or a second request ends the process at once.
-        if (sig == SIGHUP || askedOnce) EndProcess(128 + sig);
+        // A routine may be waiting for a person (a notice to confirm): a hang-up (the terminal
+        // is gone) or a second request ends the process at once, whichever path runs the list.
+        if (askedOnce || (sig == SIGHUP && ListBusy())) EndProcess(128 + sig);
         askedOnce = true;
+        if (ListBusy()) continue;   // another path runs the list: a first request waits for it
+        try {
+            std::thread(RunForSignal, sig).detach();
+        } catch (...) {
+            RunForSignal(sig);   // no thread to spare: run it here
+        }
     }
 }
 

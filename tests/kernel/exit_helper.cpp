@@ -8,7 +8,11 @@
 //   race           a second thread calls ExitProcess(5); the first routine to run prints
 //                  "running" and lingers, so that the test can send SIGTERM meanwhile
 //   remove         three routines added, the middle one removed; main returns 0
+//   stuck          prints "ready" and waits for a signal; the first routine to run then prints
+//                  "running" and waits for ever, as a notice nobody answers would
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +26,9 @@ namespace {
 
 const char* g_log = nullptr;
 bool g_linger = false;
+bool g_stuck = false;
+
+[[noreturn]] void WaitForever();
 
 void Note(const char* name, std::uint32_t reason) {
     int fd = ::open(g_log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -39,6 +46,11 @@ void RoutineC(std::uint32_t reason) {
         std::printf("running\n");
         std::fflush(stdout);
         krn::SleepMs(1500);
+    }
+    if (g_stuck) {
+        std::printf("running\n");
+        std::fflush(stdout);
+        WaitForever();
     }
 }
 
@@ -75,7 +87,12 @@ int main(int argc, char** argv) {
         if (krn::CreateThread(EndFromThread, code, 0, tid) != krn::err::Ok) return 102;
         WaitForever();
     }
-    if (mode == "signal") {
+    if (mode == "stuck") {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);   // a test that gives up on it leaves no stray process
+        g_stuck = true;
+        krn::AddExitRoutine(RoutineC);
+    }
+    if (mode == "signal" || mode == "stuck") {
         std::printf("ready\n");
         std::fflush(stdout);
         WaitForever();

@@ -139,4 +139,27 @@ TEST(ExitList, AHangUpOrASecondSignalWhileTheListRunsEndsTheProcessAtOnce) {
     }
 }
 
+// The same when a signal started the list: the thread that takes the signals is not the one
+// held by the waiting routine, so the hang-up or the second request still arrives.
+TEST(ExitList, AHangUpOrASecondSignalEndsTheProcessWhileASignalsRoutineWaits) {
+    struct Case {
+        const char* what;
+        int first, second;
+    };
+    for (const Case& c : {Case{"SIGTERM then hang-up", SIGTERM, SIGHUP}, Case{"hang-up then hang-up", SIGHUP, SIGHUP},
+                          Case{"two SIGTERM", SIGTERM, SIGTERM}, Case{"SIGINT then SIGTERM", SIGINT, SIGTERM},
+                          Case{"SIGHUP then SIGINT", SIGHUP, SIGINT}}) {
+        SCOPED_TRACE(c.what);
+        Helper h("stuck");
+        ASSERT_GT(h.pid, 0);
+        ASSERT_EQ(h.Line(), "ready");
+        ASSERT_EQ(::kill(h.pid, c.first), 0);
+        ASSERT_EQ(h.Line(), "running");   // the first signal was taken: the list runs, and waits
+        ASSERT_EQ(::kill(h.pid, c.second), 0);
+        brv::test::Deadline guard(std::string(c.what) + ": the helper to end");
+        EXPECT_EQ(h.Wait(), 128 + c.second);
+        EXPECT_EQ(h.Log(), "C 2\n");   // the waiting routine was cut short
+    }
+}
+
 }  // namespace
