@@ -1,5 +1,6 @@
 #include "install/startup.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -274,8 +275,24 @@ int TakeInstallerLock() {
     return 1;
 }
 
+namespace {
+
+std::atomic<bool> RestartNoticeToStandardError{false};
+
+// Registered before the window system starts its display, so that it runs after the display
+// has given the terminal back: the restart notice of a run ended by a signal, as a line.
+void RestartNoticeAfterSignal(std::uint32_t) {
+    if (!RestartNoticeToStandardError) return;
+    char text[TextSize];
+    LoadInstallText(46, text, sizeof text);
+    std::fprintf(stderr, "%s\n", text);
+}
+
+}  // namespace
+
 int InstallMain(int argc, char** argv) {
     krn::InitExitList();
+    krn::AddExitRoutine(RestartNoticeAfterSignal);
     ScanOptions(argc, argv);
     RegisterInstallResources();
 
@@ -350,15 +367,24 @@ int INPUTHOOK(gx::Anchor, gx::Message* message, std::uint32_t) {
 }
 
 void InstallExitRoutine(std::uint32_t reason) {
-    // The routine may run on a thread without a queue (a signal ends the process); it then
-    // gets one of its own for the notice.
+    // A signal (a closed terminal, Ctrl+C, kill) asks the process to end now: no notice waits
+    // for a key nobody may press, and a running unpack utility ends with the installer, which
+    // starts nothing more. The notice goes to standard error once the screen is given back.
+    const bool signalled = reason == krn::exitreason::Signal;
+    if (signalled) {
+        Leaving = 1;
+        if (const krn::Pid child = ChildProcessId; child != 0) krn::KillProcess(child);
+        RestartNoticeToStandardError = ConfigChanged != 0;
+    }
+    // The routine may run on a thread without a queue; it then gets one of its own for the
+    // notice.
     gx::Anchor anchor{};
     gx::Queue queue{};
-    if (ConfigChanged && AnchorBlock && !gx::CurrentQueue()) {
+    if (!signalled && ConfigChanged && AnchorBlock && !gx::CurrentQueue()) {
         anchor = gx::Initialize();
         if (anchor) queue = gx::CreateQueue(anchor, 0);
     }
-    if (ConfigChanged && AnchorBlock) {
+    if (!signalled && ConfigChanged && AnchorBlock) {
         char text[TextSize];
         char title[TextSize];
         LoadInstallText(46, text, sizeof text);

@@ -77,6 +77,8 @@ int INPUTHOOK(gx::Anchor anchor, gx::Message* message, std::uint32_t flags);
 
 // The exit routine: restart notice when a group was installed, removal of the copies, teardown
 // of the windows. Registered with the kernel's exit list; runs once however the process ends.
+// Ended by a signal, it ends the running unpack utility and waits for no key: the notice is
+// then a line on standard error.
 void InstallExitRoutine(std::uint32_t reason);
 
 // Whether the start-up made each copy on the boot drive (so that the exit routine removes it).

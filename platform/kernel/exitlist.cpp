@@ -12,8 +12,9 @@
 // The first path that reaches the list runs it and ends the process; a second path arriving
 // meanwhile (a signal while ExitProcess runs the list, say) waits for that end instead of
 // running the routines again, except that a hang-up, or a second SIGTERM / SIGINT, ends the
-// process at once, also when a signal started the list: a routine waiting for a person who is
-// gone must not keep it alive. A routine
+// process at once, also when a signal started the list (a hang-up after the one that started
+// it excepted: it is the same closed terminal): a routine waiting for a person who is gone must
+// not keep it alive. A routine
 // that itself calls ExitProcess ends the process at once.
 // Threads other than the one running the list keep running until the process ends.
 #include "platform/kernel/exitlist.h"
@@ -109,15 +110,25 @@ void RunForSignal(int sig) {
 void SignalThread() {
     sigset_t set;
     ExitSignals(set);
-    bool askedOnce = false;
+    int started = 0;          // the signal that started the list, 0 while none has
+    bool askedOnce = false;   // a request arrived while another path ran the list
     for (;;) {
         int sig = 0;
         if (sigwait(&set, &sig) != 0) continue;
         // A routine may be waiting for a person (a notice to confirm): a hang-up (the terminal
         // is gone) or a second request ends the process at once, whichever path runs the list.
-        if (askedOnce || (sig == SIGHUP && ListBusy())) EndProcess(128 + sig);
-        askedOnce = true;
-        if (ListBusy()) continue;   // another path runs the list: a first request waits for it
+        // A closed terminal hangs up more than once (the terminal, its multiplexer, the parent
+        // passing it on): a hang-up after the hang-up that started the list is that same one.
+        if (started != 0) {
+            if (sig == SIGHUP && started == SIGHUP) continue;
+            EndProcess(128 + sig);
+        }
+        if (ListBusy()) {
+            if (sig == SIGHUP || askedOnce) EndProcess(128 + sig);
+            askedOnce = true;   // a first request waits for the other path to end the process
+            continue;
+        }
+        started = sig;
         try {
             std::thread(RunForSignal, sig).detach();
         } catch (...) {

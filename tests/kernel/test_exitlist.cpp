@@ -146,9 +146,9 @@ TEST(ExitList, AHangUpOrASecondSignalEndsTheProcessWhileASignalsRoutineWaits) {
         const char* what;
         int first, second;
     };
-    for (const Case& c : {Case{"SIGTERM then hang-up", SIGTERM, SIGHUP}, Case{"hang-up then hang-up", SIGHUP, SIGHUP},
-                          Case{"two SIGTERM", SIGTERM, SIGTERM}, Case{"SIGINT then SIGTERM", SIGINT, SIGTERM},
-                          Case{"SIGHUP then SIGINT", SIGHUP, SIGINT}}) {
+    for (const Case& c : {Case{"SIGTERM then hang-up", SIGTERM, SIGHUP}, Case{"two SIGTERM", SIGTERM, SIGTERM}, Case{"SIGINT then SIGTERM", SIGINT, SIGTERM},
+                          Case{"hang-up then SIGINT", SIGHUP, SIGINT},
+                          Case{"hang-up then SIGTERM", SIGHUP, SIGTERM}}) {
         SCOPED_TRACE(c.what);
         Helper h("stuck");
         ASSERT_GT(h.pid, 0);

@@ -1,0 +1,166 @@
+// The installer in a real terminal, as a person runs it: `vyr run` inside a tmux session of its
+// own, keys typed into the session, the screen read back from it. A termination signal must
+// end the installer through its exit routines (the copies on the boot drive removed) with no
+// key pressed, after an error was retried as much as at the error dialog itself; closing the
+// terminal (the session killed: a hang-up) as well.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/installrun.h"
+#include "tests/support/waits.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace brv::test;
+
+constexpr std::chrono::milliseconds kStepLimit{kStepSeconds * 1000};
+
+class InstallInTerminal : public InstallRun {
+protected:
+    void SetUp() override {
+        InstallRun::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (RunShell("command -v tmux >/dev/null").code != 0) GTEST_SKIP() << "tmux is not installed";
+        socket_ = base_ + "/tmux.sock";
+        // Online Information meets a read-only file of its own in the way on C:.
+        blocker_ = dir_ + "/drives/c/BRENVK21/BOOK/CREF.INF";
+        fs::create_directories(fs::path(blocker_).parent_path());
+        std::ofstream(blocker_) << "an older book\n";
+        ASSERT_EQ(Shell("attrib +r C:\\BRENVK21\\BOOK\\CREF.INF"), 0);
+    }
+    void TearDown() override {
+        if (!socket_.empty()) RunShell(Tmux() + " kill-server 2>/dev/null");
+        InstallRun::TearDown();
+    }
+
+    std::string Tmux() const { return "tmux -S '" + socket_ + "' -f /dev/null"; }
+    int Shell(const std::string& line) const {
+        return RunShell("'" + vyr_ + "' shell '" + dir_ + "' '" + line + "' >/dev/null 2>&1").code;
+    }
+    // Starts the installer from the kit's copy in a terminal of 100 x 32; its exit code goes to
+    // `exit`, its standard error to `stderr`.
+    void Open() {
+        const std::string command = "env -u VYR_DISPLAY -u VYR_SCENARIO -u VYR_SNAPSHOT_DIR '" + vyr_ + "' run '" + dir_ +
+                                    "' 'E:\\KIT\\INSTALL.EXE' 2>'" + base_ + "/stderr'; echo $? >'" + base_ +
+                                    "/exit.tmp' && mv '" + base_ + "/exit.tmp' '" + base_ + "/exit'";
+        ASSERT_EQ(RunShell(Tmux() + " new-session -d -s t -x 100 -y 32 \"" + Escaped(command) + "\"").code, 0);
+    }
+    static std::string Escaped(const std::string& s) {
+        std::string out;
+        for (char c : s) {
+            if (c == '"' || c == '\\' || c == '$') out += '\\';
+            out += c;
+        }
+        return out;
+    }
+    std::string Screen() const {
+        std::string out;
+        RunCapture({"tmux", "-S", socket_, "capture-pane", "-p", "-t", "t"}, out);
+        return out;
+    }
+    // Waits until the terminal shows `text`.
+    void Until(const std::string& text) {
+        ASSERT_TRUE(WaitFor([&] { return Screen().find(text) != std::string::npos; }, kStepLimit))
+            << "waited for \"" << text << "\"; the screen:\n"
+            << Screen();
+    }
+    void Keys(const std::string& keys) { ASSERT_EQ(RunShell(Tmux() + " send-keys -t t " + keys).code, 0); }
+
+    // The installer up to the error dialog: the missing help library reported, the product
+    // information dismissed, Online Information ticked, Options, Install.
+    void UpToTheErrorDialog() {
+        Open();
+        ASSERT_NO_FATAL_FAILURE(Until("Error copying help file from the source drive."));
+        Keys("Enter");
+        ASSERT_NO_FATAL_FAILURE(Until("Version 2.1"));
+        Keys("Enter");
+        ASSERT_NO_FATAL_FAILURE(Until("[ ] Online Information  (7.4MB)"));
+        Keys("Tab Space");
+        ASSERT_NO_FATAL_FAILURE(Until("[x] Online Information  (7.4MB)"));
+        Keys("M-o");
+        ASSERT_NO_FATAL_FAILURE(Until("Set drives..."));
+        Keys("i");
+        ASSERT_NO_FATAL_FAILURE(Until("Brenvik Installation Error"));
+        EXPECT_NE(Screen().find("SYS0005: Access is denied."), std::string::npos) << Screen();
+        ASSERT_TRUE(fs::exists(Utility()));
+    }
+    // The file made writable from a shell, Yes, and the install completing.
+    void RetriedToTheEnd() {
+        ASSERT_NO_FATAL_FAILURE(UpToTheErrorDialog());
+        ASSERT_EQ(Shell("attrib -r C:\\BRENVK21\\BOOK\\CREF.INF"), 0);
+        Keys("Enter");   // Yes is the default button
+        ASSERT_NO_FATAL_FAILURE(Until("- Install successful on drive C"));
+    }
+
+    std::string Utility() const { return dir_ + "/drives/c/BKXFER.EXE"; }
+    pid_t Installer() const {
+        const auto pids = ProcessesOf(kit_ + "/INSTALL.EXE");
+        return pids.size() == 1 ? pids[0] : 0;
+    }
+    static bool Alive(pid_t pid) {
+        const std::string stat = ReadHost("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    }
+    // Waits for the shell in the session to record the installer's exit code; reports how
+    // long the end took from `since`.
+    int ExitCode(std::chrono::steady_clock::time_point since) {
+        const std::string file = base_ + "/exit";
+        if (!WaitFor([&] { return fs::exists(file); })) return -1;
+        RecordProperty("ended_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        std::chrono::steady_clock::now() - since)
+                                                        .count()));
+        return std::stoi(ReadHost(file));
+    }
+
+    std::string socket_, blocker_;
+};
+
+const std::string kRestartNotice =
+    "Changes have been made to your system configuration that will allow you to use the Brenvik component(s) you "
+    "have installed. You must perform a shutdown for these changes to take effect.\n";
+
+TEST_F(InstallInTerminal, SigtermAfterARetriedErrorEndsItWithNoKey) {
+    ASSERT_NO_FATAL_FAILURE(RetriedToTheEnd());
+    const pid_t pid = Installer();
+    ASSERT_GT(pid, 0);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(ExitCode(sent), 128 + SIGTERM) << Screen();
+    EXPECT_FALSE(fs::exists(Utility())) << "the exit routine did not run";
+    // The notice the restart asks for waits for nobody: it is a line once the screen is back.
+    EXPECT_EQ(ReadHost(base_ + "/stderr"), kRestartNotice);
+    const char drives[3] = {0, 'C', 0};
+    ExpectInstalled(drives);
+}
+
+TEST_F(InstallInTerminal, ClosingTheTerminalAfterARetriedErrorEndsIt) {
+    ASSERT_NO_FATAL_FAILURE(RetriedToTheEnd());
+    const pid_t pid = Installer();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(RunShell(Tmux() + " kill-session -t t").code, 0);
+    EXPECT_TRUE(WaitFor([&] { return !Alive(pid); })) << "the installer outlived its terminal";
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(Utility()); })) << "the exit routine did not run";
+}
+
+TEST_F(InstallInTerminal, CtrlCAtTheErrorDialogEndsIt) {
+    ASSERT_NO_FATAL_FAILURE(UpToTheErrorDialog());
+    const auto sent = std::chrono::steady_clock::now();
+    Keys("C-c");
+    EXPECT_EQ(ExitCode(sent), 128 + SIGINT) << Screen();
+    EXPECT_FALSE(fs::exists(Utility())) << "the exit routine did not run";
+    EXPECT_EQ(ReadHost(base_ + "/stderr"), "");   // nothing was installed: no restart to ask for
+    EXPECT_TRUE(fs::exists(blocker_));
+}
+
+}  // namespace
