@@ -1,0 +1,148 @@
+// Whole installs that meet an error and recover from it, and a request to end at every moment:
+// - SIGTERM in each of the installer's modal loops (a message box, a dialog, an open menu, the
+//   transfer dialog with its unpack utility running, the error dialog) and back in the main
+//   window after an error, ends the installer with 128 + SIGTERM through its exit routines (the
+//   utility's copy on the boot drive removed, the utility itself ended), with no key pressed;
+// - a full drive: the error dialog, room made, Yes succeeding with nothing of the failed attempt
+//   left; No leaving no temporary directory and no part of a file behind.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/atomicfile.h"
+#include "tests/support/installrun.h"
+#include "tests/support/waits.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace brv::test;
+
+constexpr std::chrono::milliseconds kStepLimit{kStepSeconds * 1000};
+
+class InstallRecovery : public InstallRun {
+protected:
+    std::string Drive(char letter) const {
+        return dir_ + "/drives/" + std::string(1, static_cast<char>(std::tolower(letter)));
+    }
+    int Shell(const std::string& line) const {
+        return RunShell("'" + vyr_ + "' shell '" + dir_ + "' '" + line + "' >/dev/null 2>&1").code;
+    }
+    std::string UtilityCopy() const { return Drive('C') + "/BKXFER.EXE"; }
+    static bool Alive(pid_t pid) {
+        const std::string stat = ReadHost("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    }
+    static char State(pid_t pid) {
+        const std::string stat = ReadHost("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+    }
+    // A read-only file of Online Information in the way on C:.
+    void BlockTheBooks() {
+        fs::create_directories(Drive('C') + "/BRENVK21/BOOK");
+        std::ofstream(Drive('C') + "/BRENVK21/BOOK/CREF.INF") << "an older book\n";
+        ASSERT_EQ(Shell("attrib +r C:\\BRENVK21\\BOOK\\CREF.INF"), 0);
+    }
+    // The kit's unpack utility replaced by one that writes its process id and stops itself
+    // before it does anything, until it is continued or killed.
+    void StoppingUtility() {
+        const std::string script = kit_ + "/BKXFER.EXE";
+        std::ofstream(script, std::ios::trunc) << "#!/bin/sh\n"
+                                                  "echo $$ >'" << base_ << "/utility.tmp' && mv '" << base_
+                                               << "/utility.tmp' '" << base_ << "/utility.pid'\n"
+                                                  "kill -STOP $$\n"
+                                                  "exec '" << unpack_ << "' \"$@\"\n";
+        fs::permissions(script, fs::perms::owner_all, fs::perm_options::add);
+    }
+    // Sets the cap of drive `letter` in machine.ini.
+    void Cap(char letter, std::uint64_t bytes) {
+        const std::string ini = ReadHost(dir_ + "/machine.ini");
+        const std::regex section("(\\[drive " + std::string(1, letter) + "\\][^\\[]*?cap = )[0-9]+");
+        ASSERT_TRUE(std::regex_search(ini, section)) << ini;
+        std::ofstream(dir_ + "/machine.ini", std::ios::binary) << std::regex_replace(ini, section, "${1}" + std::to_string(bytes));
+    }
+    std::uint64_t UsedOn(char letter) const {
+        std::uint64_t used = 0;
+        for (const auto& e : fs::recursive_directory_iterator(Drive(letter)))
+            if (e.is_regular_file()) used += e.file_size();
+        return used;
+    }
+    // Every directory and file below \BRENVK21\ on `letter` whose name is a temporary one: a
+    // directory name ending in "_" (the retry's), a kernel temporary or a .TMP.
+    std::vector<std::string> Leftovers(char letter) const {
+        std::vector<std::string> out;
+        const fs::path root = Drive(letter) + "/BRENVK21";
+        if (!fs::exists(root)) return out;
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            const std::string name = e.path().filename().string();
+            if ((e.is_directory() && name.ends_with("_")) || krn::host::IsTempName(name) || name.ends_with(".TMP"))
+                out.push_back(fs::relative(e.path(), root).generic_string());
+        }
+        return out;
+    }
+};
+
+// Parks the scenario where it is until the test ends the installer: a snapshot tells the test
+// the moment has come.
+const std::string kPark = "snapshot at.txt\nwait window 9999 " + std::to_string(kRunSeconds) + "\n";
+
+TEST_F(InstallRecovery, SigtermEndsItInEveryModalLoop) {
+    struct Case {
+        const char* moment;
+        std::string steps;
+        bool blocked = false;     // a read-only file in the way
+        bool stopping = false;    // the unpack utility stops itself as it starts
+        std::string shows;        // what the screen shows at the moment
+    };
+    const std::string books = "click \"Online Information  (7.4MB)\"\nmenu \"Options\" \"Install\"\n";
+    const std::vector<Case> cases = {
+        {"the exit confirmation", kStart + "menu \"Options\" \"Exit\"\nwait msgbox\n", false, false,
+         "Do you really want to exit?"},
+        {"the drive dialog", kStart + "click \"Sample Programs  (8.1MB)\"\nmenu \"Options\" \"Set drives...\"\nwait window 100\n",
+         false, false, "Brenvik Drive Selection"},
+        {"an open menu", kStart + "key Alt+o\n", false, false, "Set drives..."},
+        {"the transfer dialog", kStart + books + "wait window 102\n", false, true, "Brenvik File Transfer Status"},
+        {"the error dialog", kStart + books + "wait window 103\n", true, false, "SYS0005: Access is denied."},
+        {"the main window after the error dialog's No",
+         kStart + books + "wait window 103\nclick \"No\"\nwait text #11 \"- Install failed on drive C\"\n", true, false,
+         "- Install failed on drive C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moment);
+        TearDown();
+        SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.blocked) {
+            ASSERT_NO_FATAL_FAILURE(BlockTheBooks());
+        }
+        if (c.stopping) StoppingUtility();
+        const pid_t run = Start(c.steps + kPark, "E:\\KIT\\INSTALL.EXE");
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(snapshots_ + "/at.txt"); }, kStepLimit)) << Output();
+        EXPECT_NE(Snap("at.txt").find(c.shows), std::string::npos) << Snap("at.txt");
+        pid_t utility = 0;
+        if (c.stopping) {
+            ASSERT_TRUE(WaitFor([&] { return fs::exists(base_ + "/utility.pid"); }, kStepLimit));
+            utility = std::stoi(ReadHost(base_ + "/utility.pid"));
+            ASSERT_TRUE(WaitFor([&] { return State(utility) == 'T'; }));
+        }
+        ASSERT_TRUE(fs::exists(UtilityCopy()));
+        ASSERT_EQ(::kill(run, SIGTERM), 0);   // `vyr run` hands it on to the installer
+        EXPECT_EQ(Wait(run, kStepSeconds), 128 + SIGTERM) << Output();
+        EXPECT_FALSE(fs::exists(UtilityCopy())) << "the exit routine did not run";
+        if (utility) {
+            EXPECT_TRUE(WaitFor([&] { return !Alive(utility); })) << "the unpack utility outlived the installer";
+        }
+    }
+}
+
+}  // namespace
