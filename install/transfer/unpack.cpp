@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ void ReportTransferError(int group, std::uint16_t code) {
 // replacement, its old contents saved as the backup and then deleted. Answers 0, or the code
 // of the failure.
 krn::Rc PutInPlace(const char* fresh, const char* file, const char* backup) {
+    // Moved within the drive, the copy takes no room of its own: a drive that had just room
+    // for the retry's files does not need room for a second copy of one.
+    if (krn::Move(fresh, file, krn::move::Replace) == krn::err::Ok) return krn::err::Ok;
     if (krn::CopyFile(fresh, file, krn::copy::Replace) == krn::err::Ok) {
         krn::ForceDelete(fresh);
         return krn::err::Ok;
@@ -62,25 +66,45 @@ krn::Rc PutInPlace(const char* fresh, const char* file, const char* backup) {
     return krn::err::Ok;
 }
 
-// After a retry through the temporary directory: every file the run wrote there goes to the
-// target directory, not only the one that failed, and the emptied temporary directory is
-// removed. Answers 0, or the code of the first file that could not be put in place (the files
-// that could not stay in the temporary directory).
-krn::Rc PutTemporaryFilesInPlace(const char* temporary, const char* target) {
-    char pattern[PathSize], fresh[PathSize], file[PathSize], backup[PathSize];
-    std::snprintf(pattern, sizeof pattern, "%s\\*", temporary);
-    std::snprintf(backup, sizeof backup, "%s\\%s", temporary, BackupName);
-    krn::ForceDelete(backup);
-    krn::Rc result = krn::err::Ok;
+// The names of the files in directory `dir` (none when it does not exist).
+std::set<std::string> FilesIn(const char* dir) {
+    char pattern[PathSize];
+    std::set<std::string> names;
+    if (std::snprintf(pattern, sizeof pattern, "%s\\*", dir) >= PathSize) return names;
     krn::HDir search = -1;
     krn::FindEntry found;
-    std::vector<std::string> names;
-    if (krn::FindFirst(pattern, krn::attr::Hidden | krn::attr::System, search, found) == krn::err::Ok) {
-        do names.push_back(found.name);
+    if (krn::FindFirst(pattern, krn::attr::Hidden | krn::attr::System | krn::attr::ReadOnly, search, found) ==
+        krn::err::Ok) {
+        do names.insert(found.name);
         while (krn::FindNext(search, found) == krn::err::Ok);
         krn::FindClose(search);
     }
-    for (const std::string& name : names) {
+    return names;
+}
+
+// Deletes the files in `dir` that are not among `before`: what the failed attempts of this
+// unpack step left there. A file that was there before the step is never touched.
+void RemoveLeftovers(const char* dir, const std::set<std::string>& before) {
+    char path[PathSize];
+    for (const std::string& name : FilesIn(dir)) {
+        if (before.count(name) || std::snprintf(path, sizeof path, "%s\\%s", dir, name.c_str()) >= PathSize) continue;
+        krn::SetPathAttributes(path, 0);
+        krn::ForceDelete(path);
+    }
+}
+
+// After a retry through the temporary directory: every file the run wrote there goes to the
+// target directory, not only the one that failed, and the emptied temporary directory is
+// removed; files that were in the temporary directory before the step (`before`) stay where
+// they are. Answers 0, or the code of the first file that could not be put in place (the
+// files that could not stay in the temporary directory).
+krn::Rc PutTemporaryFilesInPlace(const char* temporary, const char* target, const std::set<std::string>& before) {
+    char fresh[PathSize], file[PathSize], backup[PathSize];
+    std::snprintf(backup, sizeof backup, "%s\\%s", temporary, BackupName);
+    krn::ForceDelete(backup);
+    krn::Rc result = krn::err::Ok;
+    for (const std::string& name : FilesIn(temporary)) {
+        if (before.count(name)) continue;
         if (std::snprintf(fresh, sizeof fresh, "%s\\%s", temporary, name.c_str()) >= PathSize ||
             std::snprintf(file, sizeof file, "%s\\%s", target, name.c_str()) >= PathSize)
             continue;
@@ -176,6 +200,11 @@ void RunUnpack(const char* pattern, const char* target, int group) {
     char temporary[PathSize] = {};
     bool throughTemporary = false;   // this attempt unpacks into the temporary directory
     bool progressRead = false;       // the previous attempt read a progress line
+    // What was there before the step: the retries remove only what the step's own failed
+    // attempts left, so that the room they took is there again for the retry.
+    const std::set<std::string> targetBefore = FilesIn(target);
+    std::set<std::string> temporaryBefore;
+    bool temporaryExisted = false;
     ErrorAnswer = 1;
     g.failed = 1;
     while (ErrorAnswer != 0 && g.failed != 0 && !Leaving) {
@@ -184,9 +213,17 @@ void RunUnpack(const char* pattern, const char* target, int group) {
             if (progressRead && !throughTemporary) {
                 throughTemporary = true;
                 TemporaryDirectoryOf(target, temporary);
+                krn::FileStatus status;
+                temporaryExisted = krn::QueryPathInfo(temporary, status) == krn::err::Ok;
+                temporaryBefore = FilesIn(temporary);
+                // The files the failed attempt wrote into the target that were not there
+                // before come again through the temporary directory.
+                RemoveLeftovers(target, targetBefore);
                 MakePath(temporary);
                 blockSize = BuildArgBlock(block, pattern, temporary);
                 RunLog(runlog::RetryThrough(temporary, target));
+            } else if (throughTemporary) {
+                RemoveLeftovers(temporary, temporaryBefore);
             }
         }
         if (blockSize == 0) {
@@ -222,7 +259,7 @@ void RunUnpack(const char* pattern, const char* target, int group) {
         ChildProcessId = 0;
         krn::Close(readEnd);
         if (throughTemporary && g.failed == 0) {
-            const krn::Rc placed = PutTemporaryFilesInPlace(temporary, target);
+            const krn::Rc placed = PutTemporaryFilesInPlace(temporary, target, temporaryBefore);
             if (placed != krn::err::Ok) {
                 // A file that cannot be put in place is not installed: the run counts as
                 // failed, and Yes tries the retry again.
@@ -232,4 +269,9 @@ void RunUnpack(const char* pattern, const char* target, int group) {
         }
     }
     ChildProcessId = 0;
+    if (throughTemporary && g.failed != 0) {
+        // Given up (No, or the user leaving): the retry's files do not stay on the drive.
+        RemoveLeftovers(temporary, temporaryBefore);
+        if (!temporaryExisted) krn::RemoveDir(temporary);
+    }
 }

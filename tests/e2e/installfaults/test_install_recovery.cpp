@@ -12,7 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,22 +54,37 @@ protected:
         ASSERT_EQ(Shell("attrib +r C:\\BRENVK21\\BOOK\\CREF.INF"), 0);
     }
     // The kit's unpack utility replaced by one that writes its process id and stops itself
-    // before it does anything, until it is continued or killed.
-    void StoppingUtility() {
+    // before it does anything, until it is continued or killed; with `intoTemporary`, only a
+    // run into a retry's temporary directory (a destination ending in "_") stops.
+    void StoppingUtility(bool intoTemporary = false) {
         const std::string script = kit_ + "/BKXFER.EXE";
-        std::ofstream(script, std::ios::trunc) << "#!/bin/sh\n"
-                                                  "echo $$ >'" << base_ << "/utility.tmp' && mv '" << base_
-                                               << "/utility.tmp' '" << base_ << "/utility.pid'\n"
-                                                  "kill -STOP $$\n"
-                                                  "exec '" << unpack_ << "' \"$@\"\n";
+        std::ofstream(script, std::ios::trunc)
+            << "#!/bin/sh\n"
+            << (intoTemporary ? "case \"$2\" in *_) ;; *) exec '" + unpack_ + "' \"$@\" ;; esac\n" : "")
+            << "echo $$ >'" << base_ << "/utility.tmp' && mv '" << base_ << "/utility.tmp' '" << base_
+            << "/utility.pid'\n"
+               "kill -STOP $$\n"
+               "exec '"
+            << unpack_ << "' \"$@\"\n";
         fs::permissions(script, fs::perms::owner_all, fs::perm_options::add);
+    }
+    // Waits for the stopping utility to have stopped; answers its process id (0 when it never
+    // stopped).
+    pid_t StoppedUtility() {
+        if (!WaitFor([&] { return fs::exists(base_ + "/utility.pid"); }, kStepLimit)) return 0;
+        const pid_t pid = std::stoi(ReadHost(base_ + "/utility.pid"));
+        return WaitFor([&] { return State(pid) == 'T'; }) ? pid : 0;
     }
     // Sets the cap of drive `letter` in machine.ini.
     void Cap(char letter, std::uint64_t bytes) {
-        const std::string ini = ReadHost(dir_ + "/machine.ini");
-        const std::regex section("(\\[drive " + std::string(1, letter) + "\\][^\\[]*?cap = )[0-9]+");
-        ASSERT_TRUE(std::regex_search(ini, section)) << ini;
-        std::ofstream(dir_ + "/machine.ini", std::ios::binary) << std::regex_replace(ini, section, "${1}" + std::to_string(bytes));
+        std::string ini = ReadHost(dir_ + "/machine.ini");
+        const std::size_t section = ini.find("[drive " + std::string(1, letter) + "]");
+        ASSERT_NE(section, std::string::npos) << ini;
+        const std::size_t cap = ini.find("cap = ", section);
+        ASSERT_NE(cap, std::string::npos) << ini;
+        const std::size_t digits = cap + 6, end = ini.find('\n', digits);
+        ini.replace(digits, end - digits, std::to_string(bytes));
+        std::ofstream(dir_ + "/machine.ini", std::ios::binary) << ini;
     }
     std::uint64_t UsedOn(char letter) const {
         std::uint64_t used = 0;
@@ -131,9 +146,8 @@ TEST_F(InstallRecovery, SigtermEndsItInEveryModalLoop) {
         EXPECT_NE(Snap("at.txt").find(c.shows), std::string::npos) << Snap("at.txt");
         pid_t utility = 0;
         if (c.stopping) {
-            ASSERT_TRUE(WaitFor([&] { return fs::exists(base_ + "/utility.pid"); }, kStepLimit));
-            utility = std::stoi(ReadHost(base_ + "/utility.pid"));
-            ASSERT_TRUE(WaitFor([&] { return State(utility) == 'T'; }));
+            utility = StoppedUtility();
+            ASSERT_GT(utility, 0) << Output();
         }
         ASSERT_TRUE(fs::exists(UtilityCopy()));
         ASSERT_EQ(::kill(run, SIGTERM), 0);   // `vyr run` hands it on to the installer
@@ -143,6 +157,108 @@ TEST_F(InstallRecovery, SigtermEndsItInEveryModalLoop) {
             EXPECT_TRUE(WaitFor([&] { return !Alive(utility); })) << "the unpack utility outlived the installer";
         }
     }
+}
+
+// D: gets room for Online Information up to the middle of its books: the first attempt at the
+// books runs out of room part-way. The room then made (a file deleted) is enough for the books
+// once, but not beside the books the failed attempt wrote: the retry through the temporary
+// directory succeeds only when those are removed first.
+class FullDrive : public InstallRecovery {
+protected:
+    void SetUp() override {
+        InstallRecovery::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const char drives[3] = {0, 'D', 0};
+        std::uint64_t others = 0, books = 0;
+        std::vector<std::uint64_t> sizes;   // of the books, in the order the utility writes them
+        for (const auto& [key, data] : ExpectedFiles(kit_, drives)) {
+            if (key.starts_with("D:BRENVK21/BOOK/")) {
+                sizes.push_back(data.size());
+                books += data.size();
+            } else if (!key.starts_with("D:BRENVK21/ICON/")) {
+                others += data.size();   // the directories unpacked before the books
+            }
+        }
+        ASSERT_GE(sizes.size(), 4u);
+        const std::size_t k = sizes.size() / 2;
+        std::uint64_t written = 0;
+        for (std::size_t i = 0; i < k; ++i) written += sizes[i];
+        const std::uint64_t rest = sizes[k] / 2;   // room left when the next book does not fit
+        // Deleted, the ballast leaves room for the books once with half of what the failed
+        // attempt wrote to spare, and less than room for them beside it by as much.
+        const std::uint64_t ballast = books - rest - written / 2;
+        std::ofstream(Drive('D') + "/BALLAST.DAT", std::ios::binary) << std::string(ballast, 'b');
+        Cap('D', UsedOn('D') + others + written + rest);
+        before_ = Files('D');
+    }
+    // Every file on the drive but the ballast, by host path below the drive.
+    std::map<std::string, std::string> Files(char letter) const {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(Drive(letter)))
+            if (e.is_regular_file() && e.path().filename() != "BALLAST.DAT")
+                out[fs::relative(e.path(), Drive(letter)).generic_string()] = ReadHost(e.path());
+        return out;
+    }
+    // Online Information sent to D: (the space warning answered Yes), Install, the error.
+    const std::string toTheError = kStart +
+                                   "click \"Online Information  (7.4MB)\"\n"
+                                   "menu \"Options\" \"Set drives...\"\n"
+                                   "wait window 100\n"
+                                   "pick #210 \"D\"\n"
+                                   "click \"OK\"\n"
+                                   "wait msgbox\n"
+                                   "expect msgbox contains \"on the D: drive.\"\n"
+                                   "click \"Yes\"\n"
+                                   "wait gone 100\n"
+                                   "menu \"Options\" \"Install\"\n"
+                                   "wait window 103\n"
+                                   "expect #290 contains \"SYS0112: There is not enough space on the disk.\"\n";
+    std::map<std::string, std::string> before_;
+};
+
+TEST_F(FullDrive, RoomMadeAndYesSucceeds) {
+    StoppingUtility(true);
+    const pid_t run = Start(toTheError +
+                                "click \"Yes\"\n"
+                                "wait text #11 \"- Install successful on drive D\"\n" +
+                                kExitWithRestartNotice,
+                            "E:\\KIT\\INSTALL.EXE");
+    // The retry's utility waits while the room is made, as a person would from a shell.
+    const pid_t utility = StoppedUtility();
+    ASSERT_GT(utility, 0) << Output();
+    EXPECT_EQ(Shell("del D:\\BALLAST.DAT"), 0);
+    ASSERT_EQ(::kill(utility, SIGCONT), 0);
+    ASSERT_EQ(Wait(run), 0) << Output();
+    const char drives[3] = {0, 'D', 0};
+    ExpectInstalled(drives);
+    EXPECT_EQ(Leftovers('D'), std::vector<std::string>{});
+}
+
+TEST_F(FullDrive, NoAfterAFailedRetryLeavesNoTemporaryDirectory) {
+    ASSERT_EQ(Run(toTheError +
+                      "click \"Yes\"\n"
+                      "wait window 103\n"
+                      "expect #290 contains \"SYS0112: There is not enough space on the disk.\"\n"
+                      "click \"No\"\n"
+                      "wait text #11 \"- Install failed on drive D\"\n" +
+                      kExit,
+                  "E:\\KIT\\INSTALL.EXE"),
+              0)
+        << Output();
+    EXPECT_EQ(Leftovers('D'), std::vector<std::string>{});
+    // What is on D: now is what was there, or a whole file of the group: no part of one.
+    const char drives[3] = {0, 'D', 0};
+    auto fresh = ExpectedFiles(kit_, drives);
+    fresh["D:BRENVK21/READ.ME"] = ReadHost(kit_ + "/READ.ME");
+    for (const auto& [path, data] : Files('D')) {
+        if (before_.count(path)) {
+            EXPECT_TRUE(before_.at(path) == data) << "changed: " << path;
+            continue;
+        }
+        const auto it = fresh.find("D:" + Upper(path));
+        EXPECT_TRUE(it != fresh.end() && it->second == data) << "a part or a stray: " << path;
+    }
+    EXPECT_TRUE(fs::exists(Drive('D') + "/BALLAST.DAT"));
 }
 
 }  // namespace
