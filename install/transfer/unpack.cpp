@@ -46,7 +46,7 @@ void ReportTransferError(int group, std::uint16_t code) {
     SendGroupError(text, group, code);
 }
 
-// Puts one fresh copy in place of `file`: the copy replaces it in one step (the old file is
+// Puts one fresh copy in place of `file`: moved, else copied, it replaces it in one step (the old file is
 // not deleted first, so a copy that fails or a process ended in between never leaves the
 // target without either version); a file in use is replaced by the kernel's module
 // replacement, its old contents saved as the backup and then deleted. Answers 0, or the code
@@ -55,12 +55,14 @@ krn::Rc PutInPlace(const char* fresh, const char* file, const char* backup) {
     // Moved within the drive, the copy takes no room of its own: a drive that had just room
     // for the retry's files does not need room for a second copy of one.
     if (krn::Move(fresh, file, krn::move::Replace) == krn::err::Ok) return krn::err::Ok;
-    if (krn::CopyFile(fresh, file, krn::copy::Replace) == krn::err::Ok) {
+    const krn::Rc copied = krn::CopyFile(fresh, file, krn::copy::Replace);
+    if (copied == krn::err::Ok) {
         krn::ForceDelete(fresh);
         return krn::err::Ok;
     }
-    const krn::Rc rc = krn::ReplaceModule(file, fresh, backup);
-    if (rc != krn::err::Ok) return rc;
+    // The replacement is for a file in use; when it fails as well, the copy's failure is the
+    // one to report (the replacement answers "file not found" for a file not there yet).
+    if (krn::ReplaceModule(file, fresh, backup) != krn::err::Ok) return copied;
     krn::ForceDelete(backup);
     krn::ForceDelete(fresh);
     return krn::err::Ok;

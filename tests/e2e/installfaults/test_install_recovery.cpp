@@ -216,22 +216,47 @@ protected:
     std::map<std::string, std::string> before_;
 };
 
+// Room made while the retry waits to start, either way a person makes it: a file deleted from a
+// shell, or the drive's cap raised in machine.ini (which the installer, started with the old
+// cap, does not see: the retry's files are moved into place, which takes no room).
 TEST_F(FullDrive, RoomMadeAndYesSucceeds) {
-    StoppingUtility(true);
-    const pid_t run = Start(toTheError +
-                                "click \"Yes\"\n"
-                                "wait text #11 \"- Install successful on drive D\"\n" +
-                                kExitWithRestartNotice,
-                            "E:\\KIT\\INSTALL.EXE");
-    // The retry's utility waits while the room is made, as a person would from a shell.
-    const pid_t utility = StoppedUtility();
-    ASSERT_GT(utility, 0) << Output();
-    EXPECT_EQ(Shell("del D:\\BALLAST.DAT"), 0);
-    ASSERT_EQ(::kill(utility, SIGCONT), 0);
-    ASSERT_EQ(Wait(run), 0) << Output();
-    const char drives[3] = {0, 'D', 0};
-    ExpectInstalled(drives);
-    EXPECT_EQ(Leftovers('D'), std::vector<std::string>{});
+    struct Case {
+        const char* how;
+        bool raiseTheCap;
+    };
+    for (const Case& c : {Case{"a file deleted", false}, Case{"the cap raised", true}}) {
+        SCOPED_TRACE(c.how);
+        TearDown();
+        SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        StoppingUtility(true);
+        const pid_t run = Start(toTheError +
+                                    "click \"Yes\"\n"
+                                    "wait text #11 \"- Install successful on drive D\"\n" +
+                                    kExitWithRestartNotice,
+                                "E:\\KIT\\INSTALL.EXE");
+        const pid_t utility = StoppedUtility();
+        ASSERT_GT(utility, 0) << Output();
+        if (c.raiseTheCap)
+            Cap('D', 104857600);
+        else
+            EXPECT_EQ(Shell("del D:\\BALLAST.DAT"), 0);
+        ASSERT_EQ(::kill(utility, SIGCONT), 0);
+        ASSERT_EQ(Wait(run), 0) << Output();
+        const char drives[3] = {0, 'D', 0};
+        if (c.raiseTheCap) {
+            // The installer's own later copies (the book catalogue's move to the root) still
+            // meet the cap it read at its start; the books came through the retry.
+            const auto installed = InstalledFiles();
+            for (const auto& [key, data] : ExpectedFiles(kit_, drives)) {
+                if (!key.starts_with("D:BRENVK21/BOOK/")) continue;
+                EXPECT_TRUE(installed.count(key) && installed.at(key) == data) << "missing or differs: " << key;
+            }
+        } else {
+            ExpectInstalled(drives);
+        }
+        EXPECT_EQ(Leftovers('D'), std::vector<std::string>{});
+    }
 }
 
 TEST_F(FullDrive, NoAfterAFailedRetryLeavesNoTemporaryDirectory) {
