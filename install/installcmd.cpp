@@ -155,8 +155,13 @@ void RequestDiskettes() {
         char label[16];
         std::snprintf(label, sizeof label, "VYR BRVK %u", n);
         bool shown = true;
+        char asked[32];
+        std::snprintf(asked, sizeof asked, "diskette %u", n);
         while (shown && CheckVolumeLabel(label, drive[0]) != 0) {
             RunLog(runlog::DisketteAsked(n, label, drive[0], LabelInDrive(drive[0])));
+            // The terminal's status line tells what is in the drive beside what is asked for,
+            // so that a wrong diskette shows why the same box comes again.
+            gx::SetMediumRequest(drive[0], asked);
             gx::Alarm(gx::alarm::Warning);
             // A box that cannot be shown (the window system is going away) ends the install
             // rather than asking without end.
@@ -164,6 +169,7 @@ void RequestDiskettes() {
                                    gx::msgbox::Enter | gx::msgbox::Movable) != gx::answer::Error;
         }
         if (shown) RunLog(runlog::DisketteSeen(n, label, drive[0]));
+        gx::SetMediumRequest(drive[0], nullptr);
         if (!shown) {
             AbortInstall = 1;
             break;

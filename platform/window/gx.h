@@ -794,6 +794,11 @@ const char* DisplayName();
 void SuggestScreenSize(std::int32_t width, std::int32_t height);
 void SuggestedScreenSize(std::int32_t& width, std::int32_t& height);
 
+// Says which medium the program waits for in the removable drive `drive` ("diskette 2"), so
+// that the terminal's status line shows it beside what is in the drive now; nullptr or ""
+// when it waits no longer.
+void SetMediumRequest(char drive, const char* what);
+
 // A text picture of the screen as it stands (one line per cell row, then a line per state
 // item such as "active:" and "focus:"); used by scenarios and tests.
 std::string Snapshot();

@@ -174,6 +174,8 @@ struct State {
     std::condition_variable idle;     // a queue went idle or the screen changed
     std::unique_ptr<Display> display;
     std::string statusText;           // the terminal's status line (removable medium)
+    char requestDrive = 0;            // SetMediumRequest: the drive a medium is asked for in
+    std::string requestWhat;          //   and what is asked for ("" when nothing)
     std::int32_t suggestedW = 0, suggestedH = 0;   // SuggestScreenSize: the program's best screen
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };

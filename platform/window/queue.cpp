@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -589,6 +590,13 @@ void SuggestScreenSize(std::int32_t width, std::int32_t height) {
     ChangedL();
 }
 
+void SetMediumRequest(char drive, const char* what) {
+    std::lock_guard lk(S().mu);
+    S().requestDrive = what && *what ? static_cast<char>(std::toupper(static_cast<unsigned char>(drive))) : 0;
+    S().requestWhat = what && *what ? what : "";
+    ChangedL();
+}
+
 void SuggestedScreenSize(std::int32_t& width, std::int32_t& height) {
     std::lock_guard lk(S().mu);
     width = S().suggestedW;
@@ -615,6 +623,8 @@ void ResetForTests() {
     s.alarms.clear();
     s.helpHook = nullptr;
     s.suggestedW = s.suggestedH = 0;
+    s.requestDrive = 0;
+    s.requestWhat.clear();
     s.cascade = 0;
     s.nextWindow = 0x100;
     tlsQueueGuard.h = {};

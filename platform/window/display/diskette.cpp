@@ -1,5 +1,6 @@
 // The terminal's status line: a note when the screen is smaller than the program suggests, and
-// the diskette hot key: the medium in the first removable drive, and putting the next one in.
+// the diskette hot key: the medium in the first removable drive (and the one the program asks
+// for in it), and putting the next one in.
 #include <algorithm>
 
 #include "platform/kernel/machine.h"
@@ -20,15 +21,16 @@ std::string StatusLine(std::string_view diskette, int cols, int rows, std::int32
     return line;
 }
 
-std::string DisketteStatus() {
+std::string DisketteStatus(char requestDrive, std::string_view request) {
     const krn::MachineConfig& m = krn::Machine();
     for (const krn::DriveConfig& d : m.drives) {
         if (!d.removable) continue;
         std::string in = krn::InsertedMedium(d.letter);
         std::string s = std::string(1, d.letter) + ": ";
-        if (in.empty()) return s + "no diskette  Ctrl+F4 inserts";
-        const krn::MediumConfig* med = m.Medium(in);
-        return s + (med && !med->label.empty() ? med->label : in) + "  Ctrl+F4 changes";
+        const krn::MediumConfig* med = in.empty() ? nullptr : m.Medium(in);
+        s += in.empty() ? "no diskette" : med && !med->label.empty() ? med->label : in;
+        if (requestDrive == d.letter && !request.empty()) s += " \u2014 " + std::string(request) + " is asked for";
+        return s + (in.empty() ? "  Ctrl+F4 inserts" : "  Ctrl+F4 changes");
     }
     return "";
 }

@@ -52,6 +52,8 @@ std::string StatusLine(std::string_view diskette, int cols, int rows, std::int32
 // Puts the next medium of the first removable drive in (after the last: none). Answers a
 // line for the status bar.
 std::string NextDiskette();
-std::string DisketteStatus();
+// The medium in the first removable drive, and, when `requestDrive` is that drive, `request`
+// (what the program waits for in it): "A: VYR BRVK 3 — diskette 2 is asked for".
+std::string DisketteStatus(char requestDrive = 0, std::string_view request = {});
 
 }  // namespace gx::detail

@@ -111,7 +111,15 @@ private:
     }
 
     void UpdateStatus() {
-        const std::string diskette = haveMachine_ ? DisketteStatus() : std::string();
+        char requestDrive = 0;
+        std::string request;
+        {
+            std::lock_guard lk(S().mu);
+            requestDrive = S().requestDrive;
+            request = S().requestWhat;
+        }
+        // The machine is read without the window system's lock held.
+        const std::string diskette = haveMachine_ ? DisketteStatus(requestDrive, request) : std::string();
         std::lock_guard lk(S().mu);
         const std::string s = StatusLine(diskette, S().screenW / kCellW, S().screenH / kCellH, S().suggestedW,
                                          S().suggestedH);

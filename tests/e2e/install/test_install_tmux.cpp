@@ -49,9 +49,9 @@ protected:
     }
     // Starts the installer from the kit's copy in a terminal of 100 x 32; its exit code goes to
     // `exit`, its standard error to `stderr`.
-    void Open() {
+    void Open(const std::string& program = "E:\\KIT\\INSTALL.EXE") {
         const std::string command = "env -u VYR_DISPLAY -u VYR_SCENARIO -u VYR_SNAPSHOT_DIR '" + vyr_ + "' run '" + dir_ +
-                                    "' 'E:\\KIT\\INSTALL.EXE' 2>'" + base_ + "/stderr'; echo $? >'" + base_ +
+                                    "' '" + program + "' 2>'" + base_ + "/stderr'; echo $? >'" + base_ +
                                     "/exit.tmp' && mv '" + base_ + "/exit.tmp' '" + base_ + "/exit'";
         ASSERT_EQ(RunShell(Tmux() + " new-session -d -s t -x 100 -y 32 \"" + Escaped(command) + "\"").code, 0);
     }
@@ -75,6 +75,14 @@ protected:
             << Screen();
     }
     void Keys(const std::string& keys) { ASSERT_EQ(RunShell(Tmux() + " send-keys -t t " + keys).code, 0); }
+    void Insert(const std::string& medium) {
+        ASSERT_EQ(RunShell("'" + vyr_ + "' insert '" + dir_ + "' A: " + medium + " >/dev/null").code, 0);
+    }
+    // The whole terminal against its golden file.
+    void ExpectScreen(const std::string& golden) {
+        std::ofstream(snapshots_ + "/" + golden, std::ios::binary) << Screen();
+        ExpectGolden(golden, golden);
+    }
 
     // The installer up to the error dialog: the missing help library reported, the product
     // information dismissed, Online Information ticked, Options, Install.
@@ -161,6 +169,37 @@ TEST_F(InstallInTerminal, CtrlCAtTheErrorDialogEndsIt) {
     EXPECT_FALSE(fs::exists(Utility())) << "the exit routine did not run";
     EXPECT_EQ(ReadHost(base_ + "/stderr"), "");   // nothing was installed: no restart to ask for
     EXPECT_TRUE(fs::exists(blocker_));
+}
+
+// From the diskettes: the prompt for diskette 2 with diskette 3 put in instead. Enter shows the
+// same box again (its one button, no way to cancel), and the status line says what is in the
+// drive and what is asked for; with diskette 2 in, the next prompt asks for diskette 3.
+TEST_F(InstallInTerminal, TheStatusLineSaysWhichDisketteIsInAndWhichIsAskedFor) {
+    if (DisketteCount() < 3) GTEST_SKIP() << "the kit fits on fewer than three diskettes";
+    Open("A:\\INSTALL.EXE");
+    ASSERT_NO_FATAL_FAILURE(Until("Error copying help file from the source drive."));
+    Keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(Until("Version 2.1"));
+    Keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(Until("[ ] Sample Programs  (8.1MB)"));
+    Keys("Space");
+    ASSERT_NO_FATAL_FAILURE(Until("[x] Sample Programs  (8.1MB)"));
+    Keys("M-o");
+    ASSERT_NO_FATAL_FAILURE(Until("Set drives..."));
+    Keys("i");
+    ASSERT_NO_FATAL_FAILURE(Until("A: VYR BRVK 1 \u2014 diskette 2 is asked for  Ctrl+F4 changes"));
+    EXPECT_NE(Screen().find("Insert VYR Brenvik diskette 2 into drive A."), std::string::npos) << Screen();
+    Insert("BRVK3");
+    Keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(Until("A: VYR BRVK 3 \u2014 diskette 2 is asked for  Ctrl+F4 changes"));
+    ExpectScreen("tmux_wrong_diskette.txt");
+    Insert("BRVK2");
+    Keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(Until("A: VYR BRVK 2 \u2014 diskette 3 is asked for  Ctrl+F4 changes"));
+    EXPECT_NE(Screen().find("Insert VYR Brenvik diskette 3 into drive A."), std::string::npos) << Screen();
+    const auto sent = std::chrono::steady_clock::now();
+    Keys("C-c");
+    EXPECT_EQ(ExitCode(sent), 128 + SIGINT) << Screen();
 }
 
 }  // namespace
