@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 #include "platform/kernel/atomicfile.h"
 #include "platform/kernel/krn.h"
@@ -84,6 +86,64 @@ char DriveLetter(std::string_view s) {
 }
 
 std::string ErrorText(krn::Rc rc) { return krn::MessageText(rc); }
+
+// Whether the host directory `root` holds the file at the VYR path `rest` ("DIR\\F.EXE"), each
+// name matched regardless of case, as the machine's file system matches it.
+bool HoldsFile(const fs::path& root, std::string_view rest) {
+    fs::path at = root;
+    std::size_t from = 0;
+    while (from <= rest.size()) {
+        const std::size_t end = std::min(rest.find('\\', from), rest.size());
+        const std::string name(rest.substr(from, end - from));
+        from = end + 1;
+        if (name.empty()) continue;
+        std::error_code ec;
+        bool found = false;
+        for (const auto& e : fs::directory_iterator(at, ec)) {
+            const std::string host = e.path().filename().string();
+            if (host.size() == name.size() &&
+                std::equal(host.begin(), host.end(), name.begin(), [](char a, char b) {
+                    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+                })) {
+                at = e.path();
+                found = true;
+                break;
+            }
+        }
+        if (!found) return false;
+    }
+    return fs::is_regular_file(at);
+}
+
+// `word` as a host shell would read it back: as it is when plain, else in single quotes.
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+,:=@%~", c) != nullptr;
+    });
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// For a program named by its path on a removable drive whose medium (or empty drive) does not
+// hold it: the machine's medium that does (the drive's own media first), "" when none does or
+// the medium in the drive holds it after all.
+std::string MediumHolding(const krn::MachineConfig& m, std::string_view program) {
+    if (program.size() < 3 || program[1] != ':' || program[2] != '\\') return "";
+    const krn::DriveConfig* drive = m.Drive(program[0]);
+    if (!drive || !drive->removable) return "";
+    const std::string_view rest = program.substr(3);
+    const krn::MediumConfig* in = m.Medium(krn::InsertedMedium(drive->letter));
+    if (in && HoldsFile(in->hostDir, rest)) return "";
+    std::vector<const krn::MediumConfig*> candidates;
+    for (const std::string& name : drive->media)
+        if (const krn::MediumConfig* med = m.Medium(name)) candidates.push_back(med);
+    for (const krn::MediumConfig& med : m.media) candidates.push_back(&med);
+    for (const krn::MediumConfig* med : candidates)
+        if (med != in && HoldsFile(med->hostDir, rest)) return med->name;
+    return "";
+}
 
 }  // namespace
 
@@ -396,6 +456,13 @@ int CmdRun(const std::vector<std::string>& args) {
     if (rc == krn::err::Ok) rc = krn::StartProgram(program, text, krn::StartOptions{}, pid);
     if (rc) {
         std::cerr << "vyr: cannot start " << args[1] << ": " << ErrorText(rc) << "\n";
+        // A medium left in the drive from an earlier session: say which one holds the program.
+        if (const std::string medium = MediumHolding(krn::Machine(), args[1]); !medium.empty()) {
+            const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(args[1][0])));
+            const std::string in = krn::InsertedMedium(letter);
+            std::cerr << "vyr: " << letter << ": " << (in.empty() ? "is empty" : "holds " + in) << "; insert "
+                      << medium << ": vyr insert " << ShellWord(args[0]) << " " << letter << ": " << medium << "\n";
+        }
         return 1;
     }
     g_child = pid;

@@ -172,6 +172,27 @@ TEST_F(Vyr, RunPassesTheProgramsFailureOn) {
     EXPECT_NE(r.out.find("SYS0002"), std::string::npos) << r.out;
 }
 
+// A program asked for on a diskette that is not in the drive: the error names the medium that
+// holds it and how to put it in; a program no medium holds gets the error alone.
+TEST_F(Vyr, RunOfAProgramOnAnotherDisketteSaysWhichHoldsIt) {
+    const std::string cannot = ": SYS0002: The system cannot find the file specified.\n";
+    struct Case {
+        const char* inserted;   // "" for an empty drive
+        const char* program;
+        std::string out;
+    };
+    const std::string hint = "; insert BRVK1: vyr insert " + *root_ + "/m A: BRVK1\n";
+    for (const Case& c : {Case{"BRVK3", "A:\\INSTALL.EXE", "vyr: cannot start A:\\INSTALL.EXE" + cannot + "vyr: A: holds BRVK3" + hint},
+                          Case{"", "a:\\install.exe", "vyr: cannot start a:\\install.exe" + cannot + "vyr: A: is empty" + hint},
+                          Case{"BRVK2", "A:\\NOPE.EXE", "vyr: cannot start A:\\NOPE.EXE" + cannot}}) {
+        SCOPED_TRACE(c.program);
+        ASSERT_EQ(RunVyr(std::string(*c.inserted ? "insert " : "eject ") + M() + " A: " + c.inserted).code, 0);
+        const Result r = RunVyr("run " + M() + " " + Q(c.program));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
 TEST_F(Vyr, TheDebugKitsDirectorySourceMatchesTheDemoKernel) {
     ASSERT_EQ(::access(Bin("kelmora").c_str(), X_OK), 0) << "not built: " << Bin("kelmora");
     ASSERT_EQ(RunVyr("insert " + M() + " A: DEBUG1").code, 0);
