@@ -96,13 +96,18 @@ struct QueueGuard {
 };
 thread_local QueueGuard tlsQueueGuard;
 
-void DisplayExitRoutine(std::uint32_t) {
+void DisplayExitRoutine(std::uint32_t reason) {
     std::unique_ptr<Display> d;
     {
         std::lock_guard lk(S().mu);
         d = std::move(S().display);
     }
-    if (d) d->Stop();
+    if (d) {
+        if (reason == krn::exitreason::Signal)
+            d->StopForSignal();
+        else
+            d->Stop();
+    }
     // The process is ending: threads of the driver may still look at it, so it stays, kept
     // where it can still be reached.
     static Display* retired = nullptr;

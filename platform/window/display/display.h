@@ -18,6 +18,9 @@ public:
     virtual void Bell() = 0;
     // Stops the driver's threads and gives the terminal back (lock not held).
     virtual void Stop() = 0;
+    // The same when a signal ends the process: the end was asked for from outside, so a driver
+    // playing a scenario does not count it as the program ending before its steps.
+    virtual void StopForSignal() { Stop(); }
 };
 
 // The terminal driver (ncursesw). Answers nullptr when the terminal cannot be set up.

@@ -149,6 +149,7 @@ public:
             Fail(st, "the program ended before this step");
         }
     }
+    void StopForSignal() override { stopping_ = true; }
 
 private:
     [[noreturn]] void Fail(const Step& st, const std::string& why) {
