@@ -5,16 +5,21 @@
 // Both sides are processes of their own (the engine's is a small program that makes the one
 // update), run in turn run by run, each from the same file on disk: a PATH statement among
 // 60 KB of other lines gains one directory. The engine writes its new file beside the old one
-// and renames it into place, as sed -i does. The two results are compared after the timed runs.
+// and renames it into place, as sed -i does, and flushes it to disk; sed flushes nothing, so
+// its side then flushes what an untimed, traced run of the engine flushed (its file in place
+// of the engine's, the same directory) with `sync`, one more process. The two results are
+// compared after the timed runs.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/support/sidebyside.h"
 #include "bench/support/spawn.h"
+#include "bench/support/traced.h"
 #include "tests/support/testmachine.h"
 
 namespace {
@@ -43,18 +48,31 @@ void BM_MergeUpdateAgainstSed(benchmark::State& state) {
     m.File("C:\\CONFIG.SYS", original).File("C:\\SED.SYS", original).Open();
     const std::string engine = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/bench_config_engine";
     const std::string ours = m.Host("C:\\CONFIG.SYS"), theirs = m.Host("C:\\SED.SYS");
+    // What the engine flushes, for sed's side to flush the same.
+    WriteHost(ours, original);
+    const std::string drive = std::filesystem::canonical(m.Host("C:\\")).string();
+    brv::bench::Flushes flushes = brv::bench::FlushedPaths({engine}, drive);
+    std::vector<std::string> flush = {"sync"};
+    for (const auto& p : flushes.paths)
+        flush.push_back(p == std::filesystem::canonical(ours).string() ? theirs : p);
     brv::bench::Timings t;
     for (auto _ : state) {
         t = brv::bench::Interleave(
             31, [&] { WriteHost(ours, original); }, [&] { return brv::bench::Run({engine}) == 0; },
-            [&] { WriteHost(theirs, original); }, [&] { return brv::bench::Run({"sed", "-i", "-e", kSedScript, theirs}) == 0; });
+            [&] { WriteHost(theirs, original); },
+            [&] {
+                return brv::bench::Run({"sed", "-i", "-e", kSedScript, theirs}) == 0 &&
+                       (flush.size() == 1 || brv::bench::Run(flush) == 0);
+            });
         state.SetIterationTime(t.Ours());
     }
     std::string a = TestMachine::Slurp(ours), b = TestMachine::Slurp(theirs);
-    bool right = a == b && a != original;
+    bool right = flushes.ok && a == b && a != original;
     state.counters["engine_us"] = t.Ours() * 1e6;
     state.counters["sed_us"] = t.Theirs() * 1e6;
     state.counters["ratio"] = t.Ratio();
+    state.counters["flushes"] = flushes.calls;
+    state.counters["flushed_paths"] = static_cast<double>(flushes.paths.size());
     brv::bench::Verdict("CONFIG.SYS merge update, engine time vs sed -i", t.Ratio(), brv::bench::AtMost, 1.0,
                         !t.ok || !right);
 }

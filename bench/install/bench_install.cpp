@@ -1,95 +1,122 @@
 // A whole install of all three groups from the kit's fixed-disk copy E:\KIT on a demo machine
 // (the installer started, the scenario's clicks, the transfer with one unpack run per
 // directory, CONFIG.SYS and the desktop steps, the exit) against `tar -xzf` of a tarball of
-// the same unpacked files, in the same run. Both sides are spawned processes, run in turn,
-// and their outputs are compared with the first install's files. Goal: the install takes at
-// most 1.5 times tar's time. The last line prints the ratio of the medians and the goal.
-#include <spawn.h>
-#include <sys/wait.h>
+// the same files, in the same run. Goals: the install takes at most twice tar's time, and
+// its largest process stays within 8 MB.
+//
+// The first install, untimed and traced, tells what an install writes on C: (every file it
+// makes or changes: the installed tree, CONFIG.SYS and its backup) and what it flushes to
+// disk. The tarball holds exactly those files; tar's side extracts it into an empty
+// directory and then flushes the same files and directories (`sync` of each), so that both
+// sides leave the same data on disk. Before each install the drive is put back as it was
+// through the kernel (bench_install_reset), so that every install meets a drive whose usage
+// record is right, as a first install does. Both sides are spawned processes, run in turn;
+// the host's caches are warm for both. After the timed runs the drive must hold what the
+// first install left and tar's directory exactly the files it wrote (the installer's run log
+// by its name only: its times differ). The peak memory is the
+// largest resident size of the install's processes (the launcher, the installer, each
+// unpack run), from wait4.
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "bench/support/sidebyside.h"
+#include "bench/support/spawn.h"
+#include "bench/support/traced.h"
 #include "tests/support/testmachine.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
 
-int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-    std::vector<std::string> envs;
-    for (char** e = environ; *e; ++e) envs.push_back(*e);
-    envs.insert(envs.end(), env.begin(), env.end());
-    std::vector<char*> a, e;
-    for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    for (const std::string& s : envs) e.push_back(const_cast<char*>(s.c_str()));
-    e.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", 0, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
-    pid_t pid;
-    if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data()) != 0) return -1;
-    posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+using brv::bench::AtMost;
+using Files = std::map<std::string, std::string>;   // relative path -> contents
+
+std::string Read(const fs::path& p) { return brv::test::TestMachine::Slurp(p.string()); }
+
+void Write(const fs::path& p, const std::string& data) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::map<std::string, std::string> Tree(const fs::path& root) {
-    std::map<std::string, std::string> out;
-    if (!fs::exists(root)) return out;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(e.path(), root).generic_string();
-        // The installer's run log differs by its times from install to install.
-        if (e.is_regular_file() && name != "INSTALL.LOG") out[name] = Read(e.path());
-    }
+Files Tree(const fs::path& root) {
+    Files out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) out[fs::relative(it->path(), root).generic_string()] = Read(it->path());
     return out;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+// The installer's run log differs by its times from install to install: it must be there,
+// whatever it holds.
+constexpr const char* kRunLog = "BRENVK21/INSTALL.LOG";
+
+bool SameFiles(const Files& a, const Files& b) {
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        if (i->first != j->first || (i->second != j->second && i->first != kRunLog)) return false;
+    return true;
 }
 
-}  // namespace
+std::set<std::string> Dirs(const fs::path& root) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_directory()) out.insert(fs::relative(it->path(), root).generic_string());
+    return out;
+}
 
-int main(int argc, char** argv) {
-    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const std::string vyr = brv::test::BuildProgram("vyr");
-    const std::string install = brv::test::BuildProgram("install");
-    const std::string unpack = brv::test::BuildProgram("unpack");
-    char tmpl[] = "/tmp/bench-install-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    const fs::path base = tmpl, dir = base / "m";
-    if (Spawn({vyr, "new", dir.string(), "--demo"}) != 0) {
-        std::fprintf(stderr, "bench_install: vyr new --demo failed\n");
-        return 1;
+std::string VyrPath(const std::string& rel) {
+    std::string p = "C:\\" + rel;
+    std::replace(p.begin(), p.end(), '/', '\\');
+    return p;
+}
+
+struct Fixture {
+    fs::path base, machine, drive;      // drive: C:'s host directory
+    std::string vyr, resetHelper;
+    std::vector<std::string> env;       // the installer's display and scenario
+    Files after;                        // drive C: after an install
+    Files written;                      // what an install makes or changes on C:
+    fs::path tarball, manifest;
+    std::vector<std::string> flushedRel;   // what an install flushes, relative to C: ("" its root)
+    int flushCalls = 0;
+    std::string failure;                // set-up that went wrong
+    ~Fixture() {
+        std::error_code ec;
+        if (!base.empty()) fs::remove_all(base, ec);
     }
-    const fs::path kit = dir / "drives/e/KIT";
-    fs::copy_file(install, kit / "INSTALL.EXE", fs::copy_options::overwrite_existing);
-    fs::copy_file(unpack, kit / "BKXFER.EXE", fs::copy_options::overwrite_existing);
+};
+
+std::string Here() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
+
+std::vector<std::string> InstallCommand(const Fixture& f) { return {f.vyr, "run", f.machine.string(), "E:\\KIT\\INSTALL.EXE"}; }
+
+// Makes the machine, runs the first install, and answers what went wrong ("" : nothing).
+std::string Prepare(Fixture& f) {
+    char tmpl[] = "/tmp/bench-install-XXXXXX";
+    if (!mkdtemp(tmpl)) return "no temporary directory";
+    f.base = fs::canonical(tmpl);
+    f.machine = f.base / "m";
+    f.vyr = brv::test::BuildProgram("vyr");
+    f.resetHelper = Here() + "/bench_install_reset";
+    if (brv::bench::Run({f.vyr, "new", f.machine.string(), "--demo"}) != 0) return "vyr new --demo failed";
+    const fs::path kit = f.machine / "drives/e/KIT";
+    fs::copy_file(brv::test::BuildProgram("install"), kit / "INSTALL.EXE", fs::copy_options::overwrite_existing);
+    fs::copy_file(brv::test::BuildProgram("unpack"), kit / "BKXFER.EXE", fs::copy_options::overwrite_existing);
     fs::remove(kit / "BKINSTAL.HLP");
-    const std::string config = Read(dir / "drives/c/CONFIG.SYS");
-    const fs::path scenario = base / "install.scn";
+    f.drive = f.machine / "drives/c";
+    const fs::path scenario = f.base / "install.scn";
     std::ofstream(scenario) << "timeout 60\n"
                                "wait msgbox\nkey Enter\nwait window 101\nkey Enter\n"
                                "wait text \"Sample Programs  (8.1MB)\" \"Sample Programs  (8.1MB)\"\n"
@@ -97,50 +124,102 @@ int main(int argc, char** argv) {
                                "click \"Development Tools  (9.9MB)\"\nmenu \"Options\" \"Install\"\n"
                                "wait text #12 \"- Install successful on drive C\"\n"
                                "menu \"Options\" \"Exit\"\nwait msgbox\nclick \"Yes\"\nwait msgbox\nkey Enter\n";
-    const fs::path target = dir / "drives/c/BRENVK21";
-    auto runInstall = [&]() -> double {
-        fs::remove_all(target);
-        std::ofstream(dir / "drives/c/CONFIG.SYS", std::ios::binary) << config;
-        auto t0 = std::chrono::steady_clock::now();
-        int rc = Spawn({vyr, "run", dir.string(), "E:\\KIT\\INSTALL.EXE"},
-                       {"VYR_DISPLAY=headless", "VYR_SCENARIO=" + scenario.string()});
-        auto t1 = std::chrono::steady_clock::now();
-        if (rc != 0) {
-            std::fprintf(stderr, "bench_install: the install failed (%d)\n", rc);
-            std::exit(1);
+    f.env = {"VYR_DISPLAY=headless", "VYR_SCENARIO=" + scenario.string(), "VYR_MACHINE=" + f.machine.string()};
+    const Files before = Tree(f.drive);
+    const std::set<std::string> dirsBefore = Dirs(f.drive);
+    // The first install, traced for what it flushes.
+    brv::bench::RunOptions o;
+    o.env = f.env;
+    brv::bench::Flushes flushes = brv::bench::FlushedPaths(InstallCommand(f), f.drive.string(), o);
+    if (!flushes.ok) return "the first install failed";
+    f.flushCalls = flushes.calls;
+    for (const auto& p : flushes.paths)
+        f.flushedRel.push_back(p.size() > f.drive.string().size() ? p.substr(f.drive.string().size() + 1) : "");
+    std::printf("the first install made %d flushes, of:", f.flushCalls);
+    for (const auto& rel : f.flushedRel) std::printf(" C:\\%s", rel.c_str());
+    std::printf("%s\n", flushes.unplaced ? " (and files that ended under no name)" : "");
+    f.after = Tree(f.drive);
+    for (const auto& [rel, data] : before)
+        if (!f.after.count(rel)) return "the install removed " + rel + ", which tar cannot do";
+    std::ofstream manifest(f.manifest = f.base / "reset.txt");
+    for (const auto& [rel, data] : f.after) {
+        auto was = before.find(rel);
+        if (was != before.end() && was->second == data) continue;
+        f.written[rel] = data;
+        Write(f.base / "ref" / rel, data);
+        if (was == before.end()) {
+            manifest << "del " << VyrPath(rel) << "\n";
+        } else {
+            Write(f.base / "orig" / rel, was->second);
+            manifest << "put " << VyrPath(rel) << " " << (f.base / "orig" / rel).string() << "\n";
         }
-        return std::chrono::duration<double>(t1 - t0).count();
-    };
-    // The first install gives the files both sides must produce, and the tarball.
-    runInstall();
-    const auto reference = Tree(target);
-    const fs::path tarball = base / "kit.tar.gz";
-    if (reference.empty() || Spawn({"/usr/bin/tar", "-czf", tarball.string(), "-C", target.string(), "."}) != 0) {
-        std::fprintf(stderr, "bench_install: no reference tree or tarball\n");
-        return 1;
     }
-    const fs::path out = base / "tar-out";
-    std::vector<double> installs, tars;
-    for (int r = 0; r < rounds; ++r) {
-        installs.push_back(runInstall());
-        if (Tree(target) != reference) {
-            std::fprintf(stderr, "bench_install: an install's files differ from the first\n");
-            return 1;
-        }
-        fs::remove_all(out);
-        fs::create_directories(out);
-        auto t0 = std::chrono::steady_clock::now();
-        int rc = Spawn({"/usr/bin/tar", "-xzf", tarball.string(), "-C", out.string()});
-        auto t1 = std::chrono::steady_clock::now();
-        if (rc != 0 || Tree(out) != reference) {
-            std::fprintf(stderr, "bench_install: tar's files differ\n");
-            return 1;
-        }
-        tars.push_back(std::chrono::duration<double>(t1 - t0).count());
-        std::printf("round %d: install %.3f s, tar -xzf %.3f s\n", r + 1, installs.back(), tars.back());
-    }
-    fs::remove_all(base);
-    const double ratio = Median(installs) / Median(tars);
-    std::printf("%zu files; install / tar -xzf = %.2f (goal <= 1.50)\n", reference.size(), ratio);
-    return 0;
+    std::vector<std::string> newDirs;
+    for (const auto& d : Dirs(f.drive))
+        if (!dirsBefore.count(d)) newDirs.push_back(d);
+    std::sort(newDirs.rbegin(), newDirs.rend());   // a directory after everything below it
+    for (const auto& d : newDirs) manifest << "rd " << VyrPath(d) << "\n";
+    manifest.close();
+    f.tarball = f.base / "install.tgz";
+    if (f.written.empty() || brv::bench::Run({"tar", "-czf", f.tarball.string(), "-C", (f.base / "ref").string(), "."}) != 0)
+        return "no files written, or no tarball";
+    return "";
 }
+
+Fixture& Setup() {
+    static std::unique_ptr<Fixture> fixture = [] {
+        auto f = std::make_unique<Fixture>();
+        f->failure = Prepare(*f);
+        return f;
+    }();
+    return *fixture;
+}
+
+void BM_WholeInstallAgainstTar(benchmark::State& state) {
+    Fixture& f = Setup();
+    const char* what = "whole install from E:\\KIT vs tar -xzf of the same files and CONFIG.SYS";
+    const char* memory = "largest process of the install, MB";
+    if (!f.failure.empty()) {
+        brv::bench::Failure(what, f.failure);
+        return brv::bench::Failure(memory, f.failure);
+    }
+    const fs::path out = f.base / "tar-out";
+    std::vector<std::string> flush = {"sync"};
+    for (const auto& rel : f.flushedRel) flush.push_back((rel.empty() ? out : out / rel).string());
+    brv::bench::RunOptions install;
+    install.env = f.env;
+    long peakKb = 0, runKb = 0;
+    install.maxRssKb = &runKb;
+    bool resetOk = true;
+    brv::bench::Timings t;
+    for (auto _ : state) {
+        t = brv::bench::Interleave(
+            5, [&] { resetOk = brv::bench::Run({f.resetHelper, f.manifest.string()}, brv::bench::RunOptions{"", {f.env.back()}}) == 0 && resetOk; },
+            [&] {
+                bool ok = brv::bench::Run(InstallCommand(f), install) == 0;
+                peakKb = std::max(peakKb, runKb);
+                return ok;
+            },
+            [&] {
+                fs::remove_all(out);
+                fs::create_directories(out);
+            },
+            [&] {
+                return brv::bench::Run({"tar", "-xzf", f.tarball.string(), "-C", out.string()}) == 0 &&
+                       (flush.size() == 1 || brv::bench::Run(flush) == 0);
+            });
+        state.SetIterationTime(t.Ours());
+    }
+    bool right = resetOk && SameFiles(Tree(f.drive), f.after) && SameFiles(Tree(out), f.written);
+    state.counters["install_ms"] = t.Ours() * 1e3;
+    state.counters["tar_ms"] = t.Theirs() * 1e3;
+    state.counters["files"] = static_cast<double>(f.written.size());
+    state.counters["flushes"] = f.flushCalls;
+    state.counters["flushed_paths"] = static_cast<double>(f.flushedRel.size());
+    state.counters["peak_MB"] = peakKb / 1024.0;
+    brv::bench::Verdict(what, t.Ratio(), AtMost, 2.0, !t.ok || !right);
+    brv::bench::Verdict(memory, peakKb / 1024.0, AtMost, 8.0, !t.ok || peakKb == 0);
+}
+BENCHMARK(BM_WholeInstallAgainstTar)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

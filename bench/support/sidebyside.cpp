@@ -17,6 +17,7 @@ struct Entry {
     std::string why;
 };
 std::mutex g_mutex;
+int g_runs = 0;
 std::vector<Entry> g_entries;
 
 double Elapsed(const Work& w, bool& ok) {
@@ -40,6 +41,9 @@ std::string Format(const Entry& e) {
 }
 }  // namespace
 
+int Runs(int normal) { return g_runs > 0 ? g_runs : normal; }
+void SetRuns(int runs) { g_runs = runs; }
+
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -56,6 +60,7 @@ double Timings::Ratio() const {
 
 Timings Interleave(int runs, const Step& prepareOurs, const Work& ours, const Step& prepareTheirs, const Work& theirs) {
     Timings t;
+    runs = Runs(runs);
     for (int i = 0; i < runs; ++i) {
         if (prepareOurs) prepareOurs();
         t.ours.push_back(Elapsed(ours, t.ok));

@@ -27,7 +27,7 @@ struct Timings {
 using Step = std::function<void()>;
 using Work = std::function<bool()>;
 
-// Runs `prepareOurs` (untimed) and `ours` (timed), then the same for theirs, `runs` times.
+// Runs `prepareOurs` (untimed) and `ours` (timed), then the same for theirs, Runs(runs) times.
 Timings Interleave(int runs, const Step& prepareOurs, const Work& ours, const Step& prepareTheirs, const Work& theirs);
 
 double Median(std::vector<double> v);
@@ -39,6 +39,11 @@ enum GoalKind { AtMost, AtLeast };
 void Verdict(std::string_view what, double ratio, GoalKind kind, double goal, bool failed = false);
 // A failed comparison without a ratio (its set-up or output check went wrong).
 void Failure(std::string_view what, std::string_view why);
+
+// The number of runs of a comparison: `normal`, or the count given with --runs=N on the
+// benchmark program's command line (for a quicker or a steadier run).
+int Runs(int normal);
+void SetRuns(int runs);   // 0: each comparison's own number
 
 // The lines the program's main prints at the end; the last one gathers all ratios and goals.
 std::vector<std::string> VerdictLines();

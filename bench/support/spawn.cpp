@@ -2,31 +2,56 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstring>
 
 extern char** environ;
 
 namespace brv::bench {
 
-int Run(const std::vector<std::string>& args, const std::string& stdoutFile) {
+int Run(const std::vector<std::string>& args, const RunOptions& options) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view cur(*e);
+        bool replaced = false;
+        for (const auto& add : options.env) {
+            auto eq = add.find('=');
+            if (eq != std::string::npos && cur.size() > eq && cur.substr(0, eq + 1) == std::string_view(add).substr(0, eq + 1))
+                replaced = true;
+        }
+        if (!replaced) env.emplace_back(cur);
+    }
+    env.insert(env.end(), options.env.begin(), options.env.end());
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, stdoutFile.empty() ? "/dev/null" : stdoutFile.c_str(),
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, options.stdoutFile.empty() ? "/dev/null" : options.stdoutFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
+    std::vector<char*> argv, envp;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    int e = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    int e = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     if (e != 0) return -1;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0)
         if (errno != EINTR) return -1;
+    if (options.maxRssKb) *options.maxRssKb = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Run(const std::vector<std::string>& args, const std::string& stdoutFile) {
+    RunOptions o;
+    o.stdoutFile = stdoutFile;
+    return Run(args, o);
 }
 
 }  // namespace brv::bench

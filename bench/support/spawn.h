@@ -5,9 +5,16 @@
 
 namespace brv::bench {
 
-// Runs `argv` (searched on PATH) with standard output sent to `stdoutFile` ("" : /dev/null)
-// and standard error to /dev/null; answers its exit status, or -1 when it could not start
-// or ended by a signal.
+struct RunOptions {
+    std::string stdoutFile;              // "" : /dev/null
+    std::vector<std::string> env;        // NAME=VALUE added to (or replacing in) this environment
+    long* maxRssKb = nullptr;            // receives the largest resident size of the program and
+                                         // of the children it waited for (wait4), in KB
+};
+
+// Runs `argv` (searched on PATH), standard input and error on /dev/null; answers its exit
+// status, or -1 when it could not start or ended by a signal.
+int Run(const std::vector<std::string>& argv, const RunOptions& options);
 int Run(const std::vector<std::string>& argv, const std::string& stdoutFile = "");
 
 }  // namespace brv::bench
