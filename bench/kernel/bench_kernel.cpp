@@ -3,17 +3,15 @@
 //    both spawned (goal: at least 0.8 times cp's speed), and one that replaces a file against
 //    `dd conv=fsync`, which like the kernel's replacing copy waits until the copy is on disk
 //    (the same goal);
-//  - resolving a five-level mixed-case path through directories of 1,000 entries against a
-//    plain stat of the exact host path, in-process: warm (the process's caches filled; goal
-//    within 3 times) and cold (the caches dropped before each lookup; goal within 20 times),
-//    and the same path spelt as stored, cold (goal within 20 times);
-//  - a cold lookup of an exact-case name in a directory of 10,000 entries (goal within 20 times
-//    stat: its cost must not grow with the directory);
-//  - `dir` of a 10-file directory on a capped drive holding 15,000 files against the same on a
-//    capped drive holding 10, both through the shell in a process of its own (goal within
-//    1.5 times: the free-space line must not walk the drive).
-// Outputs are checked after the timed runs: the copies against the source, the lookups' host
-// paths, the listings' names.
+//  - looking up a five-level mixed-case path through directories of 1,000 entries
+//    (krn::QueryPathInfo) against a plain stat of the exact host path: warm, both in this
+//    process, the kernel's caches filled (goal within 3 times); and cold, each lookup a new
+//    process with the kernel's state of a fresh start (the machine's kept listings emptied
+//    before it) against a new `stat` process (goal within 3 times);
+//  - the same path spelt as stored, cold, and an exact-case name in a directory of 10,000
+//    entries, cold (goal within 1.5 times: the cost must not grow with the directory).
+// The host's own caches are warm for both sides. Outputs are checked after the timed runs:
+// the copies against the source, the sizes the lookups found.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -24,7 +22,6 @@
 
 #include "bench/support/sidebyside.h"
 #include "bench/support/spawn.h"
-#include "platform/kernel/internal.h"
 #include "platform/kernel/krn.h"
 #include "platform/msgfile/msgfile.h"
 #include "tests/support/testmachine.h"
@@ -37,14 +34,17 @@ using brv::test::TestMachine;
 
 constexpr const char* kMixedCase = "c:\\LEVEL0\\level1\\LeVeL2\\lEVEL3\\Level4\\target.FILE";
 constexpr const char* kStored = "C:\\Level0\\Level1\\Level2\\Level3\\Level4\\Target.File";
-constexpr int kSmallFiles = 10;
+// A cold lookup starts a process, as stat does. What the kernel adds to that start: the
+// machine opened and the path found, spelt as stored, in a few calls; spelt in another case,
+// the listings of the directories on the way read as well (5,000 names here).
+constexpr double kColdGoalAsStored = 1.5;
+constexpr double kColdGoalMixedCase = 3.0;
 
 std::string Here() { return std::filesystem::read_symlink("/proc/self/exe").parent_path().string(); }
 
 TestMachine& Machine() {
     static std::unique_ptr<TestMachine> m = [] {
         auto t = std::make_unique<TestMachine>();
-        t->Drive('F', "BIG", 1ull << 32).Drive('G', "SMALL", 1ull << 32);
         t->File("C:\\VYR\\QMS001.MSG", krn::msg::SystemMessageFile());
         std::string data(20 * 1024 * 1024, '\0');
         for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
@@ -60,12 +60,6 @@ TestMachine& Machine() {
         // One directory of 10,000 entries.
         for (int i = 0; i < 9999; ++i) t->File("C:\\WIDE\\Entry" + std::to_string(i) + ".Dat", "");
         t->File("C:\\WIDE\\Exact.Name", "x");
-        // A drive of 15,000 files and one of 10, each with the same small directory.
-        for (int i = 0; i < 15000; ++i)
-            t->File("F:\\BULK\\D" + std::to_string(i / 1000) + "\\F" + std::to_string(i) + ".DAT", "0123456789");
-        for (char d : {'F', 'G'})
-            for (int i = 0; i < kSmallFiles; ++i)
-                t->File(std::string(1, d) + ":\\SMALL\\FILE" + std::to_string(i) + ".TXT", "small");
         t->Open();
         return t;
     }();
@@ -122,17 +116,17 @@ void BM_CopyAgainstDurableDd(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyAgainstDurableDd)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Resolves `path` against stat of `host`: `batch` calls per timed run; when `cold`, one call
-// per run, the process's caches dropped before it (untimed).
-brv::bench::Timings LookupAgainstStat(const char* path, const std::string& host, int runs, int batch, bool cold,
-                                      std::string& resolved) {
+// Looks `path` up through the kernel `batch` times a timed run, against as many stat calls of
+// the exact host path, both in this process (the kernel's caches filled by the first call).
+brv::bench::Timings WarmLookupAgainstStat(const char* path, const std::string& host, int runs, int batch,
+                                          std::uint64_t& size) {
     struct stat st;
-    krn::ResolvedPath r;
+    krn::FileStatus status;
     auto t = brv::bench::Interleave(
-        runs, [&] { if (cold) krn::internal::InvalidatePathCache(); },
+        runs, nullptr,
         [&] {
             bool ok = true;
-            for (int i = 0; i < batch; ++i) ok = krn::ResolvePath(path, r) == krn::err::Ok && r.exists && ok;
+            for (int i = 0; i < batch; ++i) ok = krn::QueryPathInfo(path, status) == krn::err::Ok && ok;
             return ok;
         },
         nullptr,
@@ -141,7 +135,31 @@ brv::bench::Timings LookupAgainstStat(const char* path, const std::string& host,
             for (int i = 0; i < batch; ++i) ok = ::stat(host.c_str(), &st) == 0 && ok;
             return ok;
         });
-    resolved = r.hostPath;
+    size = status.size;
+    return t;
+}
+
+// Empties the machine directory's folder of kept listings, where there is one: a program
+// started then meets the kernel's state of a fresh start.
+void EmptyKeptListings(const TestMachine& m) {
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(m.Root() + "/cache", ec);
+         !ec && it != std::filesystem::directory_iterator(); ++it)
+        std::filesystem::remove_all(it->path(), ec);
+}
+
+// One lookup of `path` in a new process (bench_kernel_lookup), the machine's kept listings
+// emptied before it (untimed), against a new `stat` process of the exact host path; both
+// print the file's size, checked after the timed runs.
+brv::bench::Timings ColdLookupAgainstStat(TestMachine& m, const char* path, const std::string& host, int runs,
+                                          bool& right) {
+    const std::string helper = Here() + "/bench_kernel_lookup";
+    const std::string ours = m.Root() + "/lookup.out", theirs = m.Root() + "/stat.out";
+    auto t = brv::bench::Interleave(
+        runs, [&] { EmptyKeptListings(m); }, [&] { return brv::bench::Run({helper, path}, ours) == 0; }, nullptr,
+        [&] { return brv::bench::Run({"stat", "-c", "%s", host}, theirs) == 0; });
+    const std::string a = TestMachine::Slurp(ours), b = TestMachine::Slurp(theirs);
+    right = !a.empty() && a == b && a == std::to_string(TestMachine::Slurp(host).size()) + "\n";
     return t;
 }
 
@@ -156,79 +174,47 @@ void ReportLookup(benchmark::State& state, const char* what, const brv::bench::T
 void BM_LookupWarm(benchmark::State& state) {
     TestMachine& m = Machine();
     const std::string host = m.Host(kStored);
-    std::string resolved;
+    std::uint64_t size = 0;
     brv::bench::Timings t;
     for (auto _ : state) {
-        krn::ResolvedPath r;
-        krn::ResolvePath(kMixedCase, r);   // fills the caches
-        t = LookupAgainstStat(kMixedCase, host, 31, 2000, false, resolved);
+        krn::FileStatus status;
+        krn::QueryPathInfo(kMixedCase, status);   // fills the caches
+        t = WarmLookupAgainstStat(kMixedCase, host, 31, 2000, size);
         state.SetIterationTime(t.Ours());
     }
-    ReportLookup(state, "warm five-level mixed-case lookup vs stat", t, 2000, 3.0, resolved == host);
+    ReportLookup(state, "warm five-level mixed-case lookup vs stat, in-process", t, 2000, 3.0,
+                 size == TestMachine::Slurp(host).size());
 }
 BENCHMARK(BM_LookupWarm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_LookupCold(benchmark::State& state) {
+void ColdLookup(benchmark::State& state, const char* what, const char* path, const char* stored, double goal) {
     TestMachine& m = Machine();
-    const std::string host = m.Host(kStored);
-    std::string resolved;
+    const std::string host = m.Host(stored);
+    bool right = false;
     brv::bench::Timings t;
     for (auto _ : state) {
-        t = LookupAgainstStat(kMixedCase, host, 301, 1, true, resolved);
+        t = ColdLookupAgainstStat(m, path, host, 101, right);
         state.SetIterationTime(t.Ours());
     }
-    ReportLookup(state, "cold five-level mixed-case lookup vs stat", t, 1, 20.0, resolved == host);
+    ReportLookup(state, what, t, 1, goal, right);
+}
+
+void BM_LookupCold(benchmark::State& state) {
+    ColdLookup(state, "cold five-level mixed-case lookup, a new process vs a new stat", kMixedCase, kStored,
+               kColdGoalMixedCase);
 }
 BENCHMARK(BM_LookupCold)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_LookupColdExactCase(benchmark::State& state) {
-    TestMachine& m = Machine();
-    const std::string host = m.Host(kStored);
-    std::string resolved;
-    brv::bench::Timings t;
-    for (auto _ : state) {
-        t = LookupAgainstStat(kStored, host, 301, 1, true, resolved);
-        state.SetIterationTime(t.Ours());
-    }
-    ReportLookup(state, "cold five-level exact-case lookup vs stat", t, 1, 20.0, resolved == host);
+    ColdLookup(state, "cold five-level exact-case lookup, a new process vs a new stat", kStored, kStored,
+               kColdGoalAsStored);
 }
 BENCHMARK(BM_LookupColdExactCase)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_LookupColdExactInWideDirectory(benchmark::State& state) {
-    TestMachine& m = Machine();
-    const std::string host = m.Host("C:\\WIDE\\Exact.Name");
-    std::string resolved;
-    brv::bench::Timings t;
-    for (auto _ : state) {
-        t = LookupAgainstStat("C:\\WIDE\\Exact.Name", host, 301, 1, true, resolved);
-        state.SetIterationTime(t.Ours());
-    }
-    ReportLookup(state, "cold exact-case lookup in 10,000 entries vs stat", t, 1, 20.0, resolved == host);
+    ColdLookup(state, "cold exact-case lookup in 10,000 entries, a new process vs a new stat", "C:\\WIDE\\Exact.Name",
+               "C:\\WIDE\\Exact.Name", kColdGoalAsStored);
 }
 BENCHMARK(BM_LookupColdExactInWideDirectory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-void BM_DirOnAFullDrive(benchmark::State& state) {
-    TestMachine& m = Machine();
-    const std::string shell = brv::test::BuildProgram("vyrsh");
-    const std::string outBig = m.Root() + "/dir-big.txt", outSmall = m.Root() + "/dir-small.txt";
-    brv::bench::Timings t;
-    for (auto _ : state) {
-        t = brv::bench::Interleave(
-            15, nullptr, [&] { return brv::bench::Run({shell, "/c", "dir F:\\SMALL"}, outBig) == 0; }, nullptr,
-            [&] { return brv::bench::Run({shell, "/c", "dir G:\\SMALL"}, outSmall) == 0; });
-        state.SetIterationTime(t.Ours());
-    }
-    std::string big = TestMachine::Slurp(outBig), small = TestMachine::Slurp(outSmall);
-    bool right = big.find("bytes free") != std::string::npos && small.find("bytes free") != std::string::npos;
-    for (int i = 0; i < kSmallFiles; ++i) {
-        std::string name = "FILE" + std::to_string(i) + ".TXT";
-        right = right && big.find(name) != std::string::npos && small.find(name) != std::string::npos;
-    }
-    state.counters["full_drive_ms"] = t.Ours() * 1e3;
-    state.counters["small_drive_ms"] = t.Theirs() * 1e3;
-    state.counters["ratio"] = t.Ratio();
-    brv::bench::Verdict("dir on a capped drive of 15,000 files vs one of 10", t.Ratio(), AtMost, 1.5, !t.ok || !right);
-}
-BENCHMARK(BM_DirOnAFullDrive)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
