@@ -3,16 +3,18 @@
 // the data packed once the timed runs are over.
 //  - a 20 MB directory of 80 files of 256 KB against `gzip -dc` of the same files into one
 //    output (goal: at least 0.8 times gzip's speed);
-//  - one directory of 10, 1,000 and 10,000 small files, each packed on its own as the kit packs
-//    its directories, against `tar -xzf` of the same files (goal: within 3 times tar), and the
-//    cost per file at 10,000 against that at 1,000 (goal: within 1.5 times, a linear cost);
-//  - the 10-file directory into a capped drive holding 15,500 files against the same into an
-//    uncapped drive holding as many, the previous run's files removed through the kernel
-//    (goal: within 1.2 times);
+//  - one package of 1,000, 10,000, 50,000 and 100,000 small members, unpacked into one
+//    directory, against `tar -xzf` of the same files (goal: within 2 times tar), and the cost
+//    per file at 100,000 against that at 1,000 (goal: within 1.3 times, a flat cost);
+//  - the system calls an unpacked file costs, into a capped drive: one run of the
+//    10,000-member package under `strace -f -c` (the program's start spread over its files),
+//    all calls over the files, and the same for the same files each packed on its own (goal:
+//    at most 12; tar's own figure is shown beside it);
 //  - the whole kit as the kit builder writes it: one unpack run for every directory of the kit
 //    that holds files, against `tar -xzf` of all the files unpacked (goal: within 1.5 times).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +25,7 @@
 
 #include "bench/support/sidebyside.h"
 #include "bench/support/spawn.h"
+#include "bench/support/traced.h"
 #include "platform/kernel/krn.h"
 #include "platform/msgfile/msgfile.h"
 #include "tests/support/testmachine.h"
@@ -86,16 +89,31 @@ struct Fixture {
 
 constexpr int kBigFiles = 80;
 constexpr std::size_t kBigFileSize = 256 * 1024;
-const int kCounts[] = {10, 1000, 10000};
-constexpr int kFullDriveFiles = 15500;
+const int kCounts[] = {1000, 10000, 50000, 100000};
+constexpr int kTracedCount = 10000;
+const std::string kSingles = "D:\\S10000";   // the traced count's files, each packed on its own
 
-std::string CountDir(int n) { return "D:\\N" + std::to_string(n); }
+// The package of `n` members, and its members' names and contents.
+std::string PackageOf(int n) { return "D:\\M" + std::to_string(n) + "\\MEMBERS.PAK"; }
+std::string MemberName(int i) { return "F" + std::to_string(i) + ".C"; }
+std::string MemberData(int i) { return Words(512 + static_cast<std::size_t>(i % 7) * 300, static_cast<unsigned>(i)); }
+
+// Whether host directory `dir` holds exactly the `n` members, each with its contents.
+bool HoldsMembers(const std::string& dir, int n) {
+    std::error_code ec;
+    int entries = 0;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); ++it) ++entries;
+    if (ec || entries != n) return false;
+    for (int i = 0; i < n; ++i)
+        if (TestMachine::Slurp(dir + "/" + MemberName(i)) != MemberData(i)) return false;
+    return true;
+}
 
 Fixture& Setup() {
     static std::unique_ptr<Fixture> f = [] {
         auto x = std::make_unique<Fixture>();
         TestMachine& m = x->m;
-        m.Drive('F', "CAPPED", 1ull << 32).Drive('G', "UNCAPPED");
+        m.Drive('K', "CAPPED", 1ull << 32);   // capped, as every fixed drive vyr new makes
         m.File("C:\\VYR\\QMS001.MSG", krn::msg::SystemMessageFile());
         x->scratch = m.Root() + "/host";
         // The 20 MB directory, and its files compressed one by one for gzip.
@@ -106,23 +124,30 @@ Fixture& Setup() {
             WriteHost(x->scratch + "/gz/" + name, data);
         }
         if (std::system(("gzip -6 -q " + x->scratch + "/gz/*.TXT").c_str()) != 0) return x;
-        // Directories of small files, and a tar of each.
+        // A package of each count (the first members of the largest), a tar of the same
+        // files, and the kit's form of the traced count: each file packed on its own.
+        const std::string plain = x->scratch + "/plain";
+        const int most = kCounts[std::size(kCounts) - 1];
+        std::vector<pack::Member> members;
+        members.reserve(static_cast<std::size_t>(most));
+        for (int i = 0; i < most; ++i) {
+            members.push_back({MemberName(i), 0, 0, MemberData(i)});
+            WriteHost(plain + "/" + MemberName(i), members.back().data);
+        }
         for (int n : kCounts) {
-            std::string plain = x->scratch + "/plain" + std::to_string(n);
-            for (int i = 0; i < n; ++i) {
-                std::string name = "F" + std::to_string(i) + ".C";
-                std::string data = Words(512 + static_cast<std::size_t>(i % 7) * 300, static_cast<unsigned>(i));
-                m.File(CountDir(n) + "\\" + name, Packed(name, data));
-                WriteHost(plain + "/" + name, data);
+            std::string packed;
+            pack::Pack(std::span<const pack::Member>(members).first(static_cast<std::size_t>(n)), packed, 6);
+            m.File(PackageOf(n), packed);
+            const std::string list = x->scratch + "/names" + std::to_string(n);
+            {
+                std::ofstream names(list);
+                for (int i = 0; i < n; ++i) names << MemberName(i) << "\n";
             }
-            if (brv::bench::Run({"tar", "-czf", x->scratch + "/n" + std::to_string(n) + ".tgz", "-C", plain, "."}) != 0)
+            if (brv::bench::Run({"tar", "-czf", x->scratch + "/n" + std::to_string(n) + ".tgz", "-C", plain, "-T", list}) != 0)
                 return x;
         }
-        // Two drives that hold as many files, one with a size cap.
-        for (char d : {'F', 'G'})
-            for (int i = 0; i < kFullDriveFiles; ++i)
-                m.File(std::string(1, d) + ":\\BULK\\D" + std::to_string(i / 1000) + "\\F" + std::to_string(i) + ".DAT",
-                       "0123456789");
+        for (int i = 0; i < kTracedCount; ++i) m.File(kSingles + "\\" + MemberName(i), Packed(MemberName(i), MemberData(i)));
+        Clear(plain);
         m.Open();
         fs::copy_file(brv::test::BuildProgram("unpack"), m.Host("C:\\VYR\\UNPACK.EXE"), fs::copy_options::overwrite_existing);
         x->ok = true;
@@ -188,82 +213,90 @@ void BM_BigDirectoryAgainstGzip(benchmark::State& state) {
 }
 BENCHMARK(BM_BigDirectoryAgainstGzip)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Seconds per file of the utility at each count, for the linearity check.
+// Seconds per file of the utility at each count, for the flatness check.
 std::map<int, double> g_perFile;
 
-void BM_FilesPerDirectoryAgainstTar(benchmark::State& state) {
+void BM_PackageAgainstTar(benchmark::State& state) {
     Fixture& f = Setup();
     const int n = static_cast<int>(state.range(0));
-    const std::string what = "unpack of " + std::to_string(n) + " files in one directory vs tar -xzf";
+    char what[128];
+    std::snprintf(what, sizeof what, "one package of %d members into one directory vs tar -xzf", n);
     if (!f.ok) return brv::bench::Failure(what, "set-up failed");
     const std::string out = f.m.Host("E:\\OUT"), tarOut = f.scratch + "/tarout";
     const std::string archive = f.scratch + "/n" + std::to_string(n) + ".tgz";
+    const std::string args = PackageOf(n) + " E:\\OUT";
     // Enough runs for a steady median: tar's own time moves by a third from run to run.
-    const int runs = n >= 10000 ? 7 : n >= 1000 ? 9 : 15;
+    const int runs = n >= 50000 ? 3 : n >= 10000 ? 5 : 9;
     brv::bench::Timings t;
     for (auto _ : state) {
         t = brv::bench::Interleave(
-            runs, [&] { Clear(out); }, [&] { return RunUnpack(CountDir(n) + "\\* E:\\OUT"); }, [&] { Clear(tarOut); },
+            runs, [&] { Clear(out); }, [&] { return RunUnpack(args); }, [&] { Clear(tarOut); },
             [&] { return RunTar(archive, tarOut); });
         state.SetIterationTime(t.Ours());
     }
-    auto ours = Tree(out), theirs = Tree(tarOut);
-    bool right = ours.size() == static_cast<std::size_t>(n) && ours == theirs &&
-                 theirs == Tree(f.scratch + "/plain" + std::to_string(n));
+    bool right = HoldsMembers(out, n) && HoldsMembers(tarOut, n);
+    Clear(out);
+    Clear(tarOut);
     state.counters["unpack_ms"] = t.Ours() * 1e3;
     state.counters["tar_ms"] = t.Theirs() * 1e3;
+    state.counters["unpack_us_per_file"] = t.Ours() / n * 1e6;
     state.counters["ratio"] = t.Ratio();
     g_perFile[n] = t.Ours() / n;
-    brv::bench::Verdict(what, t.Ratio(), AtMost, 3.0, !t.ok || !right);
-    if (n == 10000 && g_perFile.count(1000)) {
-        double growth = g_perFile[10000] / g_perFile[1000];
+    brv::bench::Verdict(what, t.Ratio(), AtMost, 2.0, !t.ok || !right);
+    if (n == 100000 && g_perFile.count(1000)) {
+        double growth = g_perFile[100000] / g_perFile[1000];
         state.counters["per_file_growth"] = growth;
-        brv::bench::Verdict("cost per file at 10,000 files vs at 1,000", growth, AtMost, 1.5);
+        brv::bench::Verdict("cost per file at 100,000 members vs at 1,000", growth, AtMost, 1.3, !t.ok || !right);
     }
 }
-BENCHMARK(BM_FilesPerDirectoryAgainstTar)
-    ->Arg(10)
+BENCHMARK(BM_PackageAgainstTar)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Removes the files of VYR directory `dir` and the directory through the kernel, as a program
-// on the machine would (a change made on the host instead makes a capped drive count afresh).
-void KernelClear(const std::string& dir) {
-    krn::HDir h = -1;
-    krn::FindEntry e;
-    std::vector<std::string> names;
-    if (krn::FindFirst(dir + "\\*", krn::attr::Hidden | krn::attr::System, h, e) == krn::err::Ok) {
-        do names.push_back(e.name);
-        while (krn::FindNext(h, e) == krn::err::Ok);
-        krn::FindClose(h);
+// System calls a file, counted by strace over a whole run of the utility started as a user
+// starts it (vyr run) into a capped drive, and of tar over the same files: the package of
+// 10,000 members, and the same files each packed on its own (the kit's form, one run).
+void CallsPerFile(benchmark::State& state, const char* what, const std::string& source) {
+    Fixture& f = Setup();
+    if (!f.ok) return brv::bench::Failure(what, "set-up failed");
+    const std::string out = f.m.Host("K:\\CALLS"), tarOut = f.scratch + "/tarcalls";
+    brv::bench::CallCount ours, theirs;
+    for (auto _ : state) {
+        Clear(out);
+        Clear(tarOut);
+        fs::create_directories(tarOut);
+        ours = brv::bench::CountCalls({brv::test::BuildProgram("vyr"), "run", f.m.Root(), "C:\\VYR\\UNPACK.EXE", source,
+                                       "K:\\CALLS"});
+        theirs = brv::bench::CountCalls({"tar", "-xzf", f.scratch + "/n" + std::to_string(kTracedCount) + ".tgz", "-C", tarOut});
+        state.SetIterationTime(1);
     }
-    for (const auto& n : names) krn::Delete(dir + "\\" + n);
-    krn::RemoveDir(dir);
+    bool right = ours.ok && theirs.ok && HoldsMembers(out, kTracedCount) && HoldsMembers(tarOut, kTracedCount);
+    Clear(out);
+    Clear(tarOut);
+    const double perFile = static_cast<double>(ours.calls) / kTracedCount;
+    state.counters["unpack_calls"] = static_cast<double>(ours.calls);
+    state.counters["tar_calls"] = static_cast<double>(theirs.calls);
+    state.counters["unpack_per_file"] = perFile;
+    state.counters["tar_per_file"] = static_cast<double>(theirs.calls) / kTracedCount;
+    brv::bench::Verdict(what, perFile, AtMost, 12.0, !right);
 }
 
-void BM_CappedAgainstUncapped(benchmark::State& state) {
-    Fixture& f = Setup();
-    const char* what = "unpack into a capped drive of 15,500 files vs an uncapped one";
-    if (!f.ok) return brv::bench::Failure(what, "set-up failed");
-    const std::string capped = f.m.Host("F:\\OUT"), uncapped = f.m.Host("G:\\OUT");
-    brv::bench::Timings t;
-    for (auto _ : state) {
-        t = brv::bench::Interleave(
-            41, [&] { KernelClear("F:\\OUT"); }, [&] { return RunUnpack(CountDir(10) + "\\* F:\\OUT"); },
-            [&] { KernelClear("G:\\OUT"); }, [&] { return RunUnpack(CountDir(10) + "\\* G:\\OUT"); });
-        state.SetIterationTime(t.Ours());
-    }
-    auto plain = Tree(f.scratch + "/plain10");
-    bool right = Tree(capped) == plain && Tree(uncapped) == plain;
-    state.counters["capped_ms"] = t.Ours() * 1e3;
-    state.counters["uncapped_ms"] = t.Theirs() * 1e3;
-    state.counters["ratio"] = t.Ratio();
-    brv::bench::Verdict(what, t.Ratio(), AtMost, 1.2, !t.ok || !right);
+void BM_CallsPerFileOfAPackage(benchmark::State& state) {
+    CallsPerFile(state, "system calls an unpacked file, a package of 10,000 members (strace -f -c)",
+                 PackageOf(kTracedCount));
 }
-BENCHMARK(BM_CappedAgainstUncapped)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallsPerFileOfAPackage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CallsPerFileEachPackedAlone(benchmark::State& state) {
+    CallsPerFile(state, "system calls an unpacked file, 10,000 files each packed on its own (strace -f -c)",
+                 kSingles + "\\*");
+}
+BENCHMARK(BM_CallsPerFileEachPackedAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The kit builder's developer kit in one directory, copied onto D:.
 struct Kit {
