@@ -85,7 +85,8 @@ std::string VyrPath(const std::string& rel) {
 struct Fixture {
     fs::path base, machine, drive;      // drive: C:'s host directory
     std::string vyr, resetHelper;
-    std::vector<std::string> env;       // the installer's display and scenario
+    std::string machineEnv;             // VYR_MACHINE=...
+    std::vector<std::string> env;       // that, and the installer's display and scenario
     Files after;                        // drive C: after an install
     Files written;                      // what an install makes or changes on C:
     fs::path tarball, manifest;
@@ -124,7 +125,8 @@ std::string Prepare(Fixture& f) {
                                "click \"Development Tools  (9.9MB)\"\nmenu \"Options\" \"Install\"\n"
                                "wait text #12 \"- Install successful on drive C\"\n"
                                "menu \"Options\" \"Exit\"\nwait msgbox\nclick \"Yes\"\nwait msgbox\nkey Enter\n";
-    f.env = {"VYR_DISPLAY=headless", "VYR_SCENARIO=" + scenario.string(), "VYR_MACHINE=" + f.machine.string()};
+    f.machineEnv = "VYR_MACHINE=" + f.machine.string();
+    f.env = {"VYR_DISPLAY=headless", "VYR_SCENARIO=" + scenario.string(), f.machineEnv};
     const Files before = Tree(f.drive);
     const std::set<std::string> dirsBefore = Dirs(f.drive);
     // The first install, traced for what it flushes.
@@ -194,7 +196,12 @@ void BM_WholeInstallAgainstTar(benchmark::State& state) {
     brv::bench::Timings t;
     for (auto _ : state) {
         t = brv::bench::Interleave(
-            5, [&] { resetOk = brv::bench::Run({f.resetHelper, f.manifest.string()}, brv::bench::RunOptions{"", {f.env.back()}}) == 0 && resetOk; },
+            5,
+            [&] {
+                brv::bench::RunOptions reset;
+                reset.env = {f.machineEnv};
+                resetOk = brv::bench::Run({f.resetHelper, f.manifest.string()}, reset) == 0 && resetOk;
+            },
             [&] {
                 bool ok = brv::bench::Run(InstallCommand(f), install) == 0;
                 peakKb = std::max(peakKb, runKb);

@@ -6,24 +6,24 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstring>
+#include <string_view>
 
 extern char** environ;
 
 namespace brv::bench {
 
 int Run(const std::vector<std::string>& args, const RunOptions& options) {
+    // This environment, less the variables `options.env` sets, then those.
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string_view cur(*e);
-        bool replaced = false;
+    auto setHere = [&](std::string_view var) {
         for (const auto& add : options.env) {
             auto eq = add.find('=');
-            if (eq != std::string::npos && cur.size() > eq && cur.substr(0, eq + 1) == std::string_view(add).substr(0, eq + 1))
-                replaced = true;
+            if (eq != std::string::npos && var.compare(0, eq + 1, add, 0, eq + 1) == 0) return true;
         }
-        if (!replaced) env.emplace_back(cur);
-    }
+        return false;
+    };
+    for (char** e = environ; *e; ++e)
+        if (!setHere(*e)) env.emplace_back(*e);
     env.insert(env.end(), options.env.begin(), options.env.end());
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
