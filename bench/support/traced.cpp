@@ -46,7 +46,7 @@ bool ParseCall(const std::string& line, Call& c) {
     c.args.clear();
     std::string cur;
     bool quoted = false;
-    int depth = 0;
+    int depth = 0, parens = 0;   // within a path annotation; within "(deleted)" after one
     for (std::size_t k = open + 1; k < line.size(); ++k) {
         char ch = line[k];
         if (quoted) {
@@ -59,6 +59,8 @@ bool ParseCall(const std::string& line, Call& c) {
         else if (ch == '<' && line.compare(k, 15, "<unfinished ...") == 0) break;
         else if (ch == '<') ++depth, cur += ch;
         else if (ch == '>') --depth, cur += ch;
+        else if (ch == '(' && depth == 0) ++parens, cur += ch;
+        else if (ch == ')' && depth == 0 && parens > 0) --parens, cur += ch;
         else if (ch == ',' && depth == 0) {
             c.args.push_back(cur);
             cur.clear();
@@ -70,12 +72,13 @@ bool ParseCall(const std::string& line, Call& c) {
     return true;
 }
 
-// "9</a/b>" -> fd 9, path "/a/b"; false for an argument with no path annotation.
+// "9</a/b>" -> fd 9, path "/a/b"; a file with no name reads "9</a/#1234>(deleted)". False for
+// an argument with no path annotation.
 bool FdPath(const std::string& arg, std::string& fd, std::string& path) {
-    auto lt = arg.find('<');
-    if (lt == std::string::npos || arg.empty() || arg.back() != '>') return false;
+    auto lt = arg.find('<'), gt = arg.rfind('>');
+    if (lt == std::string::npos || gt == std::string::npos || gt < lt) return false;
     fd = arg.substr(0, lt);
-    path = arg.substr(lt + 1, arg.size() - lt - 2);
+    path = arg.substr(lt + 1, gt - lt - 1);
     return true;
 }
 
