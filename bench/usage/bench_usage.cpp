@@ -230,10 +230,13 @@ void BM_StartWithALargeUsageRecord(benchmark::State& state) {
     const std::string outWide = f.m.Root() + "/dir-wide.txt", outPlanted = f.m.Root() + "/dir-planted.txt";
     const std::string recordH = f.m.Root() + "/usage/H", recordJ = f.m.Root() + "/usage/J";
     bool ok = Dir(f, 'H', outWide) && Dir(f, 'J', outPlanted);
+    if (!ok) {
+        brv::bench::Failure(wide, "the first runs failed");
+        return brv::bench::Failure(planted, "the first runs failed");
+    }
+    // Where the record lies is the machine directory's layout; a kernel that keeps it
+    // elsewhere leaves nothing here to plant over.
     const std::string own = TestMachine::Slurp(recordJ);
-    if (!ok || own.empty())
-        for (const char* what : {wide, planted}) brv::bench::Failure(what, ok ? "no usage record at usage/J" : "set-up failed");
-    if (!ok || own.empty()) return;
     const std::string record = PlantedRecord(own);
     brv::bench::Timings t;
     for (auto _ : state) {
@@ -248,7 +251,8 @@ void BM_StartWithALargeUsageRecord(benchmark::State& state) {
     state.counters["wide_record_lines"] = static_cast<double>(Lines(TestMachine::Slurp(recordH)));
     state.counters["planted_record_lines"] = static_cast<double>(Lines(record));
     brv::bench::Verdict(wide, t.Ours() * 1e3, AtMost, 50.0, !t.ok || !ListsSmall(TestMachine::Slurp(outWide)));
-    brv::bench::Verdict(planted, t.Theirs() * 1e3, AtMost, 50.0, !t.ok || !ListsSmall(TestMachine::Slurp(outPlanted)));
+    if (own.empty()) brv::bench::Failure(planted, "no usage record at usage/J to plant over");
+    else brv::bench::Verdict(planted, t.Theirs() * 1e3, AtMost, 50.0, !t.ok || !ListsSmall(TestMachine::Slurp(outPlanted)));
 }
 BENCHMARK(BM_StartWithALargeUsageRecord)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
