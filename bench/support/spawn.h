@@ -9,7 +9,8 @@ struct RunOptions {
     std::string stdoutFile;              // "" : /dev/null
     std::vector<std::string> env;        // NAME=VALUE added to (or replacing in) this environment
     long* maxRssKb = nullptr;            // receives the largest resident size of the program and
-                                         // of the children it waited for (wait4), in KB
+                                         // of the children it waited for, in KB (0: not told);
+                                         // the run goes through bench_peak_rss
 };
 
 // Runs `argv` (searched on PATH), standard input and error on /dev/null; answers its exit
