@@ -85,9 +85,6 @@ bool WriterEnded(pid_t pid) {
 
 bool IsTempName(std::string_view name) { return WriterOf(name) != 0; }
 
-namespace {
-
-// Removes the stale temporaries of the directory open as `dirFd` (any kind of handle).
 void RemoveStaleTempsAt(int dirFd) {
     int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -109,8 +106,6 @@ void RemoveStaleTempsAt(int dirFd) {
     }
     ::closedir(d);
 }
-
-}  // namespace
 
 void RemoveStaleTemps(const std::string& dir) {
     int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);

@@ -76,6 +76,8 @@ std::string NewTempLeaf();
 
 // Removes the temporaries in `dir` whose writer no longer runs: files and whole trees.
 void RemoveStaleTemps(const std::string& dir);
+// The same in the directory open as `dirFd` (any kind of handle).
+void RemoveStaleTempsAt(int dirFd);
 
 // Whether a directory entry's name is one of these temporaries: exactly ".~vyr<pid>.<n>", pid
 // and n decimal without leading zeros, and no other name.

@@ -1,9 +1,12 @@
-// File attributes kept in the extended attribute user.DOSATTRIB as the text "0x%x".
+// File attributes kept in the extended attribute user.DOSATTRIB as the text "0x%x". The rule
+// it keeps: an object the resolver found is read and changed through its directory's handle
+// or its own, never through a host path that could lead elsewhere meanwhile.
 #include <sys/xattr.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/kernel/internal.h"
 
@@ -32,24 +35,36 @@ void Format(std::uint32_t attributes, bool dir, char* out, std::size_t size) {
 }
 }  // namespace
 
-std::uint32_t ReadAttributes(const std::string& hostPath, const struct stat& st) {
-    char buf[32];
-    ssize_t n = ::getxattr(hostPath.c_str(), kAttrName, buf, sizeof buf);
-    return Parse(buf, n, st);
-}
-
 std::uint32_t ReadAttributesFd(int fd, const struct stat& st) {
     char buf[32];
     ssize_t n = ::fgetxattr(fd, kAttrName, buf, sizeof buf);
     return Parse(buf, n, st);
 }
 
-bool WriteAttributes(const std::string& hostPath, std::uint32_t attributes) {
-    struct stat st;
-    if (::stat(hostPath.c_str(), &st) != 0) return false;
+namespace {
+// The name `name` in the directory open as `dirFd` (any kind of handle), as the host's own
+// view of the handle spells it: reached through the handle, and a link in its place is not
+// followed by the l*xattr calls.
+std::string AtHandle(int dirFd, const char* name) {
+    std::string p = "/proc/self/fd/" + std::to_string(dirFd);
+    if (name && *name) {
+        p += '/';
+        p += name;
+    }
+    return p;
+}
+}  // namespace
+
+std::uint32_t ReadAttributesAt(int dirFd, const char* name, const struct stat& st) {
+    char buf[32];
+    ssize_t n = ::lgetxattr(AtHandle(dirFd, name).c_str(), kAttrName, buf, sizeof buf);
+    return Parse(buf, n, st);
+}
+
+bool WriteAttributesAt(int dirFd, const char* name, std::uint32_t attributes, const struct stat& st) {
     char text[32];
     Format(attributes, S_ISDIR(st.st_mode), text, sizeof text);
-    return ::setxattr(hostPath.c_str(), kAttrName, text, std::strlen(text), 0) == 0;
+    return ::lsetxattr(AtHandle(dirFd, name).c_str(), kAttrName, text, std::strlen(text), 0) == 0;
 }
 
 bool WriteAttributesFd(int fd, std::uint32_t attributes, bool mayBeDirectory) {

@@ -1,5 +1,9 @@
-// Directories opened beneath a drive's root without following links: the check every write
-// makes, whatever the path caches say.
+// Directories opened beneath a drive's root without following links. The rule it keeps: a
+// directory handle the kernel acts in was reached from the drive's root handle with no link
+// on the way, in the same call that opened it, so that no change of the host tree meanwhile
+// can turn it out of the drive.
+#include "platform/kernel/contained.h"
+
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -14,7 +18,6 @@
 #include <unordered_map>
 
 #include "platform/kernel/internal.h"
-#include "platform/kernel/machine.h"
 
 namespace krn::internal {
 
@@ -35,9 +38,9 @@ std::atomic<int> g_openat2{-1};   // -1 not known yet, 0 no, 1 yes
 
 int OpenRoot(const std::string& root) { return ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
-// The root handle of `root`, opened once per process; `fresh` opens it again (the directory
-// may have been replaced since).
-int RootFd(const std::string& root, bool fresh) {
+}  // namespace
+
+int RootHandle(const std::string& root, bool fresh) {
     Roots& r = TheRoots();
     std::lock_guard lock(r.mutex);
     if (r.owner != ThisProcess()) {
@@ -56,6 +59,8 @@ int RootFd(const std::string& root, bool fresh) {
     }
     return fd;
 }
+
+namespace {
 
 // openat2 beneath `root` with no links at all; -1 with errno set. ENOSYS when the host lacks it.
 int OpenBeneath2(int root, const std::string& rel) {
@@ -93,6 +98,8 @@ int OpenBeneathWalk(int root, const std::string& rel) {
     return cur;
 }
 
+}  // namespace
+
 int OpenBeneath(int root, const std::string& rel) {
     if (rel.empty()) return ::fcntl(root, F_DUPFD_CLOEXEC, 0);
     if (g_openat2.load() != 0) {
@@ -108,18 +115,6 @@ int OpenBeneath(int root, const std::string& rel) {
     return OpenBeneathWalk(root, rel);
 }
 
-}  // namespace
-
-int OpenParentAsSpelt(const std::string& full, std::string& hostDir, std::string& relDir) {
-    std::string hostRoot;
-    if (DriveHostDir(full[0], hostRoot) != err::Ok) return -1;
-    relDir = std::string(PathDirectory(full).substr(3));
-    std::replace(relDir.begin(), relDir.end(), '\\', '/');
-    hostDir = relDir.empty() ? hostRoot : hostRoot + "/" + relDir;
-    const int root = RootFd(hostRoot, false);
-    return root < 0 ? -1 : OpenBeneath(root, relDir);
-}
-
 Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd) {
     if (!r.hostRoot.empty()) DriveUsage::BeforeChange(r.drive);
     return OpenParentToRead(r, dirFd);
@@ -129,7 +124,7 @@ Rc OpenParentToRead(const ResolvedPath& r, int& dirFd) {
     dirFd = -1;
     if (r.hostRoot.empty()) return err::InvalidParameter;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int root = RootFd(r.hostRoot, attempt > 0);
+        int root = RootHandle(r.hostRoot, attempt > 0);
         if (root < 0) return err::NotReady;
         int fd = OpenBeneath(root, r.relDir);
         if (fd >= 0) {

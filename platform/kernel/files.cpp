@@ -1,4 +1,6 @@
-// Files and directories on the emulated drives.
+// Files and directories on the emulated drives. The rule it keeps: each call resolves its
+// paths once (resolver.h) and acts only relative to the handles the resolver answered; the
+// attributes are enforced here, before the host object is changed.
 #include "platform/kernel/files.h"
 
 #include <fcntl.h>
@@ -14,53 +16,21 @@
 
 #include "platform/kernel/atomicfile.h"
 #include "platform/kernel/internal.h"
-#include "platform/kernel/listings.h"
+#include "platform/kernel/dirlistings.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/resolver.h"
 
 namespace krn {
 
 using namespace internal;
 
-namespace internal {
-Rc FromErrno(int e) {
-    switch (e) {
-    case 0: return err::Ok;
-    case ENOENT: return err::FileNotFound;
-    case ENOTDIR: return err::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return err::AccessDenied;
-    case EEXIST: return err::AccessDenied;
-    case ENOTEMPTY: return err::AccessDenied;
-    case EMFILE:
-    case ENFILE: return err::TooManyOpenFiles;
-    case EBADF: return err::InvalidHandle;
-    case ENOMEM: return err::NotEnoughMemory;
-    case ENOSPC:
-    case EDQUOT: return err::DiskFull;
-    case ENAMETOOLONG: return err::FilenameTooLong;
-    case EXDEV: return err::NotSameDevice;
-    case EPIPE: return err::BrokenPipe;
-    case EINVAL: return err::InvalidParameter;
-    case EBUSY:
-    case ETXTBSY: return err::SharingViolation;
-    case EIO: return err::GeneralFailure;
-    default: return err::GeneralFailure;
-    }
-}
-}  // namespace internal
+
 
 namespace {
 
 std::mutex g_writtenMutex;
 std::set<int> g_written;   // kernel handles written since open: they get the archive bit
-
-// Whole-file writes and copies replace files through the host writer; its temporaries
-// (".~vyr<pid>.<n>") and their clean-up keep the names they had here.
-using host::RemoveStaleTemps;
-using host::TempBeside;
 
 // Copies all of `in` to `out` from their current positions; answers 0 or an errno value.
 int CopyData(int in, int out) {
@@ -84,57 +54,51 @@ int CopyData(int in, int out) {
     }
 }
 
-Rc ResolveExisting(std::string_view path, ResolvedPath& r, struct stat& st) {
-    if (Rc rc = ResolvePath(path, r)) return rc;
-    if (!StatResolved(r, st)) return err::FileNotFound;
-    return err::Ok;
+Rc ResolveExisting(std::string_view path, Resolved& r, Links links = Links::FollowInside) {
+    if (Rc rc = Resolve(path, r, Want::Object, links)) return rc;
+    return r.exists ? err::Ok : err::FileNotFound;
+}
+
+// The attributes of a resolved object; `open` is a descriptor of it when there is one (-1).
+std::uint32_t AttributesOf(const Resolved& r, int open) {
+    if (r.isRoot) return attr::Directory;
+    if (open >= 0) return ReadAttributesFd(open, r.status);
+    return ReadAttributesAt(r.dir.fd, r.leaf.c_str(), r.status);
+}
+
+// An existing file looked at before a change: opened to read (without waiting on a FIFO's
+// writer) where its owner may, for its attributes and the share marks of its openers.
+Fd OpenToLook(const Resolved& r) { return Fd(OpenResolved(r, O_RDONLY | O_NONBLOCK)); }
+
+bool SameObject(const Resolved& a, const Resolved& b) {
+    return a.exists && b.exists && a.status.st_dev == b.status.st_dev && a.status.st_ino == b.status.st_ino;
 }
 
 Rc DeleteFile(std::string_view path) {
-    ResolvedPath r;
-    struct stat st;
-    if (Rc rc = ResolvePath(path, r)) return rc;
+    Resolved r;
+    if (Rc rc = Resolve(path, r, Want::Object, Links::Refuse)) return rc;
     if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
-    if (!StatResolved(r, st)) return err::FileNotFound;
-    if (S_ISDIR(st.st_mode) || r.isRoot) return err::AccessDenied;
-    Fd fd(::open(r.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (fd.fd >= 0) {
-        if (ReadAttributesFd(fd.fd, st) & attr::ReadOnly) return err::AccessDenied;
+    if (!r.exists) return err::FileNotFound;
+    if (S_ISDIR(r.status.st_mode) || r.isRoot) return err::AccessDenied;
+    DriveUsage::BeforeChange(r.drive);
+    Fd fd = OpenToLook(r);
+    if (AttributesOf(r, fd.fd) & attr::ReadOnly) return err::AccessDenied;
+    if (fd.fd >= 0)
         if (Rc rc = CheckNotOpen(fd.fd)) return rc;
-    } else if (ReadAttributes(r.hostPath, st) & attr::ReadOnly) {
-        return err::AccessDenied;
-    }
-    Fd dir;
-    if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
-    return DriveUsage::Change(r.drive, CountedFile{dir.fd, r.leaf}, [](std::uint64_t) { return 0; },
-                              [&] { return ::unlinkat(dir.fd, r.leaf.c_str(), 0) == 0 ? 0 : errno; });
+    Rc rc = DriveUsage::Change(r.drive, CountedFile{r.dir.fd, r.leaf}, [](std::uint64_t) { return 0; },
+                               [&] { return ::unlinkat(r.dir.fd, r.leaf.c_str(), 0) == 0 ? 0 : errno; });
+    if (rc == err::Ok) NoteNameRemoved(r.dir.fd, r.leaf);
+    return rc;
 }
 
-}  // namespace
+// The attributes a file made with `attributes` keeps: the archive bit added, no directory bit.
+std::uint32_t MadeWith(std::uint32_t attributes) { return (attributes & ~attr::Directory) | attr::Archive; }
 
-namespace {
-// Opens an existing file to read where `full` spells it as stored: its directory opened as
-// spelt from the drive's root (no link on the way), and the file in it, without a lookup of
-// each component. Answers false, having changed nothing, where that does not find a regular
-// file; the caller then looks the path up.
-bool OpenToReadAsSpelt(const std::string& full, std::uint32_t share, Rc& rc, HFile& h) {
-    const std::string_view name = PathName(full);
-    if (name.empty()) return false;
-    std::string hostDir, relDir;
-    Fd dir(OpenParentAsSpelt(full, hostDir, relDir));
-    if (dir.fd < 0) return false;
-    Fd file(::openat(dir.fd, std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    struct stat st;
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if ((rc = AcquireShare(file.fd, mode::ReadOnly, share))) return true;
-    HandleInfo info;
-    info.kernelFile = true;
-    info.drive = full[0];
-    info.access = mode::ReadOnly;
-    RegisterHandle(file.fd, info);
-    h = file.release();
-    return true;
+// Writes the attributes of a file just made, unless they are those a file without any has.
+void SetMadeAttributes(int fd, std::uint32_t attributes) {
+    if (attributes != attr::Archive) WriteAttributesFd(fd, attributes, false);
 }
+
 }  // namespace
 
 Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32_t attributes,
@@ -163,37 +127,27 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
         return err::Ok;
     }
 
-    if (access == mode::ReadOnly && (openFlags & open::kIfExistsMask) == open::OpenIfExists) {
-        std::string full;
-        Rc rc = err::Ok;
-        if (FullPath(path, full) == err::Ok && OpenToReadAsSpelt(full, share, rc, h)) {
-            if (rc == err::Ok) actionTaken = action::Existed;
-            return rc;
-        }
-    }
-    ResolvedPath r;
-    if (Rc rc = ResolvePath(path, r)) return rc;
-    if (r.isRoot) return err::AccessDenied;
+    // A change reaches its file without any link; a read may follow one inside the drive.
     bool writes = access != mode::ReadOnly;
+    Resolved r;
+    if (Rc rc = Resolve(path, r, Want::Object, writes ? Links::Refuse : Links::FollowInside)) return rc;
+    if (r.isRoot) return err::AccessDenied;
     int fd = -1;
     if (r.exists) {
-        struct stat st;
-        if (!StatResolved(r, st)) return FromErrno(errno);
-        if (S_ISDIR(st.st_mode)) return err::AccessDenied;
+        if (S_ISDIR(r.status.st_mode)) return err::AccessDenied;
         std::uint32_t existsAction = openFlags & open::kIfExistsMask;
         if (existsAction == open::FailIfExists) return err::OpenFailed;
         if (existsAction != open::OpenIfExists && existsAction != open::ReplaceIfExists) return err::InvalidParameter;
         bool replace = existsAction == open::ReplaceIfExists;
-        // The read-only attribute matters only to a writer (asked only then: a call saved on
-        // every open to read).
-        if ((writes || replace) && (ReadAttributes(r.hostPath, st) & attr::ReadOnly)) return err::AccessDenied;
         if (replace && !writes) return err::AccessDenied;
-        Fd dir;
-        if (Rc rc = writes ? OpenParentBeneath(r, dir.fd) : OpenParentToRead(r, dir.fd)) return rc;
-        fd = ::openat(dir.fd, r.leaf.c_str(), (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0 && writes && errno == EACCES) fd = ::openat(dir.fd, r.leaf.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (writes) DriveUsage::BeforeChange(r.drive);
+        fd = OpenResolved(r, writes ? O_RDWR : O_RDONLY);
+        if (fd < 0 && writes && errno == EACCES) fd = OpenResolved(r, O_WRONLY);
         if (fd < 0) return FromErrno(errno);
         Fd guard(fd);
+        // The read-only attribute matters only to a writer (asked only then: a call saved on
+        // every open to read).
+        if (writes && (ReadAttributesFd(fd, r.status) & attr::ReadOnly)) return err::AccessDenied;
         if (Rc rc = AcquireShare(fd, access, share)) return rc;
         if (replace) {
             // Replacing a file open elsewhere for reading or writing is a sharing violation
@@ -201,7 +155,7 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
             if (Rc rc = DriveUsage::Change(r.drive, CountedFile{-1, "", fd}, [](std::uint64_t) { return 0; },
                                            [&] { return ::ftruncate(fd, 0) == 0 ? 0 : errno; }))
                 return rc;
-            WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive);
+            WriteAttributesFd(fd, MadeWith(attributes), false);
             actionTaken = action::Replaced;
         } else {
             actionTaken = action::Existed;
@@ -210,15 +164,15 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
     } else {
         if ((openFlags & open::kIfNewMask) != open::CreateIfNew) return err::FileNotFound;
         if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
-        if (Rc rc = RefuseTemporaryName(r)) return rc;
+        if (Rc rc = RefuseTemporaryName(r.leaf)) return rc;
         if (!writes) return err::AccessDenied;
-        Fd dir;
-        if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
-        fd = ::openat(dir.fd, r.leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        DriveUsage::BeforeChange(r.drive);
+        fd = ::openat(r.dir.fd, r.leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) return FromErrno(errno);
         Fd guard(fd);
+        NoteNameAdded(r.dir.fd, r.leaf, DT_REG);
         if (Rc rc = AcquireShare(fd, access, share)) return rc;
-        WriteAttributesFd(fd, (attributes & ~attr::Directory) | attr::Archive, false);
+        SetMadeAttributes(fd, MadeWith(attributes));
         actionTaken = action::Created;
         guard.release();
     }
@@ -377,51 +331,50 @@ Rc DuplicateHandle(HFile h, HFile& target) {
     return err::Ok;
 }
 
+
 namespace {
 // The copy behind CopyFile. With `overHolders` an existing target that is open elsewhere is
 // replaced all the same: the new contents are renamed into place, and the holders keep the
 // file they opened (module replacement).
 Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flags, bool overHolders) {
-    CatchUpOnce caughtUp;
-    ResolvedPath rs, rt;
-    struct stat ss;
-    if (Rc rc = ResolveExisting(source, rs, ss)) return rc;
-    if (S_ISDIR(ss.st_mode)) return err::AccessDenied;
-    if (Rc rc = ResolvePath(target, rt)) return rc;
+    Resolved rs, rt;
+    if (Rc rc = ResolveExisting(source, rs)) return rc;
+    if (S_ISDIR(rs.status.st_mode) || rs.isRoot) return err::AccessDenied;
+    if (Rc rc = Resolve(target, rt, Want::Object, Links::Refuse)) return rc;
     if (rt.isRoot) return err::AccessDenied;
     if (HasWildcards(PathName(rt.vyrPath))) return err::InvalidName;
-    if (Rc rc = RefuseTemporaryName(rt)) return rc;
-    if (rt.exists && rt.hostPath == rs.hostPath) return err::AccessDenied;
+    if (Rc rc = RefuseTemporaryName(rt.leaf)) return rc;
+    if (SameObject(rs, rt)) return err::AccessDenied;
 
-    Fd in(::open(rs.hostPath.c_str(), O_RDONLY | O_CLOEXEC));
+    // The source is read through the one open of what the resolver found.
+    Fd in(OpenResolved(rs, O_RDONLY));
     if (in.fd < 0) return FromErrno(errno);
+    struct stat ss;
+    if (::fstat(in.fd, &ss) != 0) return FromErrno(errno);
+    if (!S_ISREG(ss.st_mode)) return err::AccessDenied;
     if (Rc rc = AcquireShare(in.fd, mode::ReadOnly, mode::DenyNone)) return rc;
     std::uint32_t attrs = ReadAttributesFd(in.fd, ss);
 
     if (rt.exists) {
-        struct stat ts;
-        if (::stat(rt.hostPath.c_str(), &ts) != 0) return FromErrno(errno);
-        if (S_ISDIR(ts.st_mode)) return err::AccessDenied;
+        if (S_ISDIR(rt.status.st_mode)) return err::AccessDenied;
         if (!(flags & copy::Replace)) return err::AccessDenied;
-        if (ReadAttributes(rt.hostPath, ts) & attr::ReadOnly) return err::AccessDenied;
-        Fd t(::open(rt.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        Fd t = OpenToLook(rt);
+        if (AttributesOf(rt, t.fd) & attr::ReadOnly) return err::AccessDenied;
         if (t.fd >= 0 && !overHolders)
             if (Rc rc = CheckNotOpen(t.fd)) return rc;
     }
+    DriveUsage::BeforeChange(rt.drive);
     const std::uint64_t newSize = static_cast<std::uint64_t>(ss.st_size);
 
-    // The new file is made and renamed in the target's directory as opened from the drive's
-    // root, so a directory swapped for a link meanwhile cannot take the write out of the drive.
-    Fd dir;
-    if (Rc rc = OpenParentBeneath(rt, dir.fd)) return rc;
-    // Counted under the drive's lock with the file replaced as it is at that moment, whoever
-    // else replaces it meanwhile.
-    return DriveUsage::Change(rt.drive, CountedFile{dir.fd, rt.leaf}, [&](std::uint64_t) { return newSize; }, [&] {
+    // The new file is made and renamed in the target's directory handle, so a directory
+    // swapped for a link meanwhile cannot take the write out of the drive. Counted under the
+    // drive's lock with the file replaced as it is at that moment, whoever else replaces it.
+    Rc rc = DriveUsage::Change(rt.drive, CountedFile{rt.dir.fd, rt.leaf}, [&](std::uint64_t) { return newSize; }, [&] {
         return host::ReplaceFileAt(
-        dir.fd, rt.leaf,
+        rt.dir.fd, rt.leaf,
         [&](int out) {
             if (int c = CopyData(in.fd, out)) return c;
-            WriteAttributesFd(out, (attrs & ~attr::Directory) | attr::Archive);
+            SetMadeAttributes(out, MadeWith(attrs));
             // Programs stay runnable: the copy keeps the source's permission bits.
             ::fchmod(out, ss.st_mode & 07777);
             struct timespec times[2] = {ss.st_atim, ss.st_mtim};
@@ -430,6 +383,8 @@ Rc CopyOver(std::string_view source, std::string_view target, std::uint32_t flag
         },
         rt.exists ? host::Flush::Now : host::Flush::NothingReplaced);
     });
+    if (rc == err::Ok) NoteNameAdded(rt.dir.fd, rt.leaf, DT_REG);
+    return rc;
 }
 }  // namespace
 
@@ -441,62 +396,57 @@ Rc Delete(std::string_view path) { return DeleteFile(path); }
 Rc ForceDelete(std::string_view path) { return DeleteFile(path); }
 
 namespace internal {
-Rc CheckReplaceableTarget(const ResolvedPath& rt, std::uint32_t flags, std::uint64_t& replacedSize) {
+Rc CheckReplaceableTarget(const Resolved& rt, std::uint32_t flags, std::uint64_t& replacedSize) {
     replacedSize = 0;
     if (!rt.exists) return err::Ok;
     if (!(flags & move::Replace)) return err::AccessDenied;
-    struct stat ts;
-    if (::stat(rt.hostPath.c_str(), &ts) != 0) return FromErrno(errno);
-    if (S_ISDIR(ts.st_mode)) return err::AccessDenied;
-    if (ReadAttributes(rt.hostPath, ts) & attr::ReadOnly) return err::AccessDenied;
-    Fd t(::open(rt.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (S_ISDIR(rt.status.st_mode) || rt.isRoot) return err::AccessDenied;
+    Fd t = OpenToLook(rt);
+    if (AttributesOf(rt, t.fd) & attr::ReadOnly) return err::AccessDenied;
     if (t.fd >= 0)
         if (Rc rc = CheckNotOpen(t.fd)) return rc;
-    replacedSize = static_cast<std::uint64_t>(ts.st_size);
+    replacedSize = static_cast<std::uint64_t>(rt.status.st_size);
     return err::Ok;
 }
 }  // namespace internal
 
 Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
-    CatchUpOnce caughtUp;
-    ResolvedPath rf, rt;
-    struct stat st;
-    if (Rc rc = ResolveExisting(from, rf, st)) return rc;
+    Resolved rf, rt;
+    if (Rc rc = ResolveExisting(from, rf, Links::Refuse)) return rc;
     if (rf.isRoot) return err::AccessDenied;
-    if (Rc rc = ResolvePath(to, rt)) return rc;
+    if (Rc rc = Resolve(to, rt, Want::Object, Links::Refuse)) return rc;
     if (rf.drive != rt.drive) return err::NotSameDevice;
     if (HasWildcards(PathName(rt.vyrPath))) return err::InvalidName;
-    if (Rc rc = RefuseTemporaryName(rt)) return rc;
+    if (Rc rc = RefuseTemporaryName(rt.leaf)) return rc;
+    const bool isDir = S_ISDIR(rf.status.st_mode);
     // A rename that only changes the case of the name keeps the same object.
-    bool sameObject = rt.exists && rt.hostPath == rf.hostPath;
+    const bool sameObject = SameObject(rf, rt) && rt.relDir == rf.relDir && SameName(rt.leaf, rf.leaf);
     std::uint64_t replacedSize = 0;
     if (rt.exists && !sameObject) {
-        if (S_ISDIR(st.st_mode)) return err::AccessDenied;
+        if (isDir) return err::AccessDenied;
         if (Rc rc = CheckReplaceableTarget(rt, flags, replacedSize)) return rc;
     }
     // A kernel temporary is put in place without the test for other openers (five calls a
     // file): it is hidden from searches, made under a fresh name, and its maker's handle takes
     // no share marks, so only a program that guessed its name could have it open.
-    if (!S_ISDIR(st.st_mode) && !host::IsTempName(rf.leaf)) {
-        Fd fd(::open(rf.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!isDir && !host::IsTempName(rf.leaf)) {
+        Fd fd = OpenToLook(rf);
         if (fd.fd >= 0)
             if (Rc rc = CheckNotOpen(fd.fd)) return rc;
     }
-    // Both ends are reached from the drive's root without links; a case-only rename keeps the
-    // object's directory and takes the new name as given.
-    std::string destName = sameObject ? std::string(PathName(to)) : rt.leaf;
-    Fd fromDir, toDir;
-    if (Rc rc = OpenParentBeneath(rf, fromDir.fd)) return rc;
-    const bool oneDir = sameObject || rt.relDir == rf.relDir;
-    if (!oneDir)
-        if (Rc rc = OpenParentBeneath(rt, toDir.fd)) return rc;
-    const int destDir = oneDir ? fromDir.fd : toDir.fd;
-    auto rename = [&] { return ::renameat(fromDir.fd, rf.leaf.c_str(), destDir, destName.c_str()) == 0 ? 0 : errno; };
+    DriveUsage::BeforeChange(rf.drive);
+    // A case-only rename keeps the object's directory and takes the new name as given.
+    const std::string destName = sameObject ? std::string(PathName(to)) : rt.leaf;
+    auto rename = [&] { return ::renameat(rf.dir.fd, rf.leaf.c_str(), rt.dir.fd, destName.c_str()) == 0 ? 0 : errno; };
     // A file moved over another: the one replaced leaves the count, as it is at that moment.
-    if (S_ISDIR(st.st_mode) || sameObject) return FromErrno(rename());
-    return DriveUsage::Change(rt.drive, CountedFile{destDir, destName}, {}, rename, Bytes::MovedWithin);
+    const Rc rc = isDir || sameObject ? FromErrno(rename())
+                                      : DriveUsage::Change(rt.drive, CountedFile{rt.dir.fd, destName}, {}, rename,
+                                                           Bytes::MovedWithin);
+    if (rc != err::Ok) return rc;
+    NoteNameRemoved(rf.dir.fd, rf.leaf);
+    NoteNameAdded(rt.dir.fd, destName, isDir ? DT_DIR : DT_REG);
+    return err::Ok;
 }
-
 Rc SetFileTime(HFile h, std::time_t modified) {
     struct timespec times[2];
     times[0].tv_sec = 0;
@@ -508,40 +458,38 @@ Rc SetFileTime(HFile h, std::time_t modified) {
 }
 
 Rc CreateDir(std::string_view path) {
-    ResolvedPath r;
-    if (Rc rc = ResolvePath(path, r)) return rc;
+    Resolved r;
+    if (Rc rc = Resolve(path, r, Want::Object, Links::Refuse)) return rc;
     if (r.exists || r.isRoot) return err::AccessDenied;
     if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
-    if (Rc rc = RefuseTemporaryName(r)) return rc;
-    Fd dir;
-    if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
-    if (::mkdirat(dir.fd, r.leaf.c_str(), 0777) != 0) return FromErrno(errno);
+    if (Rc rc = RefuseTemporaryName(r.leaf)) return rc;
+    DriveUsage::BeforeChange(r.drive);
+    if (::mkdirat(r.dir.fd, r.leaf.c_str(), 0777) != 0) return FromErrno(errno);
+    NoteNameAdded(r.dir.fd, r.leaf, DT_DIR);
     return err::Ok;
 }
 
 Rc RemoveDir(std::string_view path) {
-    ResolvedPath r;
-    if (Rc rc = ResolvePath(path, r)) return rc;
+    Resolved r;
+    if (Rc rc = Resolve(path, r, Want::Object, Links::Refuse)) return rc;
     if (r.isRoot) return err::AccessDenied;
-    struct stat st;
-    if (!r.exists || ::stat(r.hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return err::PathNotFound;
+    if (!r.exists || !S_ISDIR(r.status.st_mode)) return err::PathNotFound;
     std::string cur;
     if (QueryCurrentDir(static_cast<std::uint32_t>(r.drive - 'A' + 1), cur) == err::Ok && !cur.empty() &&
         SameName(r.vyrPath.substr(3), cur))
         return err::CurrentDirectory;
-    Fd dir;
-    if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
-    if (::unlinkat(dir.fd, r.leaf.c_str(), AT_REMOVEDIR) != 0) return FromErrno(errno);
+    DriveUsage::BeforeChange(r.drive);
+    if (::unlinkat(r.dir.fd, r.leaf.c_str(), AT_REMOVEDIR) != 0) return FromErrno(errno);
+    NoteNameRemoved(r.dir.fd, r.leaf);
     return err::Ok;
 }
 
 Rc QueryPathInfo(std::string_view path, FileStatus& status) {
-    ResolvedPath r;
-    struct stat st;
-    if (Rc rc = ResolveExisting(path, r, st)) return rc;
-    status.attributes = r.isRoot ? attr::Directory : ReadAttributes(r.hostPath, st);
-    status.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
-    status.modified = st.st_mtime;
+    Resolved r;
+    if (Rc rc = ResolveExisting(path, r)) return rc;
+    status.attributes = AttributesOf(r, -1);
+    status.size = S_ISDIR(r.status.st_mode) ? 0 : static_cast<std::uint64_t>(r.status.st_size);
+    status.modified = r.status.st_mtime;
     return err::Ok;
 }
 
@@ -553,27 +501,27 @@ Rc QueryPathAttributes(std::string_view path, std::uint32_t& attributes) {
 }
 
 Rc SetPathAttributes(std::string_view path, std::uint32_t attributes) {
-    ResolvedPath r;
-    struct stat st;
-    if (Rc rc = ResolveExisting(path, r, st)) return rc;
+    Resolved r;
+    if (Rc rc = ResolveExisting(path, r, Links::Refuse)) return rc;
     if (r.isRoot) return err::AccessDenied;
-    if (!WriteAttributes(r.hostPath, attributes & ~attr::Directory)) return FromErrno(errno);
-    return err::Ok;
+    // On the object opened through its directory's handle; one its owner may not read is
+    // reached through the handle without following a link.
+    Fd fd = OpenToLook(r);
+    const std::uint32_t a = attributes & ~attr::Directory;
+    const bool ok = fd.fd >= 0 ? WriteAttributesFd(fd.fd, a) : WriteAttributesAt(r.dir.fd, r.leaf.c_str(), a, r.status);
+    return ok ? err::Ok : FromErrno(errno);
 }
 
 Rc ReplaceModule(std::string_view module, std::string_view newModule, std::string_view backup) {
-    ResolvedPath rm, rn, rb;
-    struct stat sm, sn;
-    if (Rc rc = ResolveExisting(module, rm, sm)) return rc;
-    if (Rc rc = ResolveExisting(newModule, rn, sn)) return rc;
-    if (S_ISDIR(sm.st_mode) || S_ISDIR(sn.st_mode)) return err::AccessDenied;
-    if (ReadAttributes(rm.hostPath, sm) & attr::ReadOnly) return err::AccessDenied;
-    if (Rc rc = ResolvePath(backup, rb)) return rc;
+    Resolved rm, rn, rb;
+    if (Rc rc = ResolveExisting(module, rm)) return rc;
+    if (Rc rc = ResolveExisting(newModule, rn)) return rc;
+    if (S_ISDIR(rm.status.st_mode) || S_ISDIR(rn.status.st_mode)) return err::AccessDenied;
+    if (AttributesOf(rm, -1) & attr::ReadOnly) return err::AccessDenied;
+    if (Rc rc = Resolve(backup, rb)) return rc;
     if (rb.drive != rm.drive) return err::NotSameDevice;
-    if (rb.exists) {
+    if (rb.exists)
         if (Rc rc = DeleteFile(rb.vyrPath)) return rc;
-        if (Rc rc = ResolvePath(backup, rb)) return rc;
-    }
     // The backup is a copy of the old contents that nobody holds, so that it can be deleted
     // once the replacement has succeeded. The new contents are then renamed over the module's
     // name; its holders keep the file they opened, with the old contents, as a loaded module.
@@ -600,34 +548,33 @@ Rc ReadWholeFile(std::string_view path, std::string& data) {
 }
 
 Rc WriteWholeFile(std::string_view path, std::string_view data) {
-    ResolvedPath r;
-    if (Rc rc = ResolvePath(path, r)) return rc;
+    Resolved r;
+    if (Rc rc = Resolve(path, r, Want::Object, Links::Refuse)) return rc;
     if (r.isRoot) return err::AccessDenied;
     if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
-    if (Rc rc = RefuseTemporaryName(r)) return rc;
+    if (Rc rc = RefuseTemporaryName(r.leaf)) return rc;
     std::uint32_t attrs = attr::Archive;
     mode_t perms = 0;
     if (r.exists) {
-        struct stat st;
-        if (!StatResolved(r, st)) return FromErrno(errno);
-        if (S_ISDIR(st.st_mode)) return err::AccessDenied;
-        attrs = ReadAttributes(r.hostPath, st) | attr::Archive;
+        if (S_ISDIR(r.status.st_mode)) return err::AccessDenied;
+        Fd fd = OpenToLook(r);
+        attrs = AttributesOf(r, fd.fd) | attr::Archive;
         if (attrs & attr::ReadOnly) return err::AccessDenied;
-        Fd fd(::open(r.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (fd.fd >= 0)
             if (Rc rc = CheckWritable(fd.fd)) return rc;
-        perms = st.st_mode & 07777;
+        perms = r.status.st_mode & 07777;
     }
-    Fd dir;   // the write stays in the directory opened from the drive's root (as for a copy)
-    if (Rc rc = OpenParentBeneath(r, dir.fd)) return rc;
-    return DriveUsage::Change(r.drive, CountedFile{dir.fd, r.leaf}, [&](std::uint64_t) { return data.size(); }, [&] {
-        return host::ReplaceFileAt(dir.fd, r.leaf, [&](int out) {
+    DriveUsage::BeforeChange(r.drive);
+    Rc rc = DriveUsage::Change(r.drive, CountedFile{r.dir.fd, r.leaf}, [&](std::uint64_t) { return data.size(); }, [&] {
+        return host::ReplaceFileAt(r.dir.fd, r.leaf, [&](int out) {
             if (perms) ::fchmod(out, perms);
             if (int w = host::WriteAll(out, data)) return w;
-            WriteAttributesFd(out, attrs & ~attr::Directory);
+            SetMadeAttributes(out, attrs & ~attr::Directory);
             return 0;
         });
     });
+    if (rc == err::Ok) NoteNameAdded(r.dir.fd, r.leaf, DT_REG);
+    return rc;
 }
 
 }  // namespace krn

@@ -10,40 +10,29 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/hostfd.h"
+#include "platform/kernel/hosterror.h"
+#include "platform/kernel/contained.h"
+#include "platform/kernel/identity.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/usage.h"
 
 namespace krn::internal {
 
-// Host errno to a kernel code.
-Rc FromErrno(int e);
 
 // Forgets per-process state (handles are kept): current drive and directories, caches.
 // The current directory starts from VYR_CWD ("C:\DIR") when set, else the boot drive's root.
 void ResetProcessState();
 
 // Attributes kept in user.DOSATTRIB; `st` tells a directory from a file.
-std::uint32_t ReadAttributes(const std::string& hostPath, const struct stat& st);
 std::uint32_t ReadAttributesFd(int fd, const struct stat& st);
-bool WriteAttributes(const std::string& hostPath, std::uint32_t attributes);
+// The same for the entry `name` of the directory open as `dirFd` (any kind of handle; ""
+// for the directory itself), not following a link there: for an object no open reaches (a
+// file its owner may not read), reached through the handle all the same.
+std::uint32_t ReadAttributesAt(int dirFd, const char* name, const struct stat& st);
+bool WriteAttributesAt(int dirFd, const char* name, std::uint32_t attributes, const struct stat& st);
 // `mayBeDirectory` false: the caller knows `fd` is a file, which spares asking the host.
 bool WriteAttributesFd(int fd, std::uint32_t attributes, bool mayBeDirectory = true);
-
-// A host descriptor closed when it goes out of scope.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f = -1) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int release() {
-        int f = fd;
-        fd = -1;
-        return f;
-    }
-};
 
 // What the kernel knows of an open handle.
 struct HandleInfo {
@@ -68,21 +57,20 @@ Rc CheckWritable(int fd);
 
 // Size caps: see DriveUsage (usage.h).
 
-// The process's id, asked of the host once (a forked child asks again).
-pid_t ThisProcess();
 
 // Forgets the process's path caches (listings, the drives' root handles).
 void InvalidatePathCache();
 
-// InvalidName when the last component of `r` has the name of one of the kernel's temporary
+// InvalidName when the name `leaf` has the name of one of the kernel's temporary
 // files (see atomicfile.h): programs cannot create one, so that the clean-up never takes a file
 // of theirs.
-Rc RefuseTemporaryName(const ResolvedPath& r);
+Rc RefuseTemporaryName(std::string_view leaf);
 
+struct Resolved;
 // An existing target `rt` that a move or placement with `flags` (move::Replace) would replace:
 // AccessDenied without Replace, or for a directory or a read-only file; SharingViolation when
 // it is open anywhere. `replacedSize` receives its size (0 when `rt` does not exist).
-Rc CheckReplaceableTarget(const ResolvedPath& rt, std::uint32_t flags, std::uint64_t& replacedSize);
+Rc CheckReplaceableTarget(const Resolved& rt, std::uint32_t flags, std::uint64_t& replacedSize);
 
 // Opens the directory that holds `r`'s object (O_PATH), walking from the drive's root down
 // without following any symbolic link and without leaving the drive, so that an operation
@@ -92,19 +80,6 @@ Rc CheckReplaceableTarget(const ResolvedPath& rt, std::uint32_t flags, std::uint
 // gone. The caller closes `dirFd`. For a change in that directory: a drive with a size cap
 // is checked for host changes first.
 Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd);
-// Opens (O_PATH) the directory that holds the object of the full VYR path `full` exactly as
-// spelt, from the drive's root with no link on the way: where it opens, that is the directory
-// a lookup of the same path finds, which tries the exact name of every component first.
-// `hostDir` receives its host path and `relDir` its path below the drive's root. -1 when it
-// does not open (another spelling, a link, nothing there, a drive not ready); the caller then
-// looks the path up.
-int OpenParentAsSpelt(const std::string& full, std::string& hostDir, std::string& relDir);
 // The same for reading only, which a drive's usage does not concern.
 Rc OpenParentToRead(const ResolvedPath& r, int& dirFd);
-// Forgets the drives' root handles.
-void ForgetRootHandles();
-// Makes OpenParentBeneath walk one component at a time, as on a host without openat2
-// (`false`: use openat2 again where the host has it). For tests.
-void UseComponentWalk(bool walk);
-
 }  // namespace krn::internal

@@ -17,7 +17,6 @@
 
 #include "platform/kernel/atomicfile.h"
 #include "platform/kernel/internal.h"
-#include "platform/kernel/listindex.h"
 #include "platform/kernel/visible.h"
 
 namespace krn {
@@ -421,7 +420,6 @@ bool LoadMachine(const std::string& dirIn, std::string& error) {
     g_warning = VisibleText(warning);
     if (!g_warning.empty()) std::fprintf(stderr, "%s: %s\n", RunningProgramName().c_str(), g_warning.c_str());
     internal::ResetProcessState();
-    internal::UseListingIndexDir(g_machine.dir + "/cache");
     return true;
 }
 

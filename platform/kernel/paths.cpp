@@ -1,36 +1,28 @@
-// VYR paths to host paths: case-insensitive, case-preserving, confined to the drive.
+// VYR paths: full paths made against the current drive and directory, the public lookup (a
+// view of the one resolver, resolver.h), wildcards and the current directories. The rule it
+// keeps: no path is acted on here; what acts resolves through the resolver itself.
 #include "platform/kernel/paths.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <ctime>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
-#include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/kernel/internal.h"
-#include "platform/kernel/listings.h"
 #include "platform/kernel/machine.h"
-#include "platform/kernel/routes.h"
+#include "platform/kernel/resolver.h"
 #include "platform/kernel/usage.h"
 
 namespace krn {
 
-using internal::ForgetListings;
-using internal::ForgetRootHandles;
-
 namespace {
-
-constexpr std::size_t kRouteFrom = 2;   // directories on the way that make a route worth keeping
 
 char Up(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -44,92 +36,6 @@ ProcessPaths& Paths() {
     return p;
 }
 
-struct Caches {
-    std::mutex mutex;
-    std::unordered_map<std::string, std::string> realRoots;      // host root -> its real path
-};
-Caches& Cache() {
-    static Caches c;
-    return c;
-}
-
-bool InsideRoot(const std::string& real, const std::string& root) {
-    return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/');
-}
-
-std::string RealRoot(const std::string& hostRoot) {
-    Caches& c = Cache();
-    {
-        std::lock_guard lock(c.mutex);
-        auto it = c.realRoots.find(hostRoot);
-        if (it != c.realRoots.end()) return it->second;
-    }
-    char buf[PATH_MAX];
-    std::string real = ::realpath(hostRoot.c_str(), buf) ? std::string(buf) : hostRoot;
-    std::lock_guard lock(c.mutex);
-    c.realRoots[hostRoot] = real;
-    return real;
-}
-
-// Follows the symbolic link `host` to the place it names, as a path relative to the drive's
-// root without links; refuses a target outside the drive and a dangling link (AccessDenied).
-Rc FollowLink(const std::string& host, const std::string& hostRoot, std::string& rel) {
-    const std::string realRoot = RealRoot(hostRoot);   // asked only here: most lookups meet no link
-    char buf[PATH_MAX];
-    if (!::realpath(host.c_str(), buf)) return err::AccessDenied;
-    std::string real = buf;
-    if (!InsideRoot(real, realRoot)) return err::AccessDenied;
-    rel = real.size() > realRoot.size() ? real.substr(realRoot.size() + 1) : std::string();
-    return err::Ok;
-}
-
-std::string Join(const std::string& dir, std::string_view name) {
-    std::string r = dir;
-    r += '/';
-    r += name;
-    return r;
-}
-
-unsigned char TypeOf(const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) return DT_DIR;
-    if (S_ISLNK(st.st_mode)) return DT_LNK;
-    if (S_ISREG(st.st_mode)) return DT_REG;
-    return DT_UNKNOWN;
-}
-
-// One component looked up in host directory `dir`: the exact name first, with one stat and
-// no listing, so its cost does not depend on the directory's size; a case-insensitive match
-// from the directory's listing only when the exact name is missing. Answers whether a name
-// was found, with its stored form and type. `listingFirst` asks a listing at hand before the
-// exact name: a path whose spelling missed one level usually misses the next ones too.
-// `onTheWay`: the object is a directory on the way to another (see FindWatched).
-enum class Lookup { Found, Missing, NotADirectory };
-Lookup FindComponent(const std::string& dir, std::string_view name, bool exactOnly, bool listingFirst,
-                     bool onTheWay, internal::ListedName& found, struct stat& seen, bool& statSeen) {
-    statSeen = false;
-    // A watched listing answers without asking the host.
-    if (!exactOnly) {
-        switch (listingFirst ? internal::FindAtHand(dir, name, found)
-                             : internal::FindWatched(dir, name, found, onTheWay)) {
-        case internal::Watched::Found: return Lookup::Found;
-        case internal::Watched::Missing: return Lookup::Missing;
-        case internal::Watched::NotWatched: break;
-        }
-    }
-    struct stat st;
-    std::string host = Join(dir, name);
-    if (::lstat(host.c_str(), &st) == 0) {
-        found.stored = std::string(name);
-        found.type = TypeOf(st);
-        seen = st;
-        statSeen = true;
-        return Lookup::Found;
-    }
-    if (errno == ENOTDIR) return Lookup::NotADirectory;
-    if (exactOnly || errno != ENOENT) return Lookup::Missing;
-    return internal::FindListed(dir, name, found) ? Lookup::Found : Lookup::Missing;
-}
-
 bool ValidNameChar(unsigned char c) {
     switch (c) {
     case '<': case '>': case '|': case '"': case ':': case 0x7F: return false;
@@ -140,14 +46,7 @@ bool ValidNameChar(unsigned char c) {
 }  // namespace
 
 namespace internal {
-void InvalidatePathCache() {
-    ForgetListings();
-    ForgetTriedRoutes();
-    ForgetRootHandles();
-    Caches& c = Cache();
-    std::lock_guard lock(c.mutex);
-    c.realRoots.clear();
-}
+void InvalidatePathCache() { ForgetPathState(); }
 
 void ResetProcessState() {
     InvalidatePathCache();
@@ -240,183 +139,19 @@ Rc FullPath(std::string_view pathIn, std::string& full) {
 }
 
 Rc ResolvePath(std::string_view path, ResolvedPath& out) {
-    std::string full;
-    if (Rc rc = FullPath(path, full)) return rc;
-    char drive = full[0];
-    std::string hostRoot;
-    if (Rc rc = DriveHostDir(drive, hostRoot)) return rc;
-
-    std::vector<std::string_view> comps;
-    std::string_view rest = std::string_view(full).substr(3);
-    while (!rest.empty()) {
-        std::size_t bs = rest.find('\\');
-        comps.push_back(rest.substr(0, bs));
-        if (bs == std::string_view::npos) break;
-        rest.remove_prefix(bs + 1);
-    }
-
+    internal::Resolved r;
+    if (Rc rc = internal::Resolve(path, r)) return rc;
     out = ResolvedPath{};
-    out.drive = drive;
-    out.hostRoot = hostRoot;
-    if (comps.empty()) {
-        // A drive whose host directory vanished is not ready.
-        struct stat st;
-        if (::stat(hostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return err::NotReady;
-        out.vyrPath = full;
-        out.hostPath = hostRoot;
-        out.exists = true;
-        out.isRoot = true;
-        return err::Ok;
-    }
-
-    // Changes made since the last lookup, here or by other processes, reach the listings.
-    if (!internal::CatchUpOnce::Active()) internal::CatchUpListings();
-    // Each component from the drive's root down, as a path relative to the root without
-    // symbolic links: a link is followed only to a place inside the drive, and replaced by it.
-    std::string rel;
-    std::string vyr = full.substr(0, 3);
-    auto hostOf = [&](const std::string& r) { return r.empty() ? hostRoot : hostRoot + "/" + r; };
-    std::string dir = hostRoot;      // hostOf(rel), grown with it
-    dir.reserve(hostRoot.size() + full.size() + 1);
-    vyr.reserve(full.size());
-    bool spelledOtherwise = false;   // a component above was stored in other letters' case
-    bool dirSeen = false;            // the status of the directory reached so far is known
-    struct stat dirStatus {};
-
-    // A path whose first directory is spelt otherwise than stored, new to this process: a kept
-    // route reaches its last directory with one look at each directory on the way. Without one,
-    // the route found is kept for the next process.
-    const std::span<const std::string_view> onTheWay(comps.data(), comps.size() - 1);
-    std::vector<std::string> storedOnTheWay;   // the stored forms of `onTheWay`, as found
-    bool mayKeepRoute = false, linkOnTheWay = false;
-    std::size_t first = 0;
-    internal::ListedName firstFound;   // the first component, when looked up before the walk
-    struct stat firstSeen;
-    bool firstKnown = false, firstStatKnown = false;
-    Lookup firstLookup = Lookup::Missing;
-    if (onTheWay.size() >= kRouteFrom) {
-        // A watched listing of the root answers at once: the process knows the drive already.
-        // Otherwise, a first try of the spelling asks for the exact name alone, and on a miss
-        // for a kept route before any listing is read.
-        const internal::Watched w = internal::FindWatched(dir, comps[0], firstFound, true);
-        if (w != internal::Watched::NotWatched) {
-            firstKnown = true;
-            firstLookup = w == internal::Watched::Found ? Lookup::Found : Lookup::Missing;
-        } else if (internal::FirstTryOfRoute(hostRoot, onTheWay)) {
-            firstLookup = FindComponent(dir, comps[0], true, false, true, firstFound, firstSeen, firstStatKnown);
-            if (firstLookup != Lookup::Missing) {
-                firstKnown = true;
-            } else if (internal::FollowKeptRoute(hostRoot, onTheWay, storedOnTheWay)) {
-                for (const auto& name : storedOnTheWay) {
-                    vyr += vyr.size() > 3 ? "\\" : "";
-                    vyr += name;
-                    if (!rel.empty()) rel += '/';
-                    rel += name;
-                    dir += '/';
-                    dir += name;
-                }
-                spelledOtherwise = true;
-                first = onTheWay.size();
-            } else {
-                mayKeepRoute = true;
-                storedOnTheWay.clear();
-            }
-        }
-    }
-    auto keepRoute = [&] {
-        if (mayKeepRoute && !linkOnTheWay && storedOnTheWay.size() == onTheWay.size())
-            internal::KeepRoute(hostRoot, onTheWay, storedOnTheWay);
-    };
-    for (std::size_t i = first; i < comps.size(); ++i) {
-        const bool last = i + 1 == comps.size();
-        internal::ListedName found;
-        struct stat seen;
-        bool statSeen = false;
-        Lookup l = firstLookup;
-        if (i == 0 && firstKnown) {
-            found = std::move(firstFound);
-            if (firstStatKnown) seen = firstSeen;
-            statSeen = firstStatKnown;
-        } else {
-            l = FindComponent(dir, comps[i], last && HasWildcards(comps[i]), spelledOtherwise, !last, found, seen,
-                              statSeen);
-        }
-        if (l == Lookup::NotADirectory) return err::PathNotFound;
-        if (l == Lookup::Missing) {
-            if (i == 0) {
-                struct stat st;
-                if (::stat(hostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return err::NotReady;
-            }
-            if (!last) return err::PathNotFound;
-            out.vyrPath = vyr + (vyr.size() > 3 ? "\\" : "") + std::string(comps[i]);
-            out.relDir = rel;
-            out.leaf = std::string(comps[i]);
-            out.hostPath = Join(dir, comps[i]);
-            out.exists = false;
-            out.dirStatusKnown = dirSeen;
-            if (dirSeen) out.dirStatus = dirStatus;
-            keepRoute();
-            return err::Ok;
-        }
-        unsigned char type = found.type;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            if (::lstat(Join(dir, found.stored).c_str(), &st) != 0) {
-                if (!last) return err::PathNotFound;
-                type = DT_UNKNOWN;
-            } else {
-                type = found.type = TypeOf(st);
-                internal::NoteListedType(dir, found.stored, type);
-                seen = st;
-                statSeen = true;
-            }
-        }
-        if (vyr.size() > 3) vyr += '\\';
-        vyr += found.stored;
-        spelledOtherwise = spelledOtherwise || found.stored != comps[i];
-        const bool isLink = type == DT_LNK;
-        std::string linked;   // for a link: the place it names, relative to the root
-        if (isLink) {
-            if (Rc rc = FollowLink(Join(dir, found.stored), hostRoot, linked)) return rc;
-            struct stat st;
-            if (::stat(hostOf(linked).c_str(), &st) != 0) return last ? err::AccessDenied : err::PathNotFound;
-            type = TypeOf(st);
-        }
-        if (!last) {
-            if (type != DT_DIR) return err::PathNotFound;
-            if (mayKeepRoute) storedOnTheWay.push_back(found.stored);
-            linkOnTheWay = linkOnTheWay || isLink;
-            if (isLink) {
-                rel = std::move(linked);
-                dir = hostOf(rel);
-            } else {
-                if (!rel.empty()) rel += '/';
-                rel += found.stored;
-                dir += '/';
-                dir += found.stored;
-            }
-            dirSeen = statSeen && found.type == DT_DIR;
-            if (dirSeen) dirStatus = seen;
-            continue;
-        }
-        std::string next = isLink ? std::move(linked) : rel.empty() ? found.stored : rel + "/" + found.stored;
-        std::size_t slash = next.rfind('/');
-        out.relDir = slash == std::string::npos ? std::string() : next.substr(0, slash);
-        out.leaf = slash == std::string::npos ? next : next.substr(slash + 1);
-        out.vyrPath = vyr;
-        out.hostPath = hostOf(next);
-        out.exists = true;
-        if (statSeen && found.type != DT_LNK) {
-            out.statKnown = true;
-            out.status = seen;
-        }
-        if (dirSeen && found.type != DT_LNK) {
-            out.dirStatusKnown = true;
-            out.dirStatus = dirStatus;
-        }
-        if (next.empty()) out.isRoot = true;   // a link to the drive's root
-    }
-    keepRoute();
+    out.drive = r.drive;
+    out.vyrPath = r.vyrPath;
+    out.hostRoot = r.hostRoot;
+    out.relDir = r.relDir;
+    out.leaf = r.leaf;
+    out.hostPath = r.HostPath();
+    out.exists = r.exists;
+    out.isRoot = r.isRoot;
+    out.statKnown = r.exists;
+    out.status = r.status;
     return err::Ok;
 }
 
@@ -497,11 +232,9 @@ Rc QueryCurrentDir(std::uint32_t drive, std::string& dir) {
 }
 
 Rc SetCurrentDir(std::string_view path) {
-    ResolvedPath r;
-    if (Rc rc = ResolvePath(path, r)) return rc;
-    struct stat st;
-    if (!r.exists || ::stat(r.hostPath.c_str(), &st) != 0) return err::PathNotFound;
-    if (!S_ISDIR(st.st_mode)) return err::PathNotFound;
+    internal::Resolved r;
+    if (Rc rc = internal::Resolve(path, r)) return rc;
+    if (!r.exists || !S_ISDIR(r.status.st_mode)) return err::PathNotFound;
     ProcessPaths& p = Paths();
     std::lock_guard lock(p.mutex);
     p.currentDir[static_cast<std::size_t>(r.drive - 'A')] = r.vyrPath.substr(3);
@@ -516,8 +249,9 @@ Rc HostToVyrPath(std::string_view hostPath, std::string& vyrPath) {
     for (const auto& d : Machine().drives) {
         std::string dir;
         if (DriveHostDir(d.letter, dir) != err::Ok) continue;
-        std::string root = RealRoot(dir);
-        if (!InsideRoot(real, root)) continue;
+        std::string root = ::realpath(dir.c_str(), buf) ? std::string(buf) : dir;
+        if (!(real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/')))
+            continue;
         std::string vyr(1, d.letter);
         vyr += ":\\";
         std::string rest = real.substr(root.size());

@@ -1,19 +1,25 @@
 // Processes and pipes.
 //
 // A program is started by its VYR path: the path is resolved on the machine (case-insensitive,
-// ".EXE" added to a name without extension) and the host executable found there is spawned with
-// posix_spawn. Everything the child gets is set through the spawn itself — its standard handles
-// (file actions), its current directory, its signal state — so the caller's own handles and
-// state are never changed, which matters because a display thread may own handles 1 and 2.
+// ".EXE" added to a name without extension), the program file is opened once through the
+// directory handle the resolver answered, checked, and that very handle is started (execveat
+// of the handle, in a child that shares the caller's memory until it starts the program).
+// Everything the child gets is set in the child itself — its standard handles, its current
+// directory (a handle too), its signal state — so the caller's own handles and state are never
+// changed, which matters because a display thread may own handles 1 and 2.
 //
-// The child inherits exactly its three standard handles: kernel handles are close-on-exec, and
-// every other descriptor above 2 is closed in the child as well, so that a pipe's write end
-// held by the parent never leaks into a child and hides the end of the data.
+// The child inherits exactly its three standard handles: every descriptor above 2 is made
+// close-on-exec in the child, so that a pipe's write end held by the parent never leaks into a
+// child and hides the end of the data. (A program that is an interpreter script alone keeps
+// its own file open, as handle 3, for the interpreter to read it from.)
 #include "platform/kernel/process.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <linux/close_range.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +27,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +37,7 @@
 #include "platform/kernel/internal.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/resolver.h"
 #include "platform/kernel/usage.h"
 
 extern char** environ;
@@ -49,71 +58,62 @@ struct FdList {
     }
 };
 
-struct SpawnActions {
-    posix_spawn_file_actions_t actions;
-    bool ok = false;
-    SpawnActions() { ok = posix_spawn_file_actions_init(&actions) == 0; }
-    ~SpawnActions() {
-        if (ok) posix_spawn_file_actions_destroy(&actions);
-    }
-};
-
-struct SpawnAttr {
-    posix_spawnattr_t attr;
-    bool ok = false;
-    SpawnAttr() { ok = posix_spawnattr_init(&attr) == 0; }
-    ~SpawnAttr() {
-        if (ok) posix_spawnattr_destroy(&attr);
-    }
-};
-
 bool HasExtension(std::string_view program) {
     return PathName(program).find('.') != std::string_view::npos;
 }
 
-// Resolves a VYR program path to the full VYR name (as given, made full) and its host file.
-Rc ResolveProgram(std::string_view program, std::string& vyrName, std::string& hostPath) {
+// A program file resolved and opened once: the handle that is checked, made runnable and
+// started.
+struct ProgramFile {
+    std::string vyrName;     // the full VYR name, as given
+    std::string hostPath;    // for tools that must name the file to the host
+    internal::Fd fd;         // the file, open to read
+    bool script = false;     // an interpreter line, not an executable image
+};
+
+// Resolves a VYR program path to its file, opened through the resolver's directory handle.
+Rc OpenProgram(std::string_view program, ProgramFile& out) {
     if (program.empty() || PathName(program).empty()) return err::FileNotFound;
     if (program.find('\0') != std::string_view::npos) return err::InvalidName;
     std::string name(program);
     if (!HasExtension(program)) name += ".EXE";
     std::string full;
     if (Rc rc = FullPath(name, full)) return rc;
-    ResolvedPath r;
-    if (Rc rc = ResolvePath(full, r)) return rc;
+    internal::Resolved r;
+    if (Rc rc = internal::Resolve(full, r)) return rc;
     if (!r.exists) return err::FileNotFound;
-    struct stat st;
-    if (::stat(r.hostPath.c_str(), &st) != 0) return internal::FromErrno(errno);
-    if (S_ISDIR(st.st_mode)) return err::AccessDenied;
-    if (!S_ISREG(st.st_mode)) return err::BadExeFormat;
-    vyrName = std::move(full);
-    hostPath = std::move(r.hostPath);
+    if (S_ISDIR(r.status.st_mode)) return err::AccessDenied;
+    if (!S_ISREG(r.status.st_mode)) return err::BadExeFormat;
+    out.fd = internal::Fd(internal::OpenResolved(r, O_RDONLY));
+    if (out.fd.fd < 0) return errno == EACCES ? err::AccessDenied : internal::FromErrno(errno);
+    out.vyrName = std::move(full);
+    out.hostPath = r.HostPath();
     return err::Ok;
 }
 
 // A program file must start like a host executable: an ELF image or an interpreter line.
-Rc CheckExecutableHeader(const std::string& hostPath) {
-    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == EACCES ? err::AccessDenied : internal::FromErrno(errno);
+Rc CheckExecutableHeader(ProgramFile& p) {
     unsigned char head[4] = {};
     ssize_t n;
-    do n = ::read(fd, head, sizeof head);
+    do n = ::pread(p.fd.fd, head, sizeof head, 0);
     while (n < 0 && errno == EINTR);
-    ::close(fd);
     if (n >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') return err::Ok;
-    if (n >= 2 && head[0] == '#' && head[1] == '!') return err::Ok;
+    if (n >= 2 && head[0] == '#' && head[1] == '!') {
+        p.script = true;
+        return err::Ok;
+    }
     return err::BadExeFormat;
 }
 
 // On VYR a file is a program by its contents alone, while the host runs only files with
 // execute permission. A program file that a copy, an unpack or a write left without it gets
 // the execute bits of those who may read it, once its header has shown it to be a program.
-Rc MakeRunnable(const std::string& hostPath) {
+Rc MakeRunnable(int fd) {
     struct stat st;
-    if (::stat(hostPath.c_str(), &st) != 0) return internal::FromErrno(errno);
+    if (::fstat(fd, &st) != 0) return internal::FromErrno(errno);
     const mode_t exec = (st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 2;
     if ((st.st_mode & exec) == exec) return err::Ok;
-    if (::chmod(hostPath.c_str(), (st.st_mode & 07777) | exec) != 0) return internal::FromErrno(errno);
+    if (::fchmod(fd, (st.st_mode & 07777) | exec) != 0) return internal::FromErrno(errno);
     return err::Ok;
 }
 
@@ -161,35 +161,91 @@ Rc CurrentVyrDirectory(std::string& out) {
     return err::Ok;
 }
 
+// The signals this process catches, as the host tells it (one read): the only ones besides
+// the usual dispositions that a child must set back before it starts its program, since a
+// handler of the caller must never run in the child that shares its memory.
+sigset_t CaughtSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.starts_with("SigCgt:")) continue;
+        unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+        for (int s = 1; s <= 64; ++s)
+            if (mask & (1ULL << (s - 1))) sigaddset(&set, s);
+        break;
+    }
+    return set;
+}
+
+// What the child does between its start and its program's, all prepared by the caller: no
+// allocation, no lock, only calls to the host.
+struct ChildPlan {
+    int stdCopies[3] = {-1, -1, -1};   // copies of the standard handles to wire, -1: inherited
+    int cwd = -1;                      // the current directory's handle, -1: the caller's
+    int program = -1;                  // the program file's handle
+    bool script = false;
+    sigset_t reset;                    // signals set back to their default action
+    sigset_t mask;                     // the mask the program starts with
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    int error = 0;                     // set by the child when its program does not start
+};
+
+int ChildMain(void* arg) {
+    auto* plan = static_cast<ChildPlan*>(arg);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int s = 1; s < 65; ++s)
+        if (sigismember(&plan->reset, s) == 1) ::syscall(SYS_rt_sigaction, s, &dfl, nullptr, 8);
+    for (int target = 0; target < 3; ++target)
+        if (plan->stdCopies[target] >= 0 && ::dup2(plan->stdCopies[target], target) < 0) goto failed;
+    if (plan->cwd >= 0 && ::fchdir(plan->cwd) != 0) goto failed;
+    if (::syscall(SYS_close_range, 3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < 1024; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    if (plan->script) {
+        // The interpreter reads the script from its handle: it stays open, as handle 3.
+        if (plan->program != 3 && ::dup2(plan->program, 3) < 0) goto failed;
+        if (::fcntl(3, F_SETFD, 0) != 0) goto failed;
+        plan->program = 3;
+    }
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &plan->mask, nullptr, 8);
+    ::syscall(SYS_execveat, plan->program, "", plan->argv, plan->envp, AT_EMPTY_PATH);
+failed:
+    plan->error = errno ? errno : ENOEXEC;
+    ::syscall(SYS_exit, 127);
+    return 127;
+}
+
 Rc Spawn(std::string_view program, const std::string& argv0, std::string_view argText,
          const StartOptions& options, Pid& pid) {
-    std::string vyrName, hostPath;
-    if (Rc rc = ResolveProgram(program, vyrName, hostPath)) return rc;
-    if (Rc rc = CheckExecutableHeader(hostPath)) return rc;
-    if (Rc rc = MakeRunnable(hostPath)) return rc;
+    ProgramFile file;
+    if (Rc rc = OpenProgram(program, file)) return rc;
+    if (Rc rc = CheckExecutableHeader(file)) return rc;
+    if (Rc rc = MakeRunnable(file.fd.fd)) return rc;
     // The program may look at the drives' usage records at once: what this process left for
     // later goes into them first.
     internal::DriveUsage::Settle(false);
 
-    // Current directory: the given one (which must exist) or the caller's.
-    std::string vyrCwd, hostCwd;
+    // Current directory: the given one (which must exist), opened as the program was; or the
+    // caller's.
+    std::string vyrCwd;
+    internal::Fd cwd;
     if (!options.currentDir.empty()) {
-        ResolvedPath r;
-        if (Rc rc = ResolvePath(options.currentDir, r)) return rc;
-        struct stat st;
-        if (!r.exists || ::stat(r.hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return err::PathNotFound;
+        internal::Resolved r;
+        if (Rc rc = internal::Resolve(options.currentDir, r)) return rc;
+        if (Rc rc = internal::OpenResolvedDirectory(r, cwd)) return rc;
         vyrCwd = r.vyrPath;
-        hostCwd = r.hostPath;
     } else if (Rc rc = CurrentVyrDirectory(vyrCwd)) {
         return rc;
     }
 
     // Standard handles: copies above 2 first, so that any arrangement (even handles 1 and 2
-    // exchanged) is wired correctly by the dup2 actions that follow. The copies are
-    // close-on-exec and closed again here after the spawn.
+    // exchanged) is wired correctly by the dup2 calls in the child.
     FdList copies;
-    SpawnActions fa;
-    if (!fa.ok) return err::NotEnoughMemory;
+    ChildPlan plan;
     const HFile wanted[3] = {options.stdIn, options.stdOut, options.stdErr};
     for (int target = 0; target < 3; ++target) {
         HFile h = wanted[target];
@@ -198,26 +254,21 @@ Rc Spawn(std::string_view program, const std::string& argv0, std::string_view ar
         int copy = ::fcntl(h, F_DUPFD_CLOEXEC, 3);
         if (copy < 0) return SpawnError(errno);
         copies.fds.push_back(copy);
-        if (posix_spawn_file_actions_adddup2(&fa.actions, copy, target) != 0) return err::NotEnoughMemory;
+        plan.stdCopies[target] = copy;
     }
-    if (posix_spawn_file_actions_addclosefrom_np(&fa.actions, 3) != 0) return err::NotEnoughMemory;
-    if (!hostCwd.empty() && posix_spawn_file_actions_addchdir_np(&fa.actions, hostCwd.c_str()) != 0)
-        return err::NotEnoughMemory;
+    plan.cwd = cwd.fd;
+    plan.program = file.fd.fd;
+    plan.script = file.script;
 
     // Signals: the child starts with nothing blocked (the exit list blocks the termination
-    // signals in every thread of the caller) and the usual dispositions.
-    SpawnAttr sa;
-    if (!sa.ok) return err::NotEnoughMemory;
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGCHLD}) sigaddset(&defaults, s);
-    posix_spawnattr_setsigmask(&sa.attr, &none);
-    posix_spawnattr_setsigdefault(&sa.attr, &defaults);
-    posix_spawnattr_setflags(&sa.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // signals in every thread of the caller) and the usual dispositions; the caller's handlers
+    // are set back too (the exec would, but the child runs in the caller's memory until then).
+    plan.reset = CaughtSignals();
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGCHLD}) sigaddset(&plan.reset, s);
+    sigemptyset(&plan.mask);
 
     std::vector<std::string> args;
-    args.push_back(argv0.empty() ? vyrName : argv0);
+    args.push_back(argv0.empty() ? file.vyrName : argv0);
     for (auto& a : SplitArguments(argText)) args.push_back(std::move(a));
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -227,10 +278,28 @@ Rc Spawn(std::string_view program, const std::string& argv0, std::string_view ar
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
+    plan.argv = argv.data();
+    plan.envp = envp.data();
 
-    pid_t child = 0;
-    int e = posix_spawn(&child, hostPath.c_str(), &fa.actions, &sa.attr, argv.data(), envp.data());
-    if (e != 0) return SpawnError(e);
+    // The child shares the caller's memory and runs until its program starts (the caller
+    // waits that long); every signal stays blocked in it until then.
+    constexpr std::size_t kStack = 64 * 1024;
+    void* stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return err::NotEnoughMemory;
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t child = ::clone(ChildMain, static_cast<char*>(stack) + kStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+    const int cloneErrno = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::munmap(stack, kStack);
+    if (child < 0) return SpawnError(cloneErrno);
+    if (plan.error != 0) {
+        int status;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return SpawnError(plan.error);
+    }
     pid = child;
     return err::Ok;
 }
@@ -398,9 +467,9 @@ Rc FindProgram(std::string_view name, std::string& full) {
 }
 
 Rc ProgramHostPath(std::string_view program, std::string& hostPath) {
-    std::string vyrName, host;
-    if (Rc rc = ResolveProgram(program, vyrName, host)) return rc;
-    hostPath = std::move(host);
+    ProgramFile file;
+    if (Rc rc = OpenProgram(program, file)) return rc;
+    hostPath = std::move(file.hostPath);
     return err::Ok;
 }
 

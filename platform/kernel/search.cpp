@@ -1,7 +1,9 @@
-// Directory searches with attribute filters.
+// Directory searches with attribute filters. The rule it keeps: a directory is listed
+// through the handle the resolver opened (fdopendir), and each entry is looked at through it.
 #include "platform/kernel/search.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "platform/kernel/atomicfile.h"
 #include "platform/kernel/internal.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/resolver.h"
 
 namespace krn {
 
@@ -54,34 +57,42 @@ Rc FindFirst(std::string_view pattern, std::uint32_t attributes, HDir& handle, F
     std::string name(PathName(full));
     if (name.empty()) return err::NoMoreFiles;
     if (HasWildcards(dir)) return err::PathNotFound;
-    ResolvedPath rd;
-    if (Rc rc = ResolvePath(dir, rd)) return rc == err::FileNotFound ? err::PathNotFound : rc;
-    struct stat dst;
-    if (!rd.exists || ::stat(rd.hostPath.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return err::PathNotFound;
+    internal::Resolved rd;
+    if (Rc rc = internal::Resolve(dir, rd)) return rc == err::FileNotFound ? err::PathNotFound : rc;
+    if (!rd.exists || !S_ISDIR(rd.status.st_mode)) return err::PathNotFound;
+    const struct stat dst = rd.status;
+    DIR* d = nullptr;
+    {
+        internal::Fd listed(internal::OpenResolved(rd, O_RDONLY | O_DIRECTORY));
+        if (listed.fd < 0) return errno == ELOOP ? err::AccessDenied : internal::FromErrno(errno);
+        d = ::fdopendir(listed.fd);
+        if (!d) return internal::FromErrno(errno);
+        listed.release();
+    }
 
     Search s;
-    DIR* d = ::opendir(rd.hostPath.c_str());
-    if (!d) return internal::FromErrno(errno);
     const std::uint32_t special = attr::Hidden | attr::System | attr::Directory;
     while (dirent* de = ::readdir(d)) {
         const char* n = de->d_name;
         if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
         if (host::IsTempName(n)) continue;   // the kernel's own temporary files
         if (!MatchWildcard(name, n)) continue;
-        std::string host = rd.hostPath + "/" + n;
         struct stat st;
-        if (::lstat(host.c_str(), &st) != 0) continue;
+        if (::fstatat(::dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        FindEntry e;
         if (S_ISLNK(st.st_mode)) {
             // Links are followed only when they stay on the drive.
-            ResolvedPath rl;
+            internal::Resolved rl;
             std::string vyr = rd.vyrPath + (rd.vyrPath.size() > 3 ? "\\" : "") + n;
-            if (ResolvePath(vyr, rl) != err::Ok || ::stat(rl.hostPath.c_str(), &st) != 0) continue;
-            host = rl.hostPath;
+            if (internal::Resolve(vyr, rl) != err::Ok || !rl.exists) continue;
+            st = rl.status;
+            if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+            e.attributes = rl.isRoot ? attr::Directory : internal::ReadAttributesAt(rl.dir.fd, rl.leaf.c_str(), st);
+        } else {
+            if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+            e.attributes = internal::ReadAttributesAt(::dirfd(d), n, st);
         }
-        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
-        FindEntry e;
         e.name = n;
-        e.attributes = internal::ReadAttributes(host, st);
         if ((e.attributes & special) & ~attributes) continue;
         e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
         e.modified = st.st_mtime;
