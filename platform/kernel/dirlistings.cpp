@@ -45,6 +45,10 @@ struct Name {
 struct Listing {
     struct timespec changed {};   // the directory's change time the listing holds for
     bool holds = false;           // false: read within a moment of a change, answers once
+    // This process changed the directory since, by the time given (the status after it not
+    // asked): a change time no later than that is its own.
+    bool ownChange = false;
+    struct timespec ownChangeBy {};
     std::unordered_multimap<std::string, Name> byFolded;
 
     const Name* Find(std::string_view name) const {
@@ -79,14 +83,24 @@ Cache& Mine() {
 }
 
 bool Same(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool NotAfter(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
+}
+
+// The directory the last lookup on this thread asked the status of: a change noted in it
+// right after needs no status again.
+thread_local struct {
+    int fd = -1;
+    Key key{};
+} t_lastLooked;
 
 // Whether the change time `t` lies well before now: any later change moves it then, even on
-// a host whose clock for it is coarse.
+// a host whose clock for it is coarse (it ticks at most every 10 ms).
 bool LongAgo(const struct timespec& t) {
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
     long long ageNs = (static_cast<long long>(now.tv_sec) - t.tv_sec) * 1000000000LL + (now.tv_nsec - t.tv_nsec);
-    return ageNs > 100LL * 1000000LL;
+    return ageNs > 20LL * 1000000LL;
 }
 
 // Reads the directory open as `dirFd` into `l`.
@@ -116,15 +130,23 @@ bool Read(int dirFd, Listing& l) {
 template <typename Change>
 void Note(int dirFd, Change change) {
     struct stat st;
-    if (::fstat(dirFd, &st) != 0) return;
+    const bool known = t_lastLooked.fd == dirFd;
+    if (!known && ::fstat(dirFd, &st) != 0) return;
+    const Key key = known ? t_lastLooked.key : Key{st.st_dev, st.st_ino};
     Cache& c = TheCache();
     std::lock_guard lock(c.mutex);
-    auto it = Mine().listings.find(Key{st.st_dev, st.st_ino});
+    auto it = Mine().listings.find(key);
     if (it == c.listings.end()) return;
     change(it->second);
     // The listing read and this process's changes since are the directory's names now.
-    it->second.changed = st.st_ctim;
     it->second.holds = true;
+    if (known) {
+        it->second.ownChange = true;
+        ::clock_gettime(CLOCK_REALTIME, &it->second.ownChangeBy);
+    } else {
+        it->second.changed = st.st_ctim;
+        it->second.ownChange = false;
+    }
 }
 
 }  // namespace
@@ -136,7 +158,14 @@ bool FindListed(int dirFd, std::string_view name, std::string& stored, unsigned 
     std::lock_guard lock(c.mutex);
     auto& listings = Mine().listings;
     const Key key{st.st_dev, st.st_ino};
+    t_lastLooked.fd = dirFd;
+    t_lastLooked.key = key;
     auto it = listings.find(key);
+    if (it != listings.end() && it->second.ownChange) {
+        // Changed by this process last: its change time is this process's own change's.
+        it->second.ownChange = false;
+        if (NotAfter(st.st_ctim, it->second.ownChangeBy)) it->second.changed = st.st_ctim;
+    }
     if (it == listings.end() || !it->second.holds || !Same(it->second.changed, st.st_ctim)) {
         if (it == listings.end()) {
             if (listings.size() >= kMaxListings) listings.clear();
@@ -177,6 +206,8 @@ void NoteNameRemoved(int dirFd, std::string_view name) {
             }
     });
 }
+
+void ForgetLastLookup() { t_lastLooked.fd = -1; }
 
 void ForgetListings() {
     Cache& c = TheCache();

@@ -28,6 +28,8 @@ bool FindListed(int dirFd, std::string_view name, std::string& stored, unsigned 
 // brought up to date and stamped with the directory's status after the change.
 void NoteNameAdded(int dirFd, std::string_view name, unsigned char type);
 void NoteNameRemoved(int dirFd, std::string_view name);
+// Starts a lookup: a change noted after it asks the directory's status unless the lookup did.
+void ForgetLastLookup();
 // A directory moved or removed with everything in it: the listings below it cannot be told,
 // so all go.
 void ForgetListings();

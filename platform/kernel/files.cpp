@@ -414,7 +414,8 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
     Resolved rf, rt;
     if (Rc rc = ResolveExisting(from, rf, Links::Refuse)) return rc;
     if (rf.isRoot) return err::AccessDenied;
-    if (Rc rc = Resolve(to, rt, Want::Object, Links::Refuse)) return rc;
+    // A rename within one directory spelt alike opens that directory once.
+    if (Rc rc = ResolveNear(to, rf, from, rt, Links::Refuse)) return rc;
     if (rf.drive != rt.drive) return err::NotSameDevice;
     if (HasWildcards(PathName(rt.vyrPath))) return err::InvalidName;
     if (Rc rc = RefuseTemporaryName(rt.leaf)) return rc;
@@ -443,7 +444,8 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
                                       : DriveUsage::Change(rt.drive, CountedFile{rt.dir.fd, destName}, {}, rename,
                                                            Bytes::MovedWithin);
     if (rc != err::Ok) return rc;
-    NoteNameRemoved(rf.dir.fd, rf.leaf);
+    // (A kernel temporary is never listed for a lookup: no program can spell its name.)
+    if (!host::IsTempName(rf.leaf)) NoteNameRemoved(rf.dir.fd, rf.leaf);
     NoteNameAdded(rt.dir.fd, destName, isDir ? DT_DIR : DT_REG);
     return err::Ok;
 }

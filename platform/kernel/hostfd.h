@@ -3,6 +3,8 @@
 #pragma once
 #include <unistd.h>
 
+#include <memory>
+
 namespace krn::internal {
 
 struct Fd {
@@ -28,6 +30,14 @@ struct Fd {
         if (fd >= 0) ::close(fd);
         fd = f;
     }
+};
+
+// A descriptor shared by the objects that hold it, closed with the last of them.
+struct SharedFd {
+    int fd = -1;
+    std::shared_ptr<Fd> owner;
+    SharedFd() = default;
+    explicit SharedFd(Fd f) : fd(f.fd), owner(std::make_shared<Fd>(std::move(f))) {}
 };
 
 }  // namespace krn::internal

@@ -133,48 +133,15 @@ std::string Resolved::HostPath() const {
     return p;
 }
 
-Rc Resolve(std::string_view path, Resolved& out, Want want, Links links) {
-    std::string full;
-    if (Rc rc = FullPath(path, full)) return rc;
-    out = Resolved{};
-    out.drive = full[0];
-    if (Rc rc = DriveHostDir(out.drive, out.hostRoot)) return rc;
+namespace {
 
-    std::vector<std::string_view> comps;
-    for (std::string_view rest = std::string_view(full).substr(3); !rest.empty();) {
-        std::size_t bs = rest.find('\\');
-        comps.push_back(rest.substr(0, bs));
-        if (bs == std::string_view::npos) break;
-        rest.remove_prefix(bs + 1);
-    }
-    std::string vyr = full.substr(0, 3);
-    if (comps.empty()) {
-        // The root itself, opened afresh: a drive whose directory vanished is not ready.
-        const int root = RootHandle(out.hostRoot, true);
-        out.dir = Fd(root < 0 ? -1 : OpenBeneath(root, ""));
-        if (out.dir.fd < 0 || ::fstat(out.dir.fd, &out.status) != 0) return err::NotReady;
-        out.vyrPath = full;
-        out.isRoot = out.exists = true;
-        return err::Ok;
-    }
-    const std::vector<std::string_view> onTheWay(comps.begin(), comps.end() - 1);
-    const std::string given(comps.back());
-
-    // The directory as spelt, with one call; the walk only where that fails.
-    std::string rel;
-    for (std::string_view c : onTheWay) rel = Join(rel, std::string(c));
-    Fd dir(OpenFromRoot(out.hostRoot, rel));
-    if (dir.fd >= 0) {
-        vyr = full.substr(0, full.size() - given.size());
-        if (vyr.size() > 3) vyr.pop_back();
-    } else if (errno == ENXIO) {
-        return err::NotReady;
-    } else if (Rc rc = Walk(out.hostRoot, onTheWay, dir, rel, vyr, links)) {
-        return rc;
-    }
-
+// The last step of a resolution: the name `given` in the directory `dir` (reached as `rel`,
+// whose VYR path as stored is `vyrDir`).
+Rc ResolveLeaf(SharedFd dir, std::string rel, std::string vyr, const std::string& given, Want want, Links links,
+               Resolved& out) {
     std::string name = given;
     bool exists = false;
+    ForgetLastLookup();
     if (want == Want::Object) {
         exists = ::fstatat(dir.fd, name.c_str(), &out.status, AT_SYMLINK_NOFOLLOW) == 0;
         if (!exists && errno == ENOENT && name.find_first_of("*?") == std::string::npos) {
@@ -202,8 +169,10 @@ Rc Resolve(std::string_view path, Resolved& out, Want want, Links links) {
         const std::size_t slash = target.rfind('/');
         rel = slash == std::string::npos ? std::string() : target.substr(0, slash);
         name = slash == std::string::npos ? target : target.substr(slash + 1);
-        dir = Fd(OpenFromRoot(out.hostRoot, rel));
-        if (dir.fd < 0) return WalkError(errno) == err::PathNotFound ? err::AccessDenied : WalkError(errno);
+        Fd there(OpenFromRoot(out.hostRoot, rel));
+        if (there.fd < 0) return WalkError(errno) == err::PathNotFound ? err::AccessDenied : WalkError(errno);
+        dir = SharedFd(std::move(there));
+        out.viaLink = true;
         if (name.empty()) {
             out.isRoot = true;
             if (::fstat(dir.fd, &out.status) != 0) return FromErrno(errno);
@@ -217,6 +186,66 @@ Rc Resolve(std::string_view path, Resolved& out, Want want, Links links) {
     out.dir = std::move(dir);
     out.exists = exists;
     return err::Ok;
+}
+
+}  // namespace
+
+Rc Resolve(std::string_view path, Resolved& out, Want want, Links links) {
+    std::string full;
+    if (Rc rc = FullPath(path, full)) return rc;
+    out = Resolved{};
+    out.drive = full[0];
+    if (Rc rc = DriveHostDir(out.drive, out.hostRoot)) return rc;
+
+    std::vector<std::string_view> comps;
+    for (std::string_view rest = std::string_view(full).substr(3); !rest.empty();) {
+        std::size_t bs = rest.find('\\');
+        comps.push_back(rest.substr(0, bs));
+        if (bs == std::string_view::npos) break;
+        rest.remove_prefix(bs + 1);
+    }
+    std::string vyr = full.substr(0, 3);
+    if (comps.empty()) {
+        // The root itself, opened afresh: a drive whose directory vanished is not ready.
+        const int root = RootHandle(out.hostRoot, true);
+        Fd dir(root < 0 ? -1 : OpenBeneath(root, ""));
+        if (dir.fd < 0 || ::fstat(dir.fd, &out.status) != 0) return err::NotReady;
+        out.dir = SharedFd(std::move(dir));
+        out.vyrPath = full;
+        out.isRoot = out.exists = true;
+        return err::Ok;
+    }
+    const std::vector<std::string_view> onTheWay(comps.begin(), comps.end() - 1);
+    const std::string given(comps.back());
+
+    // The directory as spelt, with one call; the walk only where that fails.
+    std::string rel;
+    for (std::string_view c : onTheWay) rel = Join(rel, std::string(c));
+    Fd dir(OpenFromRoot(out.hostRoot, rel));
+    if (dir.fd >= 0) {
+        vyr = full.substr(0, full.size() - given.size());
+        if (vyr.size() > 3) vyr.pop_back();
+    } else if (errno == ENXIO) {
+        return err::NotReady;
+    } else if (Rc rc = Walk(out.hostRoot, onTheWay, dir, rel, vyr, links)) {
+        return rc;
+    }
+    return ResolveLeaf(SharedFd(std::move(dir)), std::move(rel), std::move(vyr), given, want, links, out);
+}
+
+Rc ResolveNear(std::string_view path, const Resolved& near, std::string_view nearPath, Resolved& out, Links links) {
+    std::string full, nearFull;
+    if (Rc rc = FullPath(path, full)) return rc;
+    if (near.isRoot || near.viaLink || near.dir.fd < 0 || FullPath(nearPath, nearFull) != err::Ok ||
+        PathDirectory(full) != PathDirectory(nearFull) || PathName(full).empty())
+        return Resolve(path, out, Want::Object, links);
+    out = Resolved{};
+    out.drive = near.drive;
+    out.hostRoot = near.hostRoot;
+    // The directory is the one `near` holds: shared, not opened again.
+    const std::string given(PathName(full));
+    std::string rel = near.relDir, vyr(PathDirectory(near.vyrPath));
+    return ResolveLeaf(near.dir, std::move(rel), std::move(vyr), given, Want::Object, links, out);
 }
 
 int OpenResolved(const Resolved& r, int flags) {

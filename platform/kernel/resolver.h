@@ -24,9 +24,10 @@ struct Resolved {
     std::string relDir;       // `dir` below the drive's root, without links ("" for the root)
     std::string leaf;         // the object's name in `dir` as stored, or as given when missing;
                               // "" for the drive's root itself
-    Fd dir;                   // the directory that holds the object (O_PATH); for the root, the
+    SharedFd dir;             // the directory that holds the object (O_PATH); for the root, the
                               // root itself
     bool isRoot = false;
+    bool viaLink = false;     // the last name was a link, and `dir` is where it leads
     bool exists = false;      // the object exists (Want::Object only)
     struct stat status {};    // its status when it exists; never that of a link
     // The host path, for what a program is told (never for acting on the object).
@@ -51,6 +52,12 @@ enum class Links { FollowInside, Refuse };
 // link leading out of the drive, or the tree changed that way under the walk, answers
 // AccessDenied; an empty removable drive answers NotReady.
 Rc Resolve(std::string_view path, Resolved& out, Want want = Want::Object, Links links = Links::FollowInside);
+
+// Resolves `path` where its directory is spelt exactly as that of the path `near` was resolved
+// from (`nearPath`, made full) and `near` named no link: the name alone is looked up, in the
+// directory handle `near` holds. Otherwise as Resolve.
+Rc ResolveNear(std::string_view path, const Resolved& near, std::string_view nearPath, Resolved& out,
+               Links links = Links::FollowInside);
 
 // Opens the resolved object with `flags` (O_CLOEXEC added): `leaf` in `dir` without following
 // a link, or the root itself. -1 with errno.

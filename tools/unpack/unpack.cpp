@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/kernel/exitlist.h"
@@ -40,7 +41,7 @@ constexpr std::size_t kMaxTarget = kMaxLine - 1;
 // placing under way, and no placing starts once it has run.
 struct TempState {
     std::mutex mutex;
-    std::vector<std::string> paths;
+    std::unordered_set<std::string> paths;   // a package may hold 100,000 of them
     bool routineAdded = false;
     bool ending = false;
 };
@@ -77,13 +78,13 @@ Rc PlaceUnlessEnding(Place place) {
 
 void AddTemp(const std::string& path) {
     std::lock_guard lock(g_temp.mutex);
-    g_temp.paths.push_back(path);
+    g_temp.paths.insert(path);
     AddRoutineLocked();
 }
 
 void ForgetTemp(const std::string& path) {
     std::lock_guard lock(g_temp.mutex);
-    std::erase(g_temp.paths, path);
+    g_temp.paths.erase(path);
 }
 
 // An open kernel file that closes itself.
@@ -219,19 +220,19 @@ struct PackedInput {
 // Directories made or found during this run, so that each is looked at once; those made for
 // the package being written are taken back when it is refused.
 struct KnownDirs {
-    std::vector<std::string> dirs;
+    std::unordered_set<std::string> dirs;
     std::vector<std::string> made;   // by the current package, outermost first
     Rc Ensure(const std::string& dir) {
-        if (std::find(dirs.begin(), dirs.end(), dir) != dirs.end()) return kerr::Ok;
+        if (dirs.count(dir)) return kerr::Ok;
         if (Rc rc = MakeDirs(dir, made)) return rc;
-        dirs.push_back(dir);
+        dirs.insert(dir);
         return kerr::Ok;
     }
     void Keep() { made.clear(); }
     void TakeBack() {
         for (auto it = made.rbegin(); it != made.rend(); ++it) {
             krn::RemoveDir(*it);
-            std::erase(dirs, *it);
+            dirs.erase(*it);
         }
         made.clear();
     }
@@ -262,34 +263,44 @@ public:
     bool MayHoldAnother() const { return staged_.size() < kUnnamedAtOnce; }
 
     // Puts every member in place, each in one step, so that each target is the old file or
-    // the new one. Answers the number put in place through `placed`.
-    Rc Commit(std::uint32_t& placed) {
+    // the new one. Answers the number put in place through `placed`. `made` holds the
+    // directories this package made.
+    Rc Commit(const std::vector<std::string>& made, std::uint32_t& placed) {
         placed = 0;
         // Checked once more for all of them first: a target opened since is found before any
         // of the others moves. A single member needs no such pass: the move itself refuses a
-        // target that is open, read-only or a directory.
+        // target that is open, read-only or a directory; nor does a target in a directory the
+        // package made, which held nothing before it (placing answers for it, as for one).
+        const std::unordered_set<std::string> fresh(made.begin(), made.end());
         for (const auto& s : staged_) {
             if (staged_.size() == 1) break;
+            if (fresh.count(std::string(krn::PathDirectory(s.target)))) continue;
             bool exists = false;
             if (Rc rc = CheckReplaceable(s.target, exists)) return rc;
         }
-        for (auto it = staged_.begin(); it != staged_.end();) {
+        // The members placed leave the list at once when the loop ends, whatever its end:
+        // one at a time from the front would cost the square of a large package's size.
+        struct Forget {
+            std::vector<Staged>& staged;
+            std::uint32_t& placed;
+            ~Forget() { staged.erase(staged.begin(), staged.begin() + placed); }
+        } forget{staged_, placed};
+        for (auto& s : staged_) {
             // Replace: the target may also be an earlier member of the same name.
             Rc rc = PlaceUnlessEnding([&] {
-                if (it->unnamed != krn::kNoFile) return krn::PlaceUnnamed(it->unnamed, it->target, krn::move::Replace);
-                Rc moved = krn::Move(it->temp, it->target, krn::move::Replace);
-                if (moved == kerr::Ok) std::erase(g_temp.paths, it->temp);   // under the lock already
+                if (s.unnamed != krn::kNoFile) return krn::PlaceUnnamed(s.unnamed, s.target, krn::move::Replace);
+                Rc moved = krn::Move(s.temp, s.target, krn::move::Replace);
+                if (moved == kerr::Ok) g_temp.paths.erase(s.temp);   // under the lock already
                 return moved;
             });
             if (rc) return rc;
-            if (it->unnamed != krn::kNoFile) {
-                Rc closed = krn::Close(it->unnamed);
-                it->unnamed = krn::kNoFile;
+            ++placed;
+            if (s.unnamed != krn::kNoFile) {
+                Rc closed = krn::Close(s.unnamed);
+                s.unnamed = krn::kNoFile;
                 if (closed) return closed;
             }
-            if (it->attributes & krn::attr::ReadOnly) krn::SetPathAttributes(it->target, it->attributes);
-            it = staged_.erase(it);
-            ++placed;
+            if (s.attributes & krn::attr::ReadOnly) krn::SetPathAttributes(s.target, s.attributes);
         }
         return kerr::Ok;
     }
@@ -400,7 +411,7 @@ Rc WritePackage(PackedInput& in, const std::string& dest, const LineFn& out, Tot
     }
     if (Rc rc = r.Finish()) return rc;
     std::uint32_t placed = 0;
-    Rc rc = staging.Commit(placed);
+    Rc rc = staging.Commit(known.made, placed);
     totals.files += placed;
     return rc;
 }
