@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "platform/kernel/krn.h"
 #include "tests/support/forked.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 
 using brv::test::TestMachine;
 namespace err = krn::err;
@@ -235,5 +237,56 @@ TEST_P(Listings, NamesThatDifferOnlyInCaseAreToldApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallAndLargeDirectories, Listings, ::testing::Values(50, 300));
+
+}  // namespace
+
+namespace {
+
+// A machine made by an earlier version may hold a cache/ folder of kept listings, named for a
+// directory's device and inode. Nothing there is read any more: a planted listing that names a
+// host directory outside, a damaged one, or a FIFO in its place changes no lookup, no listing
+// and no read.
+TEST(EarlierMachineCache, IsNotRead) {
+    TestMachine m;
+    m.File("C:\\LDIR\\Inner.Txt", "inner").File("C:\\BRENVK21\\C\\HELLO.C", "hello");
+    m.Open();
+    const std::string outside = m.Root() + "/outside";
+    fs::create_directories(outside);
+    std::ofstream(outside + "/SECRET.TXT") << "secret";
+    fs::create_directories(m.Root() + "/cache");
+    auto keptName = [&](const std::string& hostDir) {
+        struct stat st;
+        EXPECT_EQ(::stat(hostDir.c_str(), &st), 0);
+        char name[64];
+        std::snprintf(name, sizeof name, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino));
+        return m.Root() + "/cache/" + name;
+    };
+    // A listing of the root that makes LDIR a directory elsewhere, one of BRENVK21\C that is
+    // damaged, and a FIFO for BRENVK21.
+    std::ofstream(keptName(m.Host("C:\\"))) << "LDIR\t" << outside << "\nldir\t4\n";
+    std::ofstream(keptName(m.Host("C:\\BRENVK21\\C"))) << "\x01garbage\nhello.c\t8\n";
+    ASSERT_EQ(::mkfifo(keptName(m.Host("C:\\BRENVK21")).c_str(), 0600), 0);
+    // Each directory last changed long ago, as those an earlier version kept listings of.
+    for (const char* d : {"C:\\", "C:\\LDIR", "C:\\BRENVK21", "C:\\BRENVK21\\C"})
+        fs::last_write_time(m.Host(d), fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    brv::test::Deadline guard("lookups beside a planted cache folder");
+    krn::HDir h;
+    krn::FindEntry e;
+    std::vector<std::string> names;
+    for (krn::Rc rc = krn::FindFirst("c:\\ldir\\*.*", 0, h, e); rc == err::Ok; rc = krn::FindNext(h, e))
+        names.push_back(e.name);
+    krn::FindClose(h);
+    EXPECT_EQ(names, std::vector<std::string>{"Inner.Txt"});
+    std::string data;
+    EXPECT_EQ(krn::ReadWholeFile("c:\\brenvk21\\c\\hello.c", data), err::Ok);
+    EXPECT_EQ(data, "hello");
+    EXPECT_EQ(krn::ReadWholeFile("c:\\ldir\\secret.txt", data), err::FileNotFound);
+    EXPECT_EQ(krn::SetCurrentDir("c:\\ldir"), err::Ok);
+    std::string cur;
+    ASSERT_EQ(krn::QueryCurrentDir(3, cur), err::Ok);
+    EXPECT_EQ(cur, "LDIR");
+}
 
 }  // namespace
