@@ -1,4 +1,5 @@
-// Replacing host files and directories in one step: temporary beside, flushed, renamed.
+// Replacing host files and directories in one step: temporary beside, flushed, renamed. The
+// rule it keeps: a target is the old file or the new one at every moment, never a part of one.
 #include "platform/kernel/atomicfile.h"
 
 #include <dirent.h>
@@ -14,7 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/kernel/internal.h"
+#include "platform/kernel/identity.h"
 
 namespace krn::host {
 

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/kernel/internal.h"
+#include "platform/kernel/attributes.h"
+
+#include "platform/kernel/filemodes.h"
 
 namespace krn::internal {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/kernel/internal.h"
+#include "platform/kernel/identity.h"
 
 namespace krn::internal {
 
@@ -113,31 +113,6 @@ int OpenBeneath(int root, const std::string& rel) {
         g_openat2 = 0;
     }
     return OpenBeneathWalk(root, rel);
-}
-
-Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd) {
-    if (!r.hostRoot.empty()) DriveUsage::BeforeChange(r.drive);
-    return OpenParentToRead(r, dirFd);
-}
-
-Rc OpenParentToRead(const ResolvedPath& r, int& dirFd) {
-    dirFd = -1;
-    if (r.hostRoot.empty()) return err::InvalidParameter;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int root = RootHandle(r.hostRoot, attempt > 0);
-        if (root < 0) return err::NotReady;
-        int fd = OpenBeneath(root, r.relDir);
-        if (fd >= 0) {
-            dirFd = fd;
-            return err::Ok;
-        }
-        // A link met on the way, or a way out: the tree changed under the caller.
-        if (errno == ELOOP || errno == EXDEV) return err::AccessDenied;
-        if (errno == ENOTDIR) return err::PathNotFound;
-        if (errno != ENOENT) return FromErrno(errno);
-        // The root itself may have been replaced: once more from a fresh handle.
-    }
-    return err::PathNotFound;
 }
 
 void UseComponentWalk(bool walk) { g_openat2 = walk ? 0 : -1; }

@@ -1,9 +1,6 @@
-// Short names of the kernel's result codes, for diagnostics and tests.
+// Short names of the kernel's result codes, for diagnostics and tests. The rule it keeps:
+// every code has a name of its own, and a code without one reads as "unknown error".
 #include "platform/kernel/errors.h"
-
-#include <cerrno>
-
-#include "platform/kernel/hosterror.h"
 
 namespace krn {
 
@@ -68,35 +65,5 @@ const char* ErrorName(Rc rc) {
         if (e.code == rc) return e.name;
     return "unknown error";
 }
-
-namespace internal {
-Rc FromErrno(int e) {
-    switch (e) {
-    case 0: return err::Ok;
-    case ENOENT: return err::FileNotFound;
-    case ENOTDIR: return err::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return err::AccessDenied;
-    case EEXIST: return err::AccessDenied;
-    case ENOTEMPTY: return err::AccessDenied;
-    case EMFILE:
-    case ENFILE: return err::TooManyOpenFiles;
-    case EBADF: return err::InvalidHandle;
-    case ENOMEM: return err::NotEnoughMemory;
-    case ENOSPC:
-    case EDQUOT: return err::DiskFull;
-    case ENAMETOOLONG: return err::FilenameTooLong;
-    case EXDEV: return err::NotSameDevice;
-    case EPIPE: return err::BrokenPipe;
-    case EINVAL: return err::InvalidParameter;
-    case EBUSY:
-    case ETXTBSY: return err::SharingViolation;
-    case EIO: return err::GeneralFailure;
-    default: return err::GeneralFailure;
-    }
-}
-}  // namespace internal
 
 }  // namespace krn

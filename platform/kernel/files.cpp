@@ -15,11 +15,16 @@
 #include <vector>
 
 #include "platform/kernel/atomicfile.h"
-#include "platform/kernel/internal.h"
+#include "platform/kernel/attributes.h"
 #include "platform/kernel/dirlistings.h"
+#include "platform/kernel/usage.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/hosterror.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/resolver.h"
+#include "platform/kernel/sharing.h"
+#include "platform/kernel/targets.h"
 
 namespace krn {
 
@@ -395,20 +400,6 @@ Rc CopyFile(std::string_view source, std::string_view target, std::uint32_t flag
 Rc Delete(std::string_view path) { return DeleteFile(path); }
 Rc ForceDelete(std::string_view path) { return DeleteFile(path); }
 
-namespace internal {
-Rc CheckReplaceableTarget(const Resolved& rt, std::uint32_t flags, std::uint64_t& replacedSize) {
-    replacedSize = 0;
-    if (!rt.exists) return err::Ok;
-    if (!(flags & move::Replace)) return err::AccessDenied;
-    if (S_ISDIR(rt.status.st_mode) || rt.isRoot) return err::AccessDenied;
-    Fd t = OpenToLook(rt);
-    if (AttributesOf(rt, t.fd) & attr::ReadOnly) return err::AccessDenied;
-    if (t.fd >= 0)
-        if (Rc rc = CheckNotOpen(t.fd)) return rc;
-    replacedSize = static_cast<std::uint64_t>(rt.status.st_size);
-    return err::Ok;
-}
-}  // namespace internal
 
 Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
     Resolved rf, rt;

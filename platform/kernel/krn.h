@@ -1,4 +1,5 @@
-// All kernel services.
+// All kernel services. Every path a service takes is resolved in one place, Resolve in
+// resolver.h, and the service acts on the handle it answers.
 #pragma once
 #include "platform/kernel/errors.h"
 #include "platform/kernel/exitlist.h"

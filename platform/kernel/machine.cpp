@@ -16,7 +16,7 @@
 #include <unordered_set>
 
 #include "platform/kernel/atomicfile.h"
-#include "platform/kernel/internal.h"
+#include "platform/kernel/resets.h"
 #include "platform/kernel/visible.h"
 
 namespace krn {

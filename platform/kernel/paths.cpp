@@ -15,10 +15,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/kernel/internal.h"
+#include "platform/kernel/curdir.h"
 #include "platform/kernel/machine.h"
-#include "platform/kernel/resolver.h"
-#include "platform/kernel/usage.h"
+#include "platform/kernel/resets.h"
 
 namespace krn {
 
@@ -43,14 +42,9 @@ bool ValidNameChar(unsigned char c) {
     }
 }
 
-}  // namespace
-
-namespace internal {
-void InvalidatePathCache() { ForgetPathState(); }
-
-void ResetProcessState() {
-    InvalidatePathCache();
-    DriveUsage::ForgetMachine();
+// The current drive and directories as at the start of a process: from VYR_CWD ("C:\\DIR")
+// when set, else the boot drive's root.
+void ResetCurrentDirectories() {
     ProcessPaths& p = Paths();
     std::lock_guard lock(p.mutex);
     p.currentDrive = 0;
@@ -64,7 +58,9 @@ void ResetProcessState() {
         if (rest.size() < kMaxPath) p.currentDir[static_cast<std::size_t>(p.currentDrive - 'A')] = rest;
     }
 }
-}  // namespace internal
+const bool g_resetsCurrentDirectories = (internal::AddProcessReset(&ResetCurrentDirectories), true);
+
+}  // namespace
 
 static char CurrentDriveLetter() {
     // The machine is asked before the paths lock is taken: opening a machine takes its own
@@ -138,35 +134,6 @@ Rc FullPath(std::string_view pathIn, std::string& full) {
     return err::Ok;
 }
 
-Rc ResolvePath(std::string_view path, ResolvedPath& out) {
-    internal::Resolved r;
-    if (Rc rc = internal::Resolve(path, r)) return rc;
-    out = ResolvedPath{};
-    out.drive = r.drive;
-    out.vyrPath = r.vyrPath;
-    out.hostRoot = r.hostRoot;
-    out.relDir = r.relDir;
-    out.leaf = r.leaf;
-    out.hostPath = r.HostPath();
-    out.exists = r.exists;
-    out.isRoot = r.isRoot;
-    out.statKnown = r.exists;
-    out.status = r.status;
-    return err::Ok;
-}
-
-bool StatResolved(const ResolvedPath& r, struct stat& st) {
-    if (!r.exists) {
-        errno = ENOENT;
-        return false;
-    }
-    if (r.statKnown) {
-        st = r.status;
-        return true;
-    }
-    return ::stat(r.hostPath.c_str(), &st) == 0;
-}
-
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 static bool MatchPlain(std::string_view pattern, std::string_view name) {
@@ -231,15 +198,13 @@ Rc QueryCurrentDir(std::uint32_t drive, std::string& dir) {
     return err::Ok;
 }
 
-Rc SetCurrentDir(std::string_view path) {
-    internal::Resolved r;
-    if (Rc rc = internal::Resolve(path, r)) return rc;
-    if (!r.exists || !S_ISDIR(r.status.st_mode)) return err::PathNotFound;
+namespace internal {
+void SetStoredCurrentDir(char drive, std::string dir) {
     ProcessPaths& p = Paths();
     std::lock_guard lock(p.mutex);
-    p.currentDir[static_cast<std::size_t>(r.drive - 'A')] = r.vyrPath.substr(3);
-    return err::Ok;
+    p.currentDir[static_cast<std::size_t>(drive - 'A')] = std::move(dir);
 }
+}  // namespace internal
 
 Rc HostToVyrPath(std::string_view hostPath, std::string& vyrPath) {
     char buf[PATH_MAX];

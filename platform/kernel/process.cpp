@@ -34,7 +34,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/kernel/internal.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/hosterror.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/resolver.h"

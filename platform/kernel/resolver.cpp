@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "platform/kernel/contained.h"
+#include "platform/kernel/curdir.h"
+#include "platform/kernel/usage.h"
 #include "platform/kernel/dirlistings.h"
 #include "platform/kernel/hosterror.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/resets.h"
 
 namespace krn::internal {
 
@@ -260,6 +263,35 @@ Rc OpenResolvedDirectory(const Resolved& r, Fd& dirFd) {
     return err::Ok;
 }
 
+Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd) {
+    if (!r.hostRoot.empty()) DriveUsage::BeforeChange(r.drive);
+    return OpenParentToRead(r, dirFd);
+}
+
+Rc OpenParentToRead(const ResolvedPath& r, int& dirFd) {
+    dirFd = -1;
+    if (r.hostRoot.empty()) return err::InvalidParameter;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int root = RootHandle(r.hostRoot, attempt > 0);
+        if (root < 0) return err::NotReady;
+        int fd = OpenBeneath(root, r.relDir);
+        if (fd >= 0) {
+            dirFd = fd;
+            return err::Ok;
+        }
+        // A link met on the way, or a way out: the tree changed under the caller.
+        if (errno == ELOOP || errno == EXDEV) return err::AccessDenied;
+        if (errno == ENOTDIR) return err::PathNotFound;
+        if (errno != ENOENT) return FromErrno(errno);
+        // The root itself may have been replaced: once more from a fresh handle.
+    }
+    return err::PathNotFound;
+}
+
+namespace {
+const bool g_resetsPathState = (AddProcessReset(&ForgetPathState), true);
+}  // namespace
+
 void ForgetPathState() {
     ForgetListings();
     ForgetRootHandles();
@@ -268,3 +300,44 @@ void ForgetPathState() {
 }
 
 }  // namespace krn::internal
+
+namespace krn {
+
+Rc ResolvePath(std::string_view path, ResolvedPath& out) {
+    internal::Resolved r;
+    if (Rc rc = internal::Resolve(path, r)) return rc;
+    out = ResolvedPath{};
+    out.drive = r.drive;
+    out.vyrPath = r.vyrPath;
+    out.hostRoot = r.hostRoot;
+    out.relDir = r.relDir;
+    out.leaf = r.leaf;
+    out.hostPath = r.HostPath();
+    out.exists = r.exists;
+    out.isRoot = r.isRoot;
+    out.statKnown = r.exists;
+    out.status = r.status;
+    return err::Ok;
+}
+
+bool StatResolved(const ResolvedPath& r, struct stat& st) {
+    if (!r.exists) {
+        errno = ENOENT;
+        return false;
+    }
+    if (r.statKnown) {
+        st = r.status;
+        return true;
+    }
+    return ::stat(r.hostPath.c_str(), &st) == 0;
+}
+
+Rc SetCurrentDir(std::string_view path) {
+    internal::Resolved r;
+    if (Rc rc = internal::Resolve(path, r)) return rc;
+    if (!r.exists || !S_ISDIR(r.status.st_mode)) return err::PathNotFound;
+    internal::SetStoredCurrentDir(r.drive, r.vyrPath.substr(3));
+    return err::Ok;
+}
+
+}  // namespace krn

@@ -14,6 +14,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/hostfd.h"
+#include "platform/kernel/paths.h"
 
 namespace krn::internal {
 
@@ -69,5 +70,16 @@ Rc OpenResolvedDirectory(const Resolved& r, Fd& dirFd);
 
 // Forgets the process's path state: listings, root handles, the drives' real paths.
 void ForgetPathState();
+// The same, by its older name (benchmarks of a cold lookup call it).
+inline void InvalidatePathCache() { ForgetPathState(); }
+
+// Opens (O_PATH) the directory that holds the object of `r` (the public lookup's answer)
+// again from the drive's root, without following any link: AccessDenied when the tree no
+// longer matches `r` in a way that would lead out (a link where a directory was),
+// PathNotFound when a directory is gone. The caller closes `dirFd`. For a change in that
+// directory, a drive with a size cap is checked for host changes first.
+Rc OpenParentBeneath(const ResolvedPath& r, int& dirFd);
+// The same for reading only, which a drive's usage does not concern.
+Rc OpenParentToRead(const ResolvedPath& r, int& dirFd);
 
 }  // namespace krn::internal

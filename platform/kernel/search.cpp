@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/kernel/atomicfile.h"
-#include "platform/kernel/internal.h"
+#include "platform/kernel/attributes.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/hosterror.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/resolver.h"
 

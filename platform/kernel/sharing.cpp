@@ -6,10 +6,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <mutex>
-#include <unordered_map>
 
-#include "platform/kernel/internal.h"
+#include "platform/kernel/sharing.h"
+
+#include <cerrno>
+
+#include "platform/kernel/filemodes.h"
 
 namespace krn::internal {
 
@@ -66,8 +68,6 @@ struct Gate {
     ~Gate() { ::flock(fd, LOCK_UN); }
 };
 
-std::mutex g_handleMutex;
-std::unordered_map<int, HandleInfo> g_handles;
 }  // namespace
 
 Rc AcquireShare(int fd, std::uint32_t access, std::uint32_t share) {
@@ -97,24 +97,6 @@ Rc CheckNotOpen(int fd) {
 Rc CheckWritable(int fd) {
     Gate gate(fd);
     return Held(fd, kDeniesWrite) ? err::SharingViolation : err::Ok;
-}
-
-void RegisterHandle(int fd, const HandleInfo& info) {
-    std::lock_guard lock(g_handleMutex);
-    g_handles[fd] = info;
-}
-
-void ForgetHandle(int fd) {
-    std::lock_guard lock(g_handleMutex);
-    g_handles.erase(fd);
-}
-
-bool LookupHandle(int fd, HandleInfo& info) {
-    std::lock_guard lock(g_handleMutex);
-    auto it = g_handles.find(fd);
-    if (it == g_handles.end()) return false;
-    info = it->second;
-    return true;
 }
 
 }  // namespace krn::internal

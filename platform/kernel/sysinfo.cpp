@@ -1,4 +1,5 @@
-// System and country information.
+// System and country information. The rule it keeps: every answer comes from the machine
+// opened (machine.ini), never from the host's own settings; items it does not know read 0.
 #include "platform/kernel/sysinfo.h"
 
 #include <cstring>

@@ -14,8 +14,13 @@
 #include <utility>
 
 #include "platform/kernel/atomicfile.h"
+#include "platform/kernel/attributes.h"
 #include "platform/kernel/dirlistings.h"
-#include "platform/kernel/internal.h"
+#include "platform/kernel/usage.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/hosterror.h"
+#include "platform/kernel/targets.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/resolver.h"
 
@@ -23,11 +28,6 @@ namespace krn {
 
 using namespace internal;
 
-namespace internal {
-
-Rc RefuseTemporaryName(std::string_view leaf) { return host::IsTempName(leaf) ? err::InvalidName : err::Ok; }
-
-}  // namespace internal
 
 namespace {
 

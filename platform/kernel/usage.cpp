@@ -56,8 +56,10 @@
 #include <vector>
 
 #include "platform/kernel/atomicfile.h"
-#include "platform/kernel/internal.h"
+#include "platform/kernel/hosterror.h"
+#include "platform/kernel/identity.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/resets.h"
 #include "platform/kernel/visible.h"
 
 namespace krn::internal {
@@ -815,5 +817,9 @@ std::uint64_t DriveUsage::Recount(char drive) {
     });
     return used;
 }
+
+namespace {
+const bool g_forgetsMachine = (AddProcessReset(&DriveUsage::ForgetMachine), true);
+}  // namespace
 
 }  // namespace krn::internal

@@ -1,4 +1,5 @@
-// Control characters of host text made visible.
+// Control characters of host text made visible. The rule it keeps: what leaves here holds no
+// byte a terminal or a log would act on.
 #include "platform/kernel/visible.h"
 
 #include <cstdio>

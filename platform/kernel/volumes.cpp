@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/kernel/internal.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/usage.h"
