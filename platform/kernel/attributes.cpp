@@ -1,7 +1,9 @@
 // File attributes kept in the extended attribute user.DOSATTRIB as the text "0x%x". The rule
 // it keeps: an object the resolver found is read and changed through its directory's handle
 // or its own, never through a host path that could lead elsewhere meanwhile.
+#include <fcntl.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,16 +59,38 @@ std::string AtHandle(int dirFd, const char* name) {
 }
 }  // namespace
 
+// Whether the host shows its own view of descriptors (/proc); without it the object is
+// opened through the directory's handle instead, where its owner may read it.
+bool HandlesShown() {
+    static const bool shown = ::access("/proc/self/fd", F_OK) == 0;
+    return shown;
+}
+
+int OpenAt(int dirFd, const char* name) {
+    return ::openat(dirFd, name && *name ? name : ".", O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+}
+
 std::uint32_t ReadAttributesAt(int dirFd, const char* name, const struct stat& st) {
     char buf[32];
-    ssize_t n = ::lgetxattr(AtHandle(dirFd, name).c_str(), kAttrName, buf, sizeof buf);
+    ssize_t n = -1;
+    if (HandlesShown()) {
+        n = ::lgetxattr(AtHandle(dirFd, name).c_str(), kAttrName, buf, sizeof buf);
+    } else if (const int fd = OpenAt(dirFd, name); fd >= 0) {
+        n = ::fgetxattr(fd, kAttrName, buf, sizeof buf);
+        ::close(fd);
+    }
     return Parse(buf, n, st);
 }
 
 bool WriteAttributesAt(int dirFd, const char* name, std::uint32_t attributes, const struct stat& st) {
     char text[32];
     Format(attributes, S_ISDIR(st.st_mode), text, sizeof text);
-    return ::lsetxattr(AtHandle(dirFd, name).c_str(), kAttrName, text, std::strlen(text), 0) == 0;
+    if (HandlesShown()) return ::lsetxattr(AtHandle(dirFd, name).c_str(), kAttrName, text, std::strlen(text), 0) == 0;
+    const int fd = OpenAt(dirFd, name);
+    if (fd < 0) return false;
+    const bool ok = ::fsetxattr(fd, kAttrName, text, std::strlen(text), 0) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool WriteAttributesFd(int fd, std::uint32_t attributes, bool mayBeDirectory) {

@@ -63,19 +63,15 @@ Rc FollowLink(const std::string& hostRoot, const std::string& rel, std::string& 
     return err::Ok;
 }
 
-// Opens `rel` beneath the root of `hostRoot`; the root handle is opened afresh once when the
-// one kept no longer leads anywhere (a medium changed, the directory replaced).
-int OpenFromRoot(const std::string& hostRoot, const std::string& rel) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int root = RootHandle(hostRoot, attempt > 0);
-        if (root < 0) {
-            errno = ENXIO;
-            return -1;
-        }
-        const int fd = OpenBeneath(root, rel);
-        if (fd >= 0 || errno != ENOENT) return fd;
+// Opens `rel` beneath the root of `hostRoot` (`fresh`: through a root handle opened anew).
+// ENXIO when the root does not open.
+int OpenFromRoot(const std::string& hostRoot, const std::string& rel, bool fresh = false) {
+    const int root = RootHandle(hostRoot, fresh);
+    if (root < 0) {
+        errno = ENXIO;
+        return -1;
     }
-    return -1;
+    return OpenBeneath(root, rel);
 }
 
 Rc WalkError(int e) {
@@ -93,12 +89,16 @@ bool IsLinkAt(int dir, const std::string& name) {
 // The walk one component at a time from the root, for the directories on the way: each name
 // exactly, else in another case; a link followed inside the drive. `vyr` grows by the names
 // as stored (a link keeps its own name), `rel` becomes the place reached.
+// `atRoot` tells a walk that found nothing below the root itself: the root handle kept may lead
+// to a directory no longer the drive's (a medium changed, the directory replaced).
 Rc Walk(const std::string& hostRoot, const std::vector<std::string_view>& onTheWay, Fd& cur, std::string& rel,
-        std::string& vyr, Links links) {
-    cur = Fd(OpenFromRoot(hostRoot, ""));
+        std::string& vyr, bool fresh, bool& atRoot, Links links) {
+    cur = Fd(OpenFromRoot(hostRoot, "", fresh));
     if (cur.fd < 0) return err::NotReady;
     rel.clear();
+    const std::string vyrStart = vyr;
     for (std::string_view comp : onTheWay) {
+        atRoot = vyr == vyrStart;
         std::string name(comp);
         int next = ::openat(cur.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT) {
@@ -230,8 +230,15 @@ Rc Resolve(std::string_view path, Resolved& out, Want want, Links links) {
         if (vyr.size() > 3) vyr.pop_back();
     } else if (errno == ENXIO) {
         return err::NotReady;
-    } else if (Rc rc = Walk(out.hostRoot, onTheWay, dir, rel, vyr, links)) {
-        return rc;
+    } else {
+        const std::string vyrStart = vyr;
+        bool atRoot = false;
+        Rc rc = Walk(out.hostRoot, onTheWay, dir, rel, vyr, false, atRoot, links);
+        if (rc == err::PathNotFound && atRoot) {
+            vyr = vyrStart;
+            rc = Walk(out.hostRoot, onTheWay, dir, rel, vyr, true, atRoot, links);
+        }
+        if (rc) return rc;
     }
     return ResolveLeaf(SharedFd(std::move(dir)), std::move(rel), std::move(vyr), given, want, links, out);
 }
