@@ -6,7 +6,9 @@
 // follows this process's own changes (a name added or removed) without a new read. A listing
 // read within a moment of the directory's last change answers once only: a host that stamps
 // directories with a coarse clock could hide a later change by another process in the same
-// tick. Nothing is kept between processes.
+// tick. (A change another process makes in the very tick of this process's own change is
+// the one it can miss, until the directory changes again; a name spelt exactly as stored is
+// found whatever the listing holds.) Nothing is kept between processes.
 #pragma once
 #include <dirent.h>
 
