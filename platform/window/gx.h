@@ -444,9 +444,8 @@ inline constexpr std::uint32_t Parent = 6;
 inline constexpr std::uint32_t FrameOwner = 7;   // the owner, or for a frame control its frame
 }  // namespace relation
 
-// Window words (GetWord / SetWord / SetBits).
+// Window words (SetWord / SetBits).
 namespace word {
-inline constexpr std::int32_t User = 0;          // one pointer-sized word for the program
 inline constexpr std::int32_t Style = -1;        // the window's style bits
 inline constexpr std::int32_t Id = -2;           // the window's id
 }  // namespace word
@@ -597,7 +596,6 @@ struct TaskInfo {
 
 Anchor Initialize(std::uint32_t options = 0);   // null when the window system cannot start
 bool Terminate(Anchor anchor);
-Anchor AnchorOf(Window window);
 
 // Creates the calling thread's message queue (one per thread); capacity 0 = the default size.
 Queue CreateQueue(Anchor anchor, std::int32_t capacity = 0);
@@ -616,16 +614,14 @@ Reply Dispatch(Anchor anchor, Message* message);
 bool Post(Window window, MessageId msg, Param param1, Param param2);
 bool PostToQueue(Queue queue, MessageId msg, Param param1, Param param2);   // window null
 Reply Send(Window window, MessageId msg, Param param1, Param param2);
-// True while the calling thread is handling a message sent from another thread.
-bool HandlingSent(Anchor anchor);
 
 bool AddHook(Anchor anchor, Queue queue, std::uint32_t type, InputHook hook);
 bool RemoveHook(Anchor anchor, Queue queue, std::uint32_t type, InputHook hook);
 void SetHelpHook(Anchor anchor, HelpHook hook);   // nullptr removes it
 
-// Timers: Timer messages to the window every `ms` milliseconds until StopTimer.
+// Timers: Timer messages to the window every `ms` milliseconds until the window is destroyed;
+// starting a timer id again gives it the new interval.
 bool StartTimer(Anchor anchor, Window window, std::uint32_t id, std::uint32_t ms);
-bool StopTimer(Anchor anchor, Window window, std::uint32_t id);
 
 // ---------------------------------------------------------------------------------------------
 // Classes and windows
@@ -659,22 +655,15 @@ bool PlaceWindow(Window window, Window behind, std::int32_t x, std::int32_t y, s
                  std::int32_t height, std::uint32_t flags);
 bool GetPlacement(Window window, Placement* placement);
 bool GetBounds(Window window, Rect* rect);   // 0, 0, width, height
-// Maps points from one window's coordinates to another's (kDesktop = the screen).
-bool MapPoints(Window from, Window to, Point* points, std::int32_t count);
 
 // Text. SetText from a thread that does not own the window hands the change to the owner and
 // waits for it. GetText answers the length copied (at most size - 1).
 bool SetText(Window window, const char* text);
 std::int32_t GetText(Window window, std::int32_t size, char* buffer);
-std::int32_t GetTextLength(Window window);
 
 Window ChildById(Window parent, std::uint32_t id);   // a direct child with this id
 std::uint32_t GetId(Window window);
 Window RelatedWindow(Window window, std::uint32_t relation);   // relation::
-bool SetParent(Window window, Window parent, bool redraw);
-bool SetOwner(Window window, Window owner);
-bool IsChild(Window window, Window parent);   // window is parent or below it
-std::uintptr_t GetWord(Window window, std::int32_t index);   // word::
 bool SetWord(Window window, std::int32_t index, std::uintptr_t value);
 // Changes the style bits under `mask` to `bits`.
 bool SetBits(Window window, std::int32_t index, std::uint32_t bits, std::uint32_t mask);
@@ -692,7 +681,6 @@ Reply DefaultWindowProc(Window window, MessageId msg, Param param1, Param param2
 // Painting
 
 bool Invalidate(Window window, const Rect* rect, bool includeChildren);   // nullptr = all
-bool UpdateWindow(Window window);   // paint now if invalid
 Canvas BeginPaint(Window window, Canvas canvas, Rect* invalid);
 bool EndPaint(Canvas canvas);
 Canvas GetCanvas(Window window);
@@ -718,11 +706,9 @@ std::int32_t LoadString(Anchor anchor, Module module, std::uint32_t id, std::int
 // Loads a menu as a child of `frame` (parent and owner) with id frameid::Menu.
 Window LoadMenu(Window frame, Module module, std::uint32_t id);
 KeyTable LoadKeyTable(Anchor anchor, Module module, std::uint32_t id);
-bool DestroyKeyTable(KeyTable table);
 // Attaches a shortcut-key table to a frame (or, with a null frame, to the calling thread's
 // queue).
 bool SetKeyTable(Anchor anchor, KeyTable table, Window frame);
-KeyTable GetKeyTable(Anchor anchor, Window frame);
 // Resource lookups for other services (help manager): nullptr when missing.
 const HelpTableDef* FindHelpTable(Module module, std::uint32_t id);
 const HelpSubTableDef* FindHelpSubTable(Module module, std::uint32_t id);
@@ -774,9 +760,6 @@ std::uint32_t AlarmCount();                      // alarms sounded so far
 std::uint32_t AlarmAt(std::uint32_t index);      // the style of alarm `index`, 0 when none
 
 TaskEntry AddTask(const TaskInfo* entry);
-bool RemoveTask(TaskEntry entry);
-bool GetTask(TaskEntry entry, TaskInfo* out);
-TaskEntry TaskOf(Window window);
 // Copies up to `max` entries into `out`; answers the number of entries.
 std::uint32_t TaskList(TaskInfo* out, std::uint32_t max);
 

@@ -87,7 +87,6 @@ struct WindowRec {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
     std::vector<Window> children;   // bottom first, top last (also creation order)
     struct QueueRec* queue = nullptr;
-    std::uintptr_t user = 0;
     bool destroying = false;
     bool invalid = false;         // user windows: a Paint is due
     // User windows paint into a surface of cells the size of the window.
@@ -126,7 +125,6 @@ struct QueueRec {
     std::deque<SentMsg*> sent;     // sent from other threads, waiting to be handled
     std::condition_variable cv;
     bool waiting = false;          // blocked in NextMessage with nothing to do
-    int inSend = 0;                // handling a message sent from another thread
     std::vector<InputHook> hooks;
     KeyTable accel{};
 };

@@ -53,19 +53,6 @@ bool Invalidate(Window window, const Rect*, bool includeChildren) {
     return true;
 }
 
-bool UpdateWindow(Window window) {
-    bool due;
-    {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(window);
-        if (!w) return false;
-        due = w->invalid && w->cls && w->cls->kind == Kind::User;
-        if (due) w->invalid = false;
-    }
-    if (due) Send(window, msg::Paint, 0, 0);
-    return true;
-}
-
 Canvas BeginPaint(Window window, Canvas, Rect* rect) {
     std::lock_guard lk(S().mu);
     WindowRec* w = FindL(window);
@@ -210,33 +197,6 @@ TaskEntry AddTask(const TaskInfo* entry) {
     e.c.title[sizeof e.c.title - 1] = 0;
     S().switches.push_back(e);
     return e.h;
-}
-
-bool RemoveTask(TaskEntry entry) {
-    std::lock_guard lk(S().mu);
-    auto& v = S().switches;
-    auto it = std::find_if(v.begin(), v.end(), [&](const SwitchEntry& e) { return e.h == entry; });
-    if (it == v.end()) return false;
-    v.erase(it);
-    return true;
-}
-
-bool GetTask(TaskEntry entry, TaskInfo* out) {
-    if (!out) return false;
-    std::lock_guard lk(S().mu);
-    for (auto& e : S().switches)
-        if (e.h == entry) {
-            *out = e.c;
-            return true;
-        }
-    return false;
-}
-
-TaskEntry TaskOf(Window window) {
-    std::lock_guard lk(S().mu);
-    for (auto& e : S().switches)
-        if (e.c.window == window) return e.h;
-    return {};
 }
 
 std::uint32_t TaskList(TaskInfo* out, std::uint32_t max) {

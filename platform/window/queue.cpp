@@ -195,11 +195,9 @@ bool HandleOneSent(std::unique_lock<std::mutex>& lk, const std::shared_ptr<Queue
     if (q->sent.empty()) return false;
     SentMsg* s = q->sent.front();
     q->sent.pop_front();
-    ++q->inSend;
     lk.unlock();
     Reply r = s->call ? s->call() : CallProc(s->window, s->id, s->param1, s->param2);
     lk.lock();
-    --q->inSend;
     s->result = r;
     s->done = true;
     if (s->wake) s->wake->notify_all();
@@ -413,11 +411,6 @@ bool Terminate(Anchor anchor) {
     return true;
 }
 
-Anchor AnchorOf(Window window) {
-    std::lock_guard lk(S().mu);
-    return FindL(window) ? tlsHab : Anchor{};
-}
-
 Queue CreateQueue(Anchor anchor, std::int32_t) {
     if (!anchor) return {};
     std::lock_guard lk(S().mu);
@@ -523,12 +516,6 @@ Reply Send(Window window, MessageId m, Param param1, Param param2) {
     return SendToOtherThread(lk, w->queue, s);
 }
 
-bool HandlingSent(Anchor) {
-    std::lock_guard lk(S().mu);
-    QueueRec* q = CurrentQueueL();
-    return q && q->inSend > 0;
-}
-
 // The queue `queue`, or the calling thread's own for 0; nullptr when there is none.
 static QueueRec* QueueOrCurrentL(Queue queue) {
     if (!queue) return CurrentQueueL();
@@ -576,15 +563,6 @@ bool StartTimer(Anchor, Window window, std::uint32_t id, std::uint32_t ms) {
         }
     S().timers.push_back(Timer{window, id, ms, due});
     w->queue->cv.notify_all();
-    return true;
-}
-
-bool StopTimer(Anchor, Window window, std::uint32_t id) {
-    std::lock_guard lk(S().mu);
-    auto& t = S().timers;
-    auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.window == window && x.id == id; });
-    if (it == t.end()) return false;
-    t.erase(it);
     return true;
 }
 

@@ -133,16 +133,6 @@ KeyTable LoadKeyTable(Anchor, Module module, std::uint32_t id) {
     return {};
 }
 
-bool DestroyKeyTable(KeyTable table) {
-    std::lock_guard lk(S().mu);
-    if (!S().accels.erase(table)) return false;
-    for (auto& [h, w] : S().windows)
-        if (w->frame && w->frame->accel == table) w->frame->accel = {};
-    for (auto& [h, q] : S().queues)
-        if (q->accel == table) q->accel = {};
-    return true;
-}
-
 bool SetKeyTable(Anchor, KeyTable table, Window frame) {
     std::lock_guard lk(S().mu);
     if (table && !S().accels.count(table)) return false;
@@ -156,16 +146,6 @@ bool SetKeyTable(Anchor, KeyTable table, Window frame) {
     if (!w || !w->frame) return false;
     w->frame->accel = table;
     return true;
-}
-
-KeyTable GetKeyTable(Anchor, Window frame) {
-    std::lock_guard lk(S().mu);
-    if (!frame) {
-        QueueRec* q = CurrentQueueL();
-        return q ? q->accel : KeyTable{};
-    }
-    WindowRec* w = FindL(frame);
-    return w && w->frame ? w->frame->accel : KeyTable{};
 }
 
 const HelpTableDef* FindHelpTable(Module module, std::uint32_t id) {

@@ -498,29 +498,6 @@ bool GetBounds(Window window, Rect* r) {
     return true;
 }
 
-bool MapPoints(Window from, Window to, Point* pts, std::int32_t count) {
-    if (!pts || count < 0) return false;
-    std::lock_guard lk(S().mu);
-    auto origin = [](Window h, bool& ok) {
-        Point o{0, 0};
-        ok = true;
-        for (WindowRec* w = FindL(h); w && w->h != kDesktop; w = FindL(w->parent)) {
-            o.x += w->x;
-            o.y += w->y;
-        }
-        if (h != kDesktop && !FindL(h)) ok = false;
-        return o;
-    };
-    bool ok1, ok2;
-    Point a = origin(from, ok1), b = origin(to, ok2);
-    if (!ok1 || !ok2) return false;
-    for (int i = 0; i < count; ++i) {
-        pts[i].x += a.x - b.x;
-        pts[i].y += a.y - b.y;
-    }
-    return true;
-}
-
 bool SetText(Window window, const char* text) {
     std::string t = text ? text : "";
     TextRequest wp{textrequest::Text, static_cast<std::uint32_t>(t.size()), t.data()};
@@ -543,15 +520,6 @@ std::int32_t GetText(Window window, std::int32_t size, char* buffer) {
     std::memcpy(buffer, t.data(), n);
     buffer[n] = 0;
     return static_cast<std::int32_t>(n);
-}
-
-std::int32_t GetTextLength(Window window) {
-    std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(window);
-    if (!w) return 0;
-    if (w->combo && w->combo->sel >= 0 && w->combo->sel < static_cast<int>(w->combo->items.size()))
-        return static_cast<std::int32_t>(w->combo->items[w->combo->sel].size());
-    return static_cast<std::int32_t>(w->text.size());
 }
 
 Window ChildById(Window parent, std::uint32_t id) {
@@ -592,54 +560,11 @@ Window RelatedWindow(Window window, std::uint32_t cmd) {
     }
 }
 
-bool SetParent(Window window, Window parent, bool) {
-    std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(window);
-    if (!parent) parent = kDesktop;
-    WindowRec* np = FindL(parent);
-    if (!w || !np || window == kDesktop || IsDescendantL(parent, window)) return false;
-    if (WindowRec* op = FindL(w->parent)) {
-        auto& v = op->children;
-        v.erase(std::remove(v.begin(), v.end(), window), v.end());
-    }
-    w->parent = parent;
-    np->children.push_back(window);
-    if (np->frame) LayoutFrameL(np);
-    ChangedL();
-    return true;
-}
-
-bool SetOwner(Window window, Window owner) {
-    std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(window);
-    if (!w || (owner && !FindL(owner))) return false;
-    w->owner = owner;
-    return true;
-}
-
-bool IsChild(Window window, Window parent) {
-    std::lock_guard lk(S().mu);
-    return IsDescendantL(window, parent);
-}
-
-std::uintptr_t GetWord(Window window, std::int32_t index) {
-    std::lock_guard lk(S().mu);
-    WindowRec* w = FindL(window);
-    if (!w) return 0;
-    switch (index) {
-    case word::User: return w->user;
-    case word::Style: return w->style;
-    case word::Id: return w->id;
-    default: return 0;
-    }
-}
-
 bool SetWord(Window window, std::int32_t index, std::uintptr_t value) {
     std::lock_guard lk(S().mu);
     WindowRec* w = FindL(window);
     if (!w) return false;
     switch (index) {
-    case word::User: w->user = value; return true;
     case word::Style: w->style = static_cast<std::uint32_t>(value); ChangedL(); return true;
     case word::Id: {
         w->id = static_cast<std::uint32_t>(value);
