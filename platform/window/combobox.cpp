@@ -63,215 +63,289 @@ std::string PickComboEntry(Window combo, const std::string& entry) {
     return "no entry \"" + entry + "\" in the list (entries: " + all + ")";
 }
 
-Reply ComboProc(Window h, MessageId m, Param param1, Param param2) {
-    switch (m) {
-    case listmsg::InsertItem: {
-        const char* t = PointerFromParam<const char>(param2);
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w || !t) return listindex::Error;
-        auto& cs = *w->combo;
-        std::size_t at = (param1 == listindex::End || param1 > cs.items.size()) ? cs.items.size() : param1;
-        cs.items.insert(cs.items.begin() + static_cast<std::ptrdiff_t>(at), t);
-        if (cs.sel >= static_cast<int>(at)) ++cs.sel;
-        ChangedL();
-        return at;
-    }
-    case listmsg::QueryItemCount: {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        return w ? w->combo->items.size() : 0;
-    }
-    case listmsg::DeleteItem: {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w || param1 >= w->combo->items.size()) return listindex::Error;
-        auto& cs = *w->combo;
-        cs.items.erase(cs.items.begin() + static_cast<std::ptrdiff_t>(param1));
-        if (cs.sel == static_cast<int>(param1)) cs.sel = -1;
-        else if (cs.sel > static_cast<int>(param1)) --cs.sel;
-        cs.hot = std::min(cs.hot, static_cast<int>(cs.items.size()) - 1);
-        ChangedL();
-        return cs.items.size();
-    }
-    case listmsg::DeleteAll: {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w) return 0;
-        w->combo->items.clear();
-        w->combo->sel = -1;
-        w->combo->hot = w->combo->top = 0;
-        ChangedL();
-        return 1;
-    }
-    case listmsg::SelectItem: {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w) return 0;
-        auto& cs = *w->combo;
-        if (param1 == listindex::None) {
-            cs.sel = -1;
-        } else {
-            if (param1 >= cs.items.size()) return 0;
-            cs.sel = static_cast<int>(param1);
-            w->text = cs.items[cs.sel];
-        }
-        ChangedL();
-        return 1;
-    }
-    case listmsg::QuerySelection: {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w || w->combo->sel < 0) return listindex::None;
-        return static_cast<Reply>(w->combo->sel);
-    }
-    case listmsg::QueryItemText: {
-        char* buf = PointerFromParam<char>(param2);
-        std::size_t size = High16(param1), index = Low16(param1);
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w || !buf || size == 0) return 0;
-        buf[0] = 0;
-        if (index >= w->combo->items.size()) return 0;
-        const std::string& t = w->combo->items[index];
-        std::size_t n = std::min(t.size(), size - 1);
-        std::memcpy(buf, t.data(), n);
-        buf[n] = 0;
-        return n;
-    }
-    case msg::ChangeText: {
-        auto* wp = PointerFromParam<TextRequest>(param1);
-        if (!wp || !(wp->what & textrequest::Text)) return 0;
-        std::string t(wp->text ? wp->text : "", wp->text ? wp->length : 0);
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w) return 0;
-        auto& cs = *w->combo;
-        w->text = t;
+namespace {
+
+// ---- The list messages -------------------------------------------------------------------
+
+Reply InsertEntry(Window h, Param at, const char* text) {
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(h);
+    if (!w || !text) return listindex::Error;
+    auto& cs = *w->combo;
+    const std::size_t index = (at == listindex::End || at > cs.items.size()) ? cs.items.size() : at;
+    cs.items.insert(cs.items.begin() + static_cast<std::ptrdiff_t>(index), text);
+    if (cs.sel >= static_cast<int>(index)) ++cs.sel;
+    ChangedL();
+    return index;
+}
+
+Reply CountEntries(Window h) {
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(h);
+    return w ? w->combo->items.size() : 0;
+}
+
+// Answers the entries left, or listindex::Error when there is no such entry.
+Reply DeleteEntry(Window h, Param index) {
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(h);
+    if (!w || index >= w->combo->items.size()) return listindex::Error;
+    auto& cs = *w->combo;
+    cs.items.erase(cs.items.begin() + static_cast<std::ptrdiff_t>(index));
+    if (cs.sel == static_cast<int>(index)) cs.sel = -1;
+    else if (cs.sel > static_cast<int>(index)) --cs.sel;
+    cs.hot = std::min(cs.hot, static_cast<int>(cs.items.size()) - 1);
+    ChangedL();
+    return cs.items.size();
+}
+
+Reply DeleteAllEntries(Window h) {
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(h);
+    if (!w) return 0;
+    w->combo->items.clear();
+    w->combo->sel = -1;
+    w->combo->hot = w->combo->top = 0;
+    ChangedL();
+    return 1;
+}
+
+// Selects entry `index`, or none with listindex::None; the field shows the entry chosen.
+Reply SelectEntry(Window h, Param index) {
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(h);
+    if (!w) return 0;
+    auto& cs = *w->combo;
+    if (index == listindex::None) {
         cs.sel = -1;
-        for (std::size_t i = 0; i < cs.items.size(); ++i)
-            if (cs.items[i] == t) {
-                cs.sel = static_cast<int>(i);
-                break;
-            }
-        if (cs.sel < 0)
-            for (std::size_t i = 0; i < cs.items.size(); ++i)
-                if (EqualNoCase(cs.items[i], t)) {
-                    cs.sel = static_cast<int>(i);
-                    break;
-                }
-        if (cs.sel >= 0) cs.hot = cs.sel;
-        ChangedL();
-        return 1;
+    } else {
+        if (index >= cs.items.size()) return 0;
+        cs.sel = static_cast<int>(index);
+        w->text = cs.items[cs.sel];
     }
-    case imsg::PickEntry: {
-        {
-            std::lock_guard lk(S().mu);
-            WindowRec* w = FindL(h);
-            if (!w || param1 >= w->combo->items.size()) return 0;
-            auto& cs = *w->combo;
-            cs.sel = cs.hot = static_cast<int>(param1);
-            w->text = cs.items[cs.sel];
-            if (S().comboOpen == h) CloseComboL();
-            ChangedL();
-        }
-        NotifyCombo(h, notify::Selected);
-        return 1;
-    }
-    case msg::Char: {
-        if (!IsKeyDown(param1)) return DefaultWindowProc(h, m, param1, param2);
-        std::uint16_t key = VirtualKeyOf(param1, param2);
-        std::uint16_t mods = Low16(param1) & (keyflag::Alt | keyflag::Ctrl | keyflag::Shift);
-        bool open, notify = false, opened = false;
-        {
-            std::lock_guard lk(S().mu);
-            WindowRec* w = FindL(h);
-            if (!w) return 0;
-            auto& cs = *w->combo;
-            open = S().comboOpen == h;
-            int n = static_cast<int>(cs.items.size());
-            int rows = ComboListRectL(w).r1 - ComboListRectL(w).r0;
-            if (open) {
-                switch (key) {
-                case key::Up: if (cs.hot > 0) --cs.hot; KeepHotVisible(cs, rows); ChangedL(); return 1;
-                case key::Down: if (cs.hot + 1 < n) ++cs.hot; KeepHotVisible(cs, rows); ChangedL(); return 1;
-                case key::Home: cs.hot = 0; KeepHotVisible(cs, rows); ChangedL(); return 1;
-                case key::End: cs.hot = std::max(0, n - 1); KeepHotVisible(cs, rows); ChangedL(); return 1;
-                case key::Enter:
-                case key::PadEnter:
-                case key::Space:
-                    if (cs.hot >= 0 && cs.hot < n) {
-                        notify = cs.sel != cs.hot;
-                        cs.sel = cs.hot;
-                        w->text = cs.items[cs.sel];
-                    }
-                    CloseComboL();
-                    break;
-                case key::Esc:
-                case key::F4: CloseComboL(); return 1;
-                case key::Tab:
-                case key::Backtab: CloseComboL(); open = false; break;
-                default: return 1;
-                }
-            } else if ((key == key::Down && mods == keyflag::Alt) || (key == key::F4 && mods == 0) ||
-                       (key == key::Space && mods == 0)) {
-                cs.open = true;
-                cs.hot = cs.sel >= 0 ? cs.sel : 0;
-                KeepHotVisible(cs, rows);
-                if (S().comboOpen && S().comboOpen != h) CloseComboL();
-                S().comboOpen = h;
-                opened = true;
-                ChangedL();
-            } else if (mods == 0 && (key == key::Up || key == key::Down) && n > 0) {
-                int sel = cs.sel < 0 ? 0 : cs.sel + (key == key::Down ? 1 : -1);
-                sel = std::clamp(sel, 0, n - 1);
-                notify = sel != cs.sel;
-                cs.sel = cs.hot = sel;
-                w->text = cs.items[sel];
-                ChangedL();
-                if (!notify) return 1;
-            }
-        }
-        if (opened) {
-            NotifyCombo(h, notify::ListShown);
-            return 1;
-        }
-        if (notify) {
-            NotifyCombo(h, notify::Selected);
-            return 1;
-        }
-        if (open) return 1;
-        return DefaultWindowProc(h, m, param1, param2);
-    }
-    case msg::ButtonDown: {
-        DefaultWindowProc(h, m, param1, param2);
-        bool opened = false;
-        {
-            std::lock_guard lk(S().mu);
-            WindowRec* w = FindL(h);
-            if (!w || !EnabledL(w)) return 1;
-            if (S().comboOpen == h) {
-                CloseComboL();
-            } else {
-                auto& cs = *w->combo;
-                if (S().comboOpen) CloseComboL();
-                cs.open = true;
-                cs.hot = cs.sel >= 0 ? cs.sel : 0;
-                KeepHotVisible(cs, ComboListRectL(w).r1 - ComboListRectL(w).r0);
-                S().comboOpen = h;
-                opened = true;
-                ChangedL();
-            }
-        }
-        if (opened) NotifyCombo(h, notify::ListShown);
-        return 1;
-    }
-    case msg::FocusChanged: {
+    ChangedL();
+    return 1;
+}
+
+Reply SelectedEntry(Window h) {
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(h);
+    if (!w || w->combo->sel < 0) return listindex::None;
+    return static_cast<Reply>(w->combo->sel);
+}
+
+// Copies entry `index` into buffer (cut to size - 1 characters); answers the length.
+Reply EntryText(Window h, std::size_t index, std::size_t size, char* buffer) {
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(h);
+    if (!w || !buffer || size == 0) return 0;
+    buffer[0] = 0;
+    if (index >= w->combo->items.size()) return 0;
+    const std::string& t = w->combo->items[index];
+    std::size_t n = std::min(t.size(), size - 1);
+    std::memcpy(buffer, t.data(), n);
+    buffer[n] = 0;
+    return n;
+}
+
+// ---- The field's text and the user's choices ------------------------------------------
+
+// The entry a text names: the first that matches exactly, else the first that matches but
+// for case; -1 when none does.
+int EntryNamed(const std::vector<std::string>& items, std::string_view text) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i] == text) return static_cast<int>(i);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (EqualNoCase(items[i], text)) return static_cast<int>(i);
+    return -1;
+}
+
+// The field takes the text; the entry it names, if any, becomes the selection.
+Reply TakeText(Window h, const TextRequest* request) {
+    if (!request || !(request->what & textrequest::Text)) return 0;
+    std::string t(request->text ? request->text : "", request->text ? request->length : 0);
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(h);
+    if (!w) return 0;
+    auto& cs = *w->combo;
+    w->text = t;
+    cs.sel = EntryNamed(cs.items, t);
+    if (cs.sel >= 0) cs.hot = cs.sel;
+    ChangedL();
+    return 1;
+}
+
+// Chooses entry `index` as the user does (a click on the open list, a scenario): it becomes
+// the selection, the list closes and the owner hears of it.
+Reply ChooseEntry(Window h, Param index) {
+    {
         std::lock_guard lk(S().mu);
-        if (!param2 && S().comboOpen == h) CloseComboL();
+        WindowRec* w = FindL(h);
+        if (!w || index >= w->combo->items.size()) return 0;
+        auto& cs = *w->combo;
+        cs.sel = cs.hot = static_cast<int>(index);
+        w->text = cs.items[cs.sel];
+        if (S().comboOpen == h) CloseComboL();
+        ChangedL();
+    }
+    NotifyCombo(h, notify::Selected);
+    return 1;
+}
+
+// Opens the list of `w` (closing any other open list) with the selection highlighted.
+void OpenListL(WindowRec* w) {
+    auto& cs = *w->combo;
+    if (S().comboOpen && S().comboOpen != w->h) CloseComboL();
+    cs.open = true;
+    cs.hot = cs.sel >= 0 ? cs.sel : 0;
+    KeepHotVisible(cs, ComboListRectL(w).r1 - ComboListRectL(w).r0);
+    S().comboOpen = w->h;
+    ChangedL();
+}
+
+// What a key does to a drop-down list, decided from the list's state alone.
+struct ComboKeyPlan {
+    enum class Act {
+        Pass,           // not the list's: the default handling gets it
+        Swallow,        // taken, nothing changes
+        MoveHot,        // the open list highlights entry `index`
+        Choose,         // the highlighted entry becomes the selection; the list closes
+        Close,          // the list closes
+        CloseAndPass,   // the list closes and the default handling gets the key (Tab)
+        Open,           // the list opens
+        Step,           // the closed field selects entry `index`
+    };
+    Act act = Act::Pass;
+    int index = 0;
+};
+
+ComboKeyPlan PlanComboKey(bool open, std::uint16_t k, std::uint16_t mods, int hot, int sel, int count) {
+    using Act = ComboKeyPlan::Act;
+    if (open) {
+        switch (k) {
+        case key::Up: return {Act::MoveHot, hot > 0 ? hot - 1 : hot};
+        case key::Down: return {Act::MoveHot, hot + 1 < count ? hot + 1 : hot};
+        case key::Home: return {Act::MoveHot, 0};
+        case key::End: return {Act::MoveHot, std::max(0, count - 1)};
+        case key::Enter:
+        case key::PadEnter:
+        case key::Space: return {Act::Choose, hot};
+        case key::Esc:
+        case key::F4: return {Act::Close, 0};
+        case key::Tab:
+        case key::Backtab: return {Act::CloseAndPass, 0};
+        default: return {Act::Swallow, 0};
+        }
+    }
+    if ((k == key::Down && mods == keyflag::Alt) || (k == key::F4 && mods == 0) || (k == key::Space && mods == 0))
+        return {Act::Open, 0};
+    if (mods == 0 && (k == key::Up || k == key::Down) && count > 0) {
+        int next = sel < 0 ? 0 : sel + (k == key::Down ? 1 : -1);
+        return {Act::Step, std::clamp(next, 0, count - 1)};
+    }
+    return {Act::Pass, 0};
+}
+
+// Carries a key's plan out on the list; answers the notification due once the lock is
+// released (0 none).
+std::uint16_t ApplyComboKeyL(WindowRec* w, const ComboKeyPlan& plan) {
+    using Act = ComboKeyPlan::Act;
+    auto& cs = *w->combo;
+    const int count = static_cast<int>(cs.items.size());
+    switch (plan.act) {
+    case Act::Pass:
+    case Act::Swallow: return 0;
+    case Act::MoveHot:
+        cs.hot = plan.index;
+        KeepHotVisible(cs, ComboListRectL(w).r1 - ComboListRectL(w).r0);
         ChangedL();
         return 0;
+    case Act::Choose: {
+        bool changed = false;
+        if (plan.index >= 0 && plan.index < count) {
+            changed = cs.sel != plan.index;
+            cs.sel = plan.index;
+            w->text = cs.items[cs.sel];
+        }
+        CloseComboL();
+        return changed ? notify::Selected : 0;
     }
+    case Act::Close:
+    case Act::CloseAndPass: CloseComboL(); return 0;
+    case Act::Open: OpenListL(w); return notify::ListShown;
+    case Act::Step: {
+        const bool changed = plan.index != cs.sel;
+        cs.sel = cs.hot = plan.index;
+        w->text = cs.items[plan.index];
+        ChangedL();
+        return changed ? notify::Selected : 0;
+    }
+    }
+    return 0;
+}
+
+Reply ComboKey(Window h, MessageId m, Param param1, Param param2) {
+    if (!IsKeyDown(param1)) return DefaultWindowProc(h, m, param1, param2);
+    const std::uint16_t k = VirtualKeyOf(param1, param2);
+    const std::uint16_t mods = Low16(param1) & (keyflag::Alt | keyflag::Ctrl | keyflag::Shift);
+    ComboKeyPlan plan;
+    std::uint16_t notice = 0;
+    {
+        std::lock_guard lk(S().mu);
+        WindowRec* w = FindL(h);
+        if (!w) return 0;
+        const ComboState& cs = *w->combo;
+        plan = PlanComboKey(S().comboOpen == h, k, mods, cs.hot, cs.sel, static_cast<int>(cs.items.size()));
+        notice = ApplyComboKeyL(w, plan);
+    }
+    if (notice) NotifyCombo(h, notice);
+    const bool passed = plan.act == ComboKeyPlan::Act::Pass || plan.act == ComboKeyPlan::Act::CloseAndPass;
+    return passed ? DefaultWindowProc(h, m, param1, param2) : 1;
+}
+
+// A click on the field opens its list, or closes it when it is open.
+Reply ComboClick(Window h, MessageId m, Param param1, Param param2) {
+    DefaultWindowProc(h, m, param1, param2);
+    bool opened = false;
+    {
+        std::lock_guard lk(S().mu);
+        WindowRec* w = FindL(h);
+        if (!w || !EnabledL(w)) return 1;
+        if (S().comboOpen == h) {
+            CloseComboL();
+        } else {
+            OpenListL(w);
+            opened = true;
+        }
+    }
+    if (opened) NotifyCombo(h, notify::ListShown);
+    return 1;
+}
+
+// The list closes when the field loses the focus.
+Reply ComboFocus(Window h, bool gaining) {
+    std::lock_guard lk(S().mu);
+    if (!gaining && S().comboOpen == h) CloseComboL();
+    ChangedL();
+    return 0;
+}
+
+}  // namespace
+
+Reply ComboProc(Window h, MessageId m, Param param1, Param param2) {
+    switch (m) {
+    case listmsg::InsertItem: return InsertEntry(h, param1, PointerFromParam<const char>(param2));
+    case listmsg::QueryItemCount: return CountEntries(h);
+    case listmsg::DeleteItem: return DeleteEntry(h, param1);
+    case listmsg::DeleteAll: return DeleteAllEntries(h);
+    case listmsg::SelectItem: return SelectEntry(h, param1);
+    case listmsg::QuerySelection: return SelectedEntry(h);
+    case listmsg::QueryItemText: return EntryText(h, Low16(param1), High16(param1), PointerFromParam<char>(param2));
+    case msg::ChangeText: return TakeText(h, PointerFromParam<const TextRequest>(param1));
+    case imsg::PickEntry: return ChooseEntry(h, param1);
+    case msg::Char: return ComboKey(h, m, param1, param2);
+    case msg::ButtonDown: return ComboClick(h, m, param1, param2);
+    case msg::FocusChanged: return ComboFocus(h, param2 != 0);
     default: return DefaultWindowProc(h, m, param1, param2);
     }
 }
