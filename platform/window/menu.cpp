@@ -198,179 +198,223 @@ void CloseMenuL() {
     ChangedL();
 }
 
-Reply MenuProc(Window h, MessageId m, Param param1, Param param2) {
-    switch (m) {
-    case menumsg::InsertItem: {
-        auto* mi = PointerFromParam<MenuItem>(param1);
-        const char* text = PointerFromParam<const char>(param2);
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w || !mi) return static_cast<Reply>(menuitem::NotFound);
-        MenuEntry it;
-        it.id = mi->id;
-        it.style = mi->style;
-        it.attr = mi->attributes;
-        it.bitmap = mi->bitmap;
-        it.text = text ? text : "";
-        auto& v = w->menu->items;
-        std::size_t at = mi->position > v.size() ? v.size() : mi->position;
-        v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), std::move(it));
-        ChangedL();
-        return at;
+namespace {
+
+// ---- The item messages -------------------------------------------------------------------
+
+// The item `id` of menu window `h`, searching submenus when `deep`; nullptr when the window
+// or the item is missing. The lock is held.
+MenuEntry* ItemL(Window h, std::uint16_t id, bool deep) {
+    WindowRec* w = FindL(h);
+    return w ? FindMenuItem(w->menu->items, id, deep) : nullptr;
+}
+
+// Inserts an item at item->position (past the last: at the end); answers its index.
+Reply AddItem(Window h, const MenuItem* item, const char* text) {
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(h);
+    if (!w || !item) return static_cast<Reply>(menuitem::NotFound);
+    MenuEntry e;
+    e.id = item->id;
+    e.style = item->style;
+    e.attr = item->attributes;
+    e.bitmap = item->bitmap;
+    e.text = text ? text : "";
+    auto& v = w->menu->items;
+    const std::size_t at = item->position > v.size() ? v.size() : item->position;
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), std::move(e));
+    ChangedL();
+    return at;
+}
+
+// Removes the first item `id` that is not a separator, looking into each item's submenu
+// before the next item when `deep`.
+bool RemoveItemFrom(std::vector<MenuEntry>& items, std::uint16_t id, bool deep) {
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (it->id == id && !(it->style & itemstyle::Separator)) {
+            items.erase(it);
+            return true;
+        }
+        if (deep && RemoveItemFrom(it->sub, id, deep)) return true;
     }
-    case menumsg::DeleteItem: {
+    return false;
+}
+
+// An open menu closes when one of its items goes.
+Reply RemoveItem(Window h, std::uint16_t id, bool deep) {
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(h);
+    if (!w) return 0;
+    const bool removed = RemoveItemFrom(w->menu->items, id, deep);
+    if (removed && S().menuTrack == h) CloseMenuL();
+    ChangedL();
+    return removed ? 1 : 0;
+}
+
+Reply ReadItem(Window h, std::uint16_t id, bool deep, MenuItem* out) {
+    if (!out) return 0;
+    std::lock_guard lk(S().mu);
+    const MenuEntry* it = ItemL(h, id, deep);
+    if (!it) return 0;
+    *out = MenuItem{it->id, 0, it->style, it->attr, it->bitmap};
+    return 1;
+}
+
+// The item takes style, attributes and bitmap from `from`.
+Reply ChangeItem(Window h, std::uint16_t id, bool deep, const MenuItem* from) {
+    if (!from) return 0;
+    std::lock_guard lk(S().mu);
+    MenuEntry* it = ItemL(h, id, deep);
+    if (!it) return 0;
+    it->style = from->style;
+    it->attr = from->attributes;
+    it->bitmap = from->bitmap;
+    ChangedL();
+    return 1;
+}
+
+Reply CountItems(Window h) {
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(h);
+    return w ? w->menu->items.size() : 0;
+}
+
+Reply IdAtPosition(Window h, Param index) {
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(h);
+    if (!w || index >= w->menu->items.size()) return menuitem::NotFound;
+    return w->menu->items[index].id;
+}
+
+// Sets the attributes under `mask` to `values`.
+Reply ChangeItemAttributes(Window h, std::uint16_t id, bool deep, std::uint16_t mask, std::uint16_t values) {
+    std::lock_guard lk(S().mu);
+    MenuEntry* it = ItemL(h, id, deep);
+    if (!it) return 0;
+    it->attr = static_cast<std::uint16_t>((it->attr & ~mask) | (values & mask));
+    ChangedL();
+    return 1;
+}
+
+Reply ReadItemAttributes(Window h, std::uint16_t id, bool deep, std::uint16_t mask) {
+    std::lock_guard lk(S().mu);
+    const MenuEntry* it = ItemL(h, id, deep);
+    return it ? (it->attr & mask) : 0;
+}
+
+Reply ChangeItemText(Window h, std::uint16_t id, const char* text) {
+    std::lock_guard lk(S().mu);
+    MenuEntry* it = ItemL(h, id, true);
+    if (!it) return 0;
+    it->text = text ? text : "";
+    ChangedL();
+    return 1;
+}
+
+// Copies the item's text into buffer (cut to size - 1 characters); answers the length.
+Reply ReadItemText(Window h, std::uint16_t id, std::size_t size, char* buffer) {
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(h);
+    if (!w || !buffer || size == 0) return 0;
+    buffer[0] = 0;
+    const MenuEntry* it = FindMenuItem(w->menu->items, id, true);
+    if (!it) return 0;
+    std::size_t n = std::min(it->text.size(), size - 1);
+    std::memcpy(buffer, it->text.data(), n);
+    buffer[n] = 0;
+    return n;
+}
+
+// The item shows `bitmap` from now on.
+Reply ChangeItemBitmap(Window h, std::uint16_t id, Bitmap bitmap) {
+    std::lock_guard lk(S().mu);
+    MenuEntry* it = ItemL(h, id, true);
+    if (!it) return 0;
+    it->bitmap = bitmap;
+    it->style |= itemstyle::Bitmap;
+    ChangedL();
+    return 1;
+}
+
+// ---- Opening, clicking and choosing ------------------------------------------------------
+
+// Opens a shown menu at bar item `barIndex` (-1: the first that can be), pulled down when
+// `pull`.
+Reply OpenMenu(Window h, int barIndex, bool pull) {
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(h);
+    if (!w || !VisibleL(w)) return 0;
+    OpenL(w, barIndex, pull);
+    return 1;
+}
+
+// A click on item `index` of the pull-down at `level` (1 = the first) of the open menu:
+// opens its submenu or chooses it. Answers 0 when the menu is not open that deep; and when
+// the item is past the end or a separator, the menu stays open with the levels below
+// `level` closed.
+Reply HitItem(Window h, std::size_t level, std::size_t index) {
+    Chosen c;
+    {
         std::lock_guard lk(S().mu);
         WindowRec* w = FindL(h);
-        if (!w) return 0;
-        std::function<bool(std::vector<MenuEntry>&)> del = [&](std::vector<MenuEntry>& v) {
-            for (auto it = v.begin(); it != v.end(); ++it) {
-                if (it->id == Low16(param1) && !(it->style & itemstyle::Separator)) {
-                    v.erase(it);
-                    return true;
-                }
-                if (High16(param1) && del(it->sub)) return true;
-            }
-            return false;
-        };
-        bool ok = del(w->menu->items);
-        if (ok && S().menuTrack == h) CloseMenuL();
-        ChangedL();
-        return ok ? 1 : 0;
-    }
-    case menumsg::QueryItem:
-    case menumsg::SetItem: {
-        auto* mi = PointerFromParam<MenuItem>(param2);
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w || !mi) return 0;
-        MenuEntry* it = FindMenuItem(w->menu->items, Low16(param1), High16(param1) != 0);
-        if (!it) return 0;
-        if (m == menumsg::QueryItem) {
-            *mi = MenuItem{it->id, 0, it->style, it->attr, it->bitmap};
-        } else {
-            it->style = mi->style;
-            it->attr = mi->attributes;
-            it->bitmap = mi->bitmap;
+        if (!w || S().menuTrack != h) return 0;
+        MenuState& ms = *w->menu;
+        if (level == 0 || level > ms.path.size()) return 0;
+        ms.path.resize(level);
+        ms.path.push_back(static_cast<int>(index));
+        const std::vector<MenuEntry>* items = ListAtL(ms, level);
+        if (!items || index >= items->size() || ((*items)[index].style & itemstyle::Separator)) {
+            ms.path.pop_back();
             ChangedL();
+            return 0;
         }
-        return 1;
-    }
-    case menumsg::QueryItemCount: {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        return w ? w->menu->items.size() : 0;
-    }
-    case menumsg::ItemIdFromPosition: {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w || param1 >= w->menu->items.size()) return menuitem::NotFound;
-        return w->menu->items[param1].id;
-    }
-    case menumsg::SetItemAttr: {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w) return 0;
-        MenuEntry* it = FindMenuItem(w->menu->items, Low16(param1), High16(param1) != 0);
-        if (!it) return 0;
-        std::uint16_t mask = Low16(param2), val = High16(param2);
-        it->attr = static_cast<std::uint16_t>((it->attr & ~mask) | (val & mask));
+        c = ActivateHotL(w, true);
         ChangedL();
-        return 1;
     }
-    case menumsg::QueryItemAttr: {
+    Deliver(c);
+    return 1;
+}
+
+// The path of a packed choice: one index a level, 8 bits each, the first level lowest.
+std::vector<int> UnpackPath(Param packed, std::size_t levels) {
+    std::vector<int> path;
+    for (std::size_t i = 0; i < levels; ++i) path.push_back(static_cast<int>((packed >> (8 * i)) & 0xFF));
+    return path;
+}
+
+// Opens the menu along `path` and acts on its last item; the menu closes again when nothing
+// was chosen.
+Reply ChooseAlong(Window h, std::vector<int> path) {
+    Chosen c;
+    {
         std::lock_guard lk(S().mu);
         WindowRec* w = FindL(h);
         if (!w) return 0;
-        MenuEntry* it = FindMenuItem(w->menu->items, Low16(param1), High16(param1) != 0);
-        return it ? (it->attr & Low16(param2)) : 0;
+        MenuState& ms = *w->menu;
+        if (S().menuTrack && S().menuTrack != h) CloseMenuL();
+        ms.open = true;
+        S().menuTrack = h;
+        ms.path = std::move(path);
+        c = ActivateHotL(w, false);
+        if (!c.any) CloseMenuL();
     }
-    case menumsg::SetItemText: {
-        const char* t = PointerFromParam<const char>(param2);
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w) return 0;
-        MenuEntry* it = FindMenuItem(w->menu->items, Low16(param1), true);
-        if (!it) return 0;
-        it->text = t ? t : "";
-        ChangedL();
-        return 1;
-    }
-    case menumsg::QueryItemText: {
-        char* buf = PointerFromParam<char>(param2);
-        std::size_t size = High16(param1);
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w || !buf || size == 0) return 0;
-        buf[0] = 0;
-        MenuEntry* it = FindMenuItem(w->menu->items, Low16(param1), true);
-        if (!it) return 0;
-        std::size_t n = std::min(it->text.size(), size - 1);
-        std::memcpy(buf, it->text.data(), n);
-        buf[n] = 0;
-        return n;
-    }
-    case menumsg::SetItemBitmap: {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w) return 0;
-        MenuEntry* it = FindMenuItem(w->menu->items, Low16(param1), true);
-        if (!it) return 0;
-        it->bitmap = static_cast<Bitmap>(param2);
-        it->style |= itemstyle::Bitmap;
-        ChangedL();
-        return 1;
-    }
-    case menumsg::Open: {
-        std::lock_guard lk(S().mu);
-        WindowRec* w = FindL(h);
-        if (!w || !VisibleL(w)) return 0;
-        OpenL(w, static_cast<int>(param1) - 1, param2 != 0);
-        return 1;
-    }
-    case imsg::MenuHit: {
-        Chosen c;
-        {
-            std::lock_guard lk(S().mu);
-            WindowRec* w = FindL(h);
-            if (!w || S().menuTrack != h) return 0;
-            MenuState& ms = *w->menu;
-            std::size_t level = param1;
-            if (level == 0 || level > ms.path.size()) return 0;
-            ms.path.resize(level);
-            ms.path.push_back(static_cast<int>(param2));
-            std::vector<MenuEntry>* items = ListAtL(ms, level);
-            if (!items || static_cast<std::size_t>(param2) >= items->size() || ((*items)[param2].style & itemstyle::Separator)) {
-                ms.path.pop_back();
-                ChangedL();
-                return 0;
-            }
-            c = ActivateHotL(w, true);
-            ChangedL();
-        }
-        Deliver(c);
-        return 1;
-    }
-    case imsg::MenuChoose: {
-        Chosen c;
-        {
-            std::lock_guard lk(S().mu);
-            WindowRec* w = FindL(h);
-            if (!w) return 0;
-            MenuState& ms = *w->menu;
-            if (S().menuTrack && S().menuTrack != h) CloseMenuL();
-            ms.open = true;
-            S().menuTrack = h;
-            ms.path.clear();
-            for (std::size_t i = 0; i < param2; ++i) ms.path.push_back(static_cast<int>((param1 >> (8 * i)) & 0xFF));
-            c = ActivateHotL(w, false);
-            if (!c.any) CloseMenuL();
-        }
-        Deliver(c);
-        return 1;
-    }
-    case msg::Char: return MenuKey(h, param1, param2);
-    case msg::ButtonDown: {
-        int x = static_cast<std::int16_t>(Low16(param1));
+    Deliver(c);
+    return 1;
+}
+
+// The bar item whose columns hold `column`, or -1.
+int BarItemAt(const std::vector<std::pair<int, int>>& cols, int column) {
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (column >= cols[i].first && column < cols[i].second) return static_cast<int>(i);
+    return -1;
+}
+
+// A click at x (pixels in the window): a title button opens its menu or closes it. On a
+// bar, the item clicked pulls down, or closes when it is the one pulled down, and an item
+// without a submenu is chosen at once; a click beside the items closes the menu.
+Reply ClickMenu(Window h, int x) {
+    Chosen c;
+    {
         std::lock_guard lk(S().mu);
         WindowRec* w = FindL(h);
         if (!w) return 0;
@@ -379,28 +423,47 @@ Reply MenuProc(Window h, MessageId m, Param param1, Param param2) {
             else OpenL(w, 0, true);
             return 1;
         }
-        CellRect r = ScreenCellsL(w);
-        auto cols = BarItemColsL(w, r);
-        int c = r.c0 + x / kCellW;
-        for (std::size_t i = 0; i < cols.size(); ++i) {
-            if (c < cols[i].first || c >= cols[i].second) continue;
-            if (S().menuTrack == h && !w->menu->path.empty() && w->menu->path[0] == static_cast<int>(i)) {
-                CloseMenuL();
-            } else {
-                OpenL(w, static_cast<int>(i), true);
-                if (w->menu->items[i].sub.empty()) {
-                    Chosen ch = ActivateHotL(w, true);
-                    // Deliver after unlocking.
-                    S().mu.unlock();
-                    Deliver(ch);
-                    S().mu.lock();
-                }
-            }
+        const CellRect r = ScreenCellsL(w);
+        const int item = BarItemAt(BarItemColsL(w, r), r.c0 + x / kCellW);
+        if (item < 0) {
+            if (S().menuTrack == h) CloseMenuL();
             return 1;
         }
-        if (S().menuTrack == h) CloseMenuL();
-        return 1;
+        if (S().menuTrack == h && !w->menu->path.empty() && w->menu->path[0] == item) {
+            CloseMenuL();
+        } else {
+            OpenL(w, item, true);
+            if (w->menu->items[static_cast<std::size_t>(item)].sub.empty()) c = ActivateHotL(w, true);
+        }
     }
+    Deliver(c);
+    return 1;
+}
+
+}  // namespace
+
+Reply MenuProc(Window h, MessageId m, Param param1, Param param2) {
+    // The item messages name an item by id in Low16 of param1; High16 1 searches submenus.
+    const std::uint16_t id = Low16(param1);
+    const bool deep = High16(param1) != 0;
+    switch (m) {
+    case menumsg::InsertItem:
+        return AddItem(h, PointerFromParam<const MenuItem>(param1), PointerFromParam<const char>(param2));
+    case menumsg::DeleteItem: return RemoveItem(h, id, deep);
+    case menumsg::QueryItem: return ReadItem(h, id, deep, PointerFromParam<MenuItem>(param2));
+    case menumsg::SetItem: return ChangeItem(h, id, deep, PointerFromParam<const MenuItem>(param2));
+    case menumsg::QueryItemCount: return CountItems(h);
+    case menumsg::ItemIdFromPosition: return IdAtPosition(h, param1);
+    case menumsg::SetItemAttr: return ChangeItemAttributes(h, id, deep, Low16(param2), High16(param2));
+    case menumsg::QueryItemAttr: return ReadItemAttributes(h, id, deep, Low16(param2));
+    case menumsg::SetItemText: return ChangeItemText(h, id, PointerFromParam<const char>(param2));
+    case menumsg::QueryItemText: return ReadItemText(h, id, High16(param1), PointerFromParam<char>(param2));
+    case menumsg::SetItemBitmap: return ChangeItemBitmap(h, id, HandleFromParam<Bitmap>(param2));
+    case menumsg::Open: return OpenMenu(h, static_cast<int>(param1) - 1, param2 != 0);
+    case imsg::MenuHit: return HitItem(h, param1, param2);
+    case imsg::MenuChoose: return ChooseAlong(h, UnpackPath(param1, param2));
+    case msg::Char: return MenuKey(h, param1, param2);
+    case msg::ButtonDown: return ClickMenu(h, static_cast<std::int16_t>(Low16(param1)));
     default: return DefaultWindowProc(h, m, param1, param2);
     }
 }
