@@ -175,60 +175,81 @@ struct KitFile {
     std::size_t dir = 0;    // index into the directory order (group files)
 };
 
-}  // namespace
-
-bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResult& result, std::string& error) {
-    result = DevKitResult{};
-    DevKitDesc desc;
-    if (!ParseDevKitDesc(src.kit, desc, error)) return false;
-    result.groups = desc.groupNames;
-    result.groupDirs = desc.groupDirs;
-    result.date = desc.date;
-    result.smallCapacity = desc.small;
-
-    // The directories in the order the diskettes are filled: the groups' lists taken in turn
-    // (first directory of each group, then the second of each, ...), each directory once.
+// The group directories in the order the diskettes are filled: the groups' lists taken in
+// turn (first directory of each group, then the second of each, ...), each directory once.
+struct DirectoryOrder {
     std::vector<std::string> order;
-    std::map<std::string, std::size_t> dirIndex;   // upper-case name -> position in order
-    for (std::size_t pos = 0;; ++pos) {
-        bool any = false;
-        for (const auto& dirs : desc.groupDirs) {
-            if (pos >= dirs.size()) continue;
-            any = true;
-            std::string u = Upper(dirs[pos]);
-            if (dirIndex.emplace(u, order.size()).second) order.push_back(dirs[pos]);
-        }
-        if (!any) break;
-    }
+    std::map<std::string, std::size_t> index;   // upper-case name -> position in order
+
     // The group directory a kit path lies in (the longest that matches), or npos.
-    auto DirOf = [&](const std::string& path) {
+    std::size_t Of(const std::string& path) const {
         std::string u = Upper(path);
         std::size_t best = std::string::npos, bestLen = 0;
-        for (const auto& [d, i] : dirIndex)
+        for (const auto& [d, i] : index)
             if (u.size() > d.size() && u.starts_with(d) && u[d.size()] == '\\' && d.size() > bestLen) {
                 best = i;
                 bestLen = d.size();
             }
         return best;
-    };
+    }
+    // Whether the installer walks a directory (upper case): a group directory or one below.
+    bool Walked(const std::string& upperDir) const { return index.count(upperDir) || Of(upperDir) != std::string::npos; }
+};
 
-    ContentContext ctx;
-    ctx.kit = &src.kit;
-    ctx.folder = "devkit";
-    ctx.programDir = src.programDir;
+DirectoryOrder FillOrder(const std::vector<std::vector<std::string>>& groupDirs) {
+    DirectoryOrder dirs;
+    for (std::size_t pos = 0;; ++pos) {
+        bool any = false;
+        for (const auto& list : groupDirs) {
+            if (pos >= list.size()) continue;
+            any = true;
+            if (dirs.index.emplace(Upper(list[pos]), dirs.order.size()).second) dirs.order.push_back(list[pos]);
+        }
+        if (!any) break;
+    }
+    return dirs;
+}
 
-    // The group files: the sources below devkit/source, and the files the kit builder makes.
-    struct Raw {
-        std::string path;
-        std::string data;
-    };
-    std::vector<Raw> raw;
+// Everything the developer kit is, decided before a file is written: the kit's description,
+// its directories, the packed group files and the files of diskette 1, and both diskette
+// sets planned.
+struct DevKitPlan {
+    DevKitDesc desc;
+    DirectoryOrder dirs;
+    std::vector<KitFile> files;          // the group files, packed, in the order they are filled
+    std::vector<KitFile> first;          // the files of diskette 1 present, in their order
+    std::vector<PlanFile> fixedPlan;     // diskette 1's files with the room kept, missing ones too
+    std::size_t diskNumAt = std::string::npos;   // DISK.NUM's place in `first`
+    std::vector<PlannedDiskette> large, small;
+    std::set<std::string> seen;          // every kit path (upper case), to refuse doubles
+
+    // The file at index i of a planned diskette: diskette 1's fixed files first (nullptr when
+    // left out), then the group files.
+    const KitFile* FileAt(std::size_t i) const {
+        if (i >= fixedPlan.size()) return &files[i - fixedPlan.size()];
+        for (const auto& f : first)
+            if (f.path == fixedPlan[i].path) return &f;
+        return nullptr;
+    }
+    // The paths of the group files on a planned diskette.
+    std::vector<std::string> GroupPathsOn(const PlannedDiskette& d) const {
+        std::vector<std::string> paths;
+        for (std::size_t i : d.files)
+            if (i >= fixedPlan.size()) paths.push_back(files[i - fixedPlan.size()].path);
+        return paths;
+    }
+};
+
+// Every group file, as written on the kit: the sources below devkit/source (texts with CR LF)
+// and the files the kit builder makes.
+bool CollectGroupSources(const KitSources& src, const DevKitDesc& desc, const ContentContext& ctx,
+                         std::vector<KitFile>& out, std::string& error) {
     const std::string prefix = "devkit/source/";
     for (const auto& p : src.kit.Below("devkit/source")) {
         std::string path = p.substr(prefix.size());
         std::replace(path.begin(), path.end(), '/', '\\');
         const std::string& data = *src.kit.Find(p);
-        raw.push_back({path, IsTextName(path) ? WithCrLf(data) : data});
+        out.push_back({path, IsTextName(path) ? WithCrLf(data) : data});
     }
     for (const auto& g : desc.files) {
         Content c;
@@ -236,66 +257,69 @@ bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResu
             error = std::string(kKitText) + ":" + std::to_string(g.line) + ": " + error;
             return false;
         }
-        raw.push_back({g.path, std::move(c.data)});
+        out.push_back({g.path, std::move(c.data)});
     }
+    return true;
+}
 
-    std::vector<KitFile> files;
-    std::set<std::string> seen;
+// Checks each group file's path, places it in its directory and packs it alone under its own
+// name; then refuses empty directories and sorts the files into the order they are filled.
+bool PackGroupFiles(std::vector<KitFile> raw, DevKitPlan& plan, std::string& error) {
     for (auto& r : raw) {
         if (!pack::ValidMemberName(r.path) || r.path.size() > kMaxKitPath) {
             error = "bad kit path \"" + r.path + "\"";
             return false;
         }
-        if (!seen.insert(Upper(r.path)).second) {
+        if (!plan.seen.insert(Upper(r.path)).second) {
             error = "the kit holds " + r.path + " twice";
             return false;
         }
-        std::size_t d = DirOf(r.path);
+        std::size_t d = plan.dirs.Of(r.path);
         if (d == std::string::npos) {
             error = r.path + " lies in none of the groups' source directories";
             return false;
         }
-        std::size_t slash = r.path.rfind('\\');
         pack::Member m;
-        m.name = r.path.substr(slash + 1);
-        m.time = static_cast<std::uint32_t>(desc.date);
+        m.name = r.path.substr(r.path.rfind('\\') + 1);
+        m.time = static_cast<std::uint32_t>(plan.desc.date);
         m.data = std::move(r.data);
         KitFile f;
         f.path = r.path;
         f.dir = d;
-        std::string packed;
-        if (pack::Rc rc = pack::Pack(std::span<const pack::Member>(&m, 1), packed)) {
+        if (pack::Rc rc = pack::Pack(std::span<const pack::Member>(&m, 1), f.data)) {
             error = "cannot pack " + r.path + ": code " + std::to_string(rc);
             return false;
         }
-        f.data = std::move(packed);
-        files.push_back(std::move(f));
+        plan.files.push_back(std::move(f));
     }
-    std::vector<bool> dirUsed(order.size(), false);
-    for (const auto& f : files) dirUsed[f.dir] = true;
-    for (std::size_t i = 0; i < order.size(); ++i)
+    std::vector<bool> dirUsed(plan.dirs.order.size(), false);
+    for (const auto& f : plan.files) dirUsed[f.dir] = true;
+    for (std::size_t i = 0; i < plan.dirs.order.size(); ++i)
         if (!dirUsed[i]) {
-            error = "the source directory " + order[i] + " holds no file";
+            error = "the source directory " + plan.dirs.order[i] + " holds no file";
             return false;
         }
-    std::stable_sort(files.begin(), files.end(), [](const KitFile& a, const KitFile& b) {
+    std::stable_sort(plan.files.begin(), plan.files.end(), [](const KitFile& a, const KitFile& b) {
         if (a.dir != b.dir) return a.dir < b.dir;
         return Upper(a.path) < Upper(b.path);
     });
+    return true;
+}
 
-    // The files of diskette 1. DISK.NUM is written once the counts are known.
-    std::vector<KitFile> first;
-    std::vector<PlanFile> fixedPlan;
-    std::size_t diskNumAt = std::string::npos;
-    for (const auto& f : desc.first) {
-        if (!seen.insert(Upper(f.name)).second) {
+// The files of diskette 1, with the room each is planned at. A program the build has not
+// made (or a help library not made yet) is left out with a note, its room kept. DISK.NUM is
+// written once the counts are known.
+bool GatherFirstDiskette(const ContentContext& ctx, DevKitPlan& plan, std::vector<std::string>& notes,
+                         std::string& error) {
+    for (const auto& f : plan.desc.first) {
+        if (!plan.seen.insert(Upper(f.name)).second) {
             error = std::string(kKitText) + ":" + std::to_string(f.line) + ": the kit holds " + f.name + " twice";
             return false;
         }
         KitFile k;
         k.path = f.name;
         if (f.kind[0] == "disknum") {
-            diskNumAt = first.size();
+            plan.diskNumAt = plan.first.size();
         } else {
             Content c;
             if (!MakeContent(f.kind, f.name, ctx, c, error)) {
@@ -303,113 +327,150 @@ bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResu
                 return false;
             }
             if (c.missing) {
-                result.notes.push_back(f.name + " left out: " +
-                                       (f.kind[0] == "program" ? "the build has no program " + f.kind[1] + " (yet)"
-                                                               : std::string("no help library has been made (yet)")));
-                fixedPlan.push_back({f.name, f.budget.value_or(0)});
+                notes.push_back(f.name + " left out: " +
+                                (f.kind[0] == "program" ? "the build has no program " + f.kind[1] + " (yet)"
+                                                        : std::string("no help library has been made (yet)")));
+                plan.fixedPlan.push_back({f.name, f.budget.value_or(0)});
                 continue;
             }
             k.data = std::move(c.data);
             k.executable = c.executable;
         }
-        fixedPlan.push_back({f.name, f.budget.value_or(std::max<std::uint64_t>(k.data.size(), 16))});
-        first.push_back(std::move(k));
+        plan.fixedPlan.push_back({f.name, f.budget.value_or(std::max<std::uint64_t>(k.data.size(), 16))});
+        plan.first.push_back(std::move(k));
     }
-    if (diskNumAt == std::string::npos) {
+    if (plan.diskNumAt == std::string::npos) {
         error = std::string(kKitText) + ": diskette 1 needs DISK.NUM (kind disknum)";
         return false;
     }
+    return true;
+}
 
-    std::vector<PlanFile> plan;
-    for (const auto& f : files) plan.push_back({f.path, f.data.size()});
-    std::vector<PlannedDiskette> large, small;
-    if (!PlanDiskettes(fixedPlan, plan, desc.capacity, desc.unit, large, error)) return false;
-    if (!PlanDiskettes(fixedPlan, plan, desc.small, desc.unit, small, error)) return false;
-    result.count = static_cast<unsigned>(large.size());
-    result.smallCount = static_cast<unsigned>(small.size());
+// Plans both diskette sets and writes their counts into DISK.NUM.
+bool PlanBothSets(DevKitPlan& plan, DevKitResult& result, std::string& error) {
+    std::vector<PlanFile> groupFiles;
+    for (const auto& f : plan.files) groupFiles.push_back({f.path, f.data.size()});
+    if (!PlanDiskettes(plan.fixedPlan, groupFiles, plan.desc.capacity, plan.desc.unit, plan.large, error)) return false;
+    if (!PlanDiskettes(plan.fixedPlan, groupFiles, plan.desc.small, plan.desc.unit, plan.small, error)) return false;
+    result.count = static_cast<unsigned>(plan.large.size());
+    result.smallCount = static_cast<unsigned>(plan.small.size());
     result.diskNum = std::to_string(result.smallCount) + " " + std::to_string(result.count) + "\r\n";
-    first[diskNumAt].data = result.diskNum;
+    plan.first[plan.diskNumAt].data = result.diskNum;
+    return true;
+}
 
-    const std::vector<PlannedDiskette>& chosen = options.smallDiskettes ? small : large;
-    const std::uint64_t capacity = options.smallDiskettes ? desc.small : desc.capacity;
-
-    // Which diskettes hold each group's files.
-    result.groupDiskettes.assign(desc.groupDirs.size(), {});
-    for (std::size_t n = 0; n < chosen.size(); ++n) {
+// The diskettes (numbered from 1) of `set` that hold files of each group.
+std::vector<std::vector<unsigned>> GroupDiskettes(const DevKitPlan& plan, const std::vector<PlannedDiskette>& set) {
+    const auto& groupDirs = plan.desc.groupDirs;
+    std::vector<std::vector<unsigned>> out(groupDirs.size());
+    for (std::size_t n = 0; n < set.size(); ++n) {
         std::set<std::size_t> dirs;
-        for (std::size_t i : chosen[n].files)
-            if (i >= fixedPlan.size()) dirs.insert(files[i - fixedPlan.size()].dir);
-        for (std::size_t g = 0; g < desc.groupDirs.size(); ++g) {
+        for (std::size_t i : set[n].files)
+            if (i >= plan.fixedPlan.size()) dirs.insert(plan.files[i - plan.fixedPlan.size()].dir);
+        for (std::size_t g = 0; g < groupDirs.size(); ++g) {
             bool holds = false;
-            for (const auto& d : desc.groupDirs[g]) holds = holds || dirs.count(dirIndex[Upper(d)]);
-            if (holds) result.groupDiskettes[g].push_back(static_cast<unsigned>(n + 1));
+            for (const auto& d : groupDirs[g]) holds = holds || dirs.count(plan.dirs.index.at(Upper(d)));
+            if (holds) out[g].push_back(static_cast<unsigned>(n + 1));
         }
     }
-    // Every diskette of both sets, and the fixed-disk copy, must suit the installer's walk.
-    auto walked = [&](const std::string& upperDir) {
-        return dirIndex.count(upperDir) || DirOf(upperDir) != std::string::npos;
-    };
-    for (const auto* set : {&large, &small})
+    return out;
+}
+
+// Refuses a kit the installer could not install: every diskette of both sets, and the
+// fixed-disk copy, must suit its walk, and every group must span diskettes.
+bool CheckInstallable(const DevKitPlan& plan, const std::vector<std::vector<unsigned>>& groupDiskettes,
+                      std::string& error) {
+    auto walked = [&](const std::string& upperDir) { return plan.dirs.Walked(upperDir); };
+    for (const auto* set : {&plan.large, &plan.small})
         for (std::size_t n = 0; n < set->size(); ++n) {
-            std::vector<std::string> paths;
-            for (std::size_t i : (*set)[n].files)
-                if (i >= fixedPlan.size()) paths.push_back(files[i - fixedPlan.size()].path);
-            std::string where = "diskette " + std::to_string(n + 1) + (set == &small ? " of the smaller set" : "");
-            if (!CheckWalkOrder(paths, walked, where, error)) return false;
+            std::string where = "diskette " + std::to_string(n + 1) + (set == &plan.small ? " of the smaller set" : "");
+            if (!CheckWalkOrder(plan.GroupPathsOn((*set)[n]), walked, where, error)) return false;
         }
-    {
-        std::vector<std::string> paths;
-        for (const auto& f : files) paths.push_back(f.path);
-        if (!CheckWalkOrder(paths, walked, "the fixed-disk copy", error)) return false;
-    }
-    for (std::size_t g = 0; g < desc.groupDirs.size(); ++g)
-        if (result.groupDiskettes[g].size() < 2) {
-            error = "the group \"" + desc.groupNames[g] + "\" lies on " +
-                    (result.groupDiskettes[g].empty() ? std::string("no diskette") : "one diskette only") +
+    std::vector<std::string> paths;
+    for (const auto& f : plan.files) paths.push_back(f.path);
+    if (!CheckWalkOrder(paths, walked, "the fixed-disk copy", error)) return false;
+    for (std::size_t g = 0; g < groupDiskettes.size(); ++g)
+        if (groupDiskettes[g].size() < 2) {
+            error = "the group \"" + plan.desc.groupNames[g] + "\" lies on " +
+                    (groupDiskettes[g].empty() ? std::string("no diskette") : "one diskette only") +
                     "; every group must span diskettes";
             return false;
         }
+    return true;
+}
 
-    // The fixed files present, by their index in the plan.
-    std::vector<const KitFile*> fixedFiles(fixedPlan.size(), nullptr);
-    for (std::size_t i = 0, k = 0; i < fixedPlan.size(); ++i)
-        if (k < first.size() && first[k].path == fixedPlan[i].path) fixedFiles[i] = &first[k++];
+// Diskette n of the set chosen: its names, room and files; the host directory it goes to
+// when the diskettes are written.
+Diskette DescribeDiskette(const DevKitPlan& plan, const PlannedDiskette& planned, unsigned number,
+                          std::uint64_t capacity, const std::string& disketteRoot) {
+    Diskette d;
+    d.number = number;
+    d.medium = plan.desc.medium + std::to_string(number);
+    d.label = plan.desc.label + std::to_string(number);
+    d.capacity = capacity;
+    d.planned = planned.used;
+    if (!disketteRoot.empty()) d.dir = disketteRoot + "/" + Lower(d.medium);
+    for (std::size_t i : planned.files)
+        if (const KitFile* f = plan.FileAt(i)) d.files.push_back(f->path);
+    return d;
+}
 
-    auto fileAt = [&](std::size_t i) -> const KitFile* {
-        return i < fixedPlan.size() ? fixedFiles[i] : &files[i - fixedPlan.size()];
-    };
+// Writes a described diskette's files into its directory, which exists even when empty, with
+// the kit's date on its directories.
+bool WriteDiskette(const DevKitPlan& plan, const PlannedDiskette& planned, const Diskette& d, std::string& error) {
+    for (std::size_t i : planned.files)
+        if (const KitFile* f = plan.FileAt(i))
+            if (!WriteHostFile(HostPath(d.dir, f->path), f->data, f->executable, plan.desc.date, error)) return false;
+    if (d.files.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(d.dir, ec);
+    }
+    StampDirectories(d.dir, plan.desc.date);
+    return true;
+}
+
+// The whole kit in one directory: diskette 1's files and every group file.
+bool WriteFixedDiskCopy(const DevKitPlan& plan, const std::string& dir, std::string& error) {
+    for (const auto& f : plan.first)
+        if (!WriteHostFile(HostPath(dir, f.path), f.data, f.executable, plan.desc.date, error)) return false;
+    for (const auto& f : plan.files)
+        if (!WriteHostFile(HostPath(dir, f.path), f.data, false, plan.desc.date, error)) return false;
+    StampDirectories(dir, plan.desc.date);
+    return true;
+}
+
+}  // namespace
+
+bool BuildDevKit(const KitSources& src, const DevKitOptions& options, DevKitResult& result, std::string& error) {
+    result = DevKitResult{};
+    DevKitPlan plan;
+    if (!ParseDevKitDesc(src.kit, plan.desc, error)) return false;
+    result.groups = plan.desc.groupNames;
+    result.groupDirs = plan.desc.groupDirs;
+    result.date = plan.desc.date;
+    result.smallCapacity = plan.desc.small;
+    plan.dirs = FillOrder(plan.desc.groupDirs);
+
+    ContentContext ctx;
+    ctx.kit = &src.kit;
+    ctx.folder = "devkit";
+    ctx.programDir = src.programDir;
+    std::vector<KitFile> raw;
+    if (!CollectGroupSources(src, plan.desc, ctx, raw, error) || !PackGroupFiles(std::move(raw), plan, error) ||
+        !GatherFirstDiskette(ctx, plan, result.notes, error) || !PlanBothSets(plan, result, error))
+        return false;
+
+    const std::vector<PlannedDiskette>& chosen = options.smallDiskettes ? plan.small : plan.large;
+    const std::uint64_t capacity = options.smallDiskettes ? plan.desc.small : plan.desc.capacity;
+    result.groupDiskettes = GroupDiskettes(plan, chosen);
+    if (!CheckInstallable(plan, result.groupDiskettes, error)) return false;
 
     for (std::size_t n = 0; n < chosen.size(); ++n) {
-        Diskette d;
-        d.number = static_cast<unsigned>(n + 1);
-        d.medium = desc.medium + std::to_string(d.number);
-        d.label = desc.label + std::to_string(d.number);
-        d.capacity = capacity;
-        d.planned = chosen[n].used;
-        if (!options.disketteRoot.empty()) d.dir = options.disketteRoot + "/" + Lower(d.medium);
-        for (std::size_t i : chosen[n].files) {
-            const KitFile* f = fileAt(i);
-            if (!f) continue;
-            d.files.push_back(f->path);
-            if (!d.dir.empty() && !WriteHostFile(HostPath(d.dir, f->path), f->data, f->executable, desc.date, error))
-                return false;
-        }
-        if (!d.dir.empty() && d.files.empty()) {
-            std::error_code ec;
-            std::filesystem::create_directories(d.dir, ec);
-        }
-        if (!d.dir.empty()) StampDirectories(d.dir, desc.date);
+        Diskette d = DescribeDiskette(plan, chosen[n], static_cast<unsigned>(n + 1), capacity, options.disketteRoot);
+        if (!d.dir.empty() && !WriteDiskette(plan, chosen[n], d, error)) return false;
         result.diskettes.push_back(std::move(d));
     }
-
-    if (!options.fixedDiskDir.empty()) {
-        for (const auto& f : first)
-            if (!WriteHostFile(HostPath(options.fixedDiskDir, f.path), f.data, f.executable, desc.date, error))
-                return false;
-        for (const auto& f : files)
-            if (!WriteHostFile(HostPath(options.fixedDiskDir, f.path), f.data, false, desc.date, error)) return false;
-        StampDirectories(options.fixedDiskDir, desc.date);
-    }
+    if (!options.fixedDiskDir.empty() && !WriteFixedDiskCopy(plan, options.fixedDiskDir, error)) return false;
     return true;
 }
 
