@@ -60,10 +60,8 @@ krn::Rc CopyToBootDrive(const char* name, const char* target, std::uint32_t& cop
     if (std::snprintf(from, sizeof from, "%s%s", SourceDirectory, name) >= PathSize)
         return krn::err::FilenameTooLong;
     BootPath(to, target);
-    krn::ResolvedPath source, destination;
-    if (krn::ResolvePath(from, source) == krn::err::Ok && krn::ResolvePath(to, destination) == krn::err::Ok &&
-        source.exists && destination.exists && source.hostPath == destination.hostPath)
-        return krn::err::Ok;
+    bool same = false;
+    if (krn::SameFile(from, to, same) == krn::err::Ok && same) return krn::err::Ok;
     krn::Rc rc = krn::CopyFile(from, to, krn::copy::Replace);
     if (rc == krn::err::Ok) copied = 1;
     return rc;

@@ -493,6 +493,15 @@ Rc QueryPathAttributes(std::string_view path, std::uint32_t& attributes) {
     return err::Ok;
 }
 
+Rc SameFile(std::string_view a, std::string_view b, bool& same) {
+    same = false;
+    Resolved ra, rb;
+    if (Rc rc = ResolveExisting(a, ra)) return rc;
+    if (Rc rc = ResolveExisting(b, rb)) return rc;
+    same = SameObject(ra, rb);
+    return err::Ok;
+}
+
 Rc SetPathAttributes(std::string_view path, std::uint32_t attributes) {
     Resolved r;
     if (Rc rc = ResolveExisting(path, r, Links::Refuse)) return rc;

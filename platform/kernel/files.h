@@ -52,6 +52,11 @@ struct FileStatus {
 };
 Rc QueryPathInfo(std::string_view path, FileStatus& status);
 Rc QueryPathAttributes(std::string_view path, std::uint32_t& attributes);
+// Whether two paths name one object (the same file under two spellings, or two links to it):
+// both resolved as a lookup resolves them, and compared by the host object each leads to, never
+// by the names. Answers the error of a path that names nothing (FileNotFound, PathNotFound, ...),
+// with `same` false.
+Rc SameFile(std::string_view a, std::string_view b, bool& same);
 // Sets read-only, hidden, system and archive (the directory bit is ignored).
 Rc SetPathAttributes(std::string_view path, std::uint32_t attributes);
 

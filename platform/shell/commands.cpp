@@ -130,12 +130,6 @@ void CopiedLine(Output& out, unsigned count) {
     Say(out, msgno::Copied, {n});
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    krn::ResolvedPath ra, rb;
-    return krn::ResolvePath(a, ra) == err::Ok && krn::ResolvePath(b, rb) == err::Ok && ra.exists && rb.exists &&
-           ra.hostPath == rb.hostPath;
-}
-
 int Copy(Output& out, const CommandLine& line) {
     std::vector<std::string> names;
     for (const auto& a : line.args) {
@@ -187,7 +181,8 @@ int Copy(Output& out, const CommandLine& line) {
     for (const auto& f : files) {
         std::string dest = intoDir ? JoinPath(targetFull, f.entry.name) : targetFull;
         if (list) out.Line(krn::VisibleText(f.path));
-        if (SameFile(f.path, dest)) {
+        bool same = false;
+        if (krn::SameFile(f.path, dest, same) == err::Ok && same) {
             Say(out, msgno::OntoItself);
             result = static_cast<int>(err::AccessDenied);
             break;

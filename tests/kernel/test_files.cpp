@@ -259,6 +259,33 @@ TEST_F(Files, CopyKeepsAttributesAndRefusesWithoutReplace) {
     EXPECT_EQ(::access(m.Host("C:\\prog.exe").c_str(), X_OK), 0);
 }
 
+// Two paths are one file by what they lead to, not by how they are spelt: another case, "/"
+// and "..", or a second host link to it, are the same file; a like file elsewhere is not.
+TEST_F(Files, SameFileComparesWhatThePathsLeadTo) {
+    m.File("C:\\DIR\\ONE.TXT", "same").File("C:\\DIR\\TWO.TXT", "same").File("E:\\DIR\\ONE.TXT", "same");
+    ASSERT_EQ(::link(m.Host("C:\\DIR\\ONE.TXT").c_str(), m.Host("C:\\LINKED.TXT").c_str()), 0);
+    struct Case {
+        const char* a;
+        const char* b;
+        krn::Rc rc;
+        bool same;
+    };
+    const Case cases[] = {
+        {"C:\\DIR\\ONE.TXT", "c:/dir/../DIR/one.txt", err::Ok, true},
+        {"C:\\DIR\\ONE.TXT", "C:\\LINKED.TXT", err::Ok, true},
+        {"C:\\DIR\\ONE.TXT", "C:\\DIR\\TWO.TXT", err::Ok, false},
+        {"C:\\DIR\\ONE.TXT", "E:\\DIR\\ONE.TXT", err::Ok, false},
+        {"C:\\DIR\\ONE.TXT", "C:\\DIR\\NONE.TXT", err::FileNotFound, false},
+        {"C:\\DIR\\NONE.TXT", "C:\\DIR\\NONE.TXT", err::FileNotFound, false},
+        {"C:\\NODIR\\ONE.TXT", "C:\\DIR\\ONE.TXT", err::PathNotFound, false},
+    };
+    for (const Case& c : cases) {
+        bool same = !c.same;
+        EXPECT_EQ(krn::SameFile(c.a, c.b, same), c.rc) << c.a << " / " << c.b;
+        EXPECT_EQ(same, c.same) << c.a << " / " << c.b;
+    }
+}
+
 TEST_F(Files, Directories) {
     EXPECT_EQ(krn::CreateDir("C:\\A"), err::Ok);
     EXPECT_EQ(krn::CreateDir("C:\\a"), err::AccessDenied);   // exists, in another case
