@@ -318,24 +318,6 @@ Rc Close(HFile h) {
     return err::Ok;
 }
 
-Rc DuplicateHandle(HFile h, HFile& target) {
-    HandleInfo info;
-    bool known = LookupHandle(h, info);
-    int fd;
-    if (target == kNoFile) {
-        fd = ::fcntl(h, F_DUPFD_CLOEXEC, 3);
-    } else {
-        // The standard handles stay inheritable; others close on exec.
-        fd = ::dup3(h, target, target <= 2 ? 0 : O_CLOEXEC);
-        if (fd < 0 && errno == EINVAL && h == target) fd = target;
-    }
-    if (fd < 0) return FromErrno(errno);
-    if (known) RegisterHandle(fd, info);
-    else ForgetHandle(fd);
-    target = fd;
-    return err::Ok;
-}
-
 
 namespace {
 // The copy behind CopyFile. With `overHolders` an existing target that is open elsewhere is

@@ -23,8 +23,6 @@ Rc SetPosition(HFile h, std::int64_t distance, Origin origin, std::uint64_t& pos
 Rc QuerySize(HFile h, std::uint64_t& size);
 Rc SetSize(HFile h, std::uint64_t size);
 Rc Close(HFile h);
-// Duplicates a handle: `target` kNoFile answers a new handle; otherwise `target` is made a copy.
-Rc DuplicateHandle(HFile h, HFile& target);
 
 // Copies a file. Without CopyReplace an existing target answers AccessDenied. The target gets
 // the source's attributes and time; a failed copy leaves no partial target behind.
