@@ -126,19 +126,127 @@ const MediumConfig* MachineConfig::Medium(std::string_view name) const {
     return nullptr;
 }
 
-bool ParseMachineIni(std::string_view text, const std::string& machineDir, const std::string& fileName,
-                     MachineConfig& out, std::string& error) {
-    MachineConfig m;
-    m.dir = machineDir;
-    enum class Sec { None, Machine, Drive, Medium } sec = Sec::None;
-    DriveConfig* drive = nullptr;
-    MediumConfig* medium = nullptr;
-    int lineNo = 0;
+namespace {
+
+// Reading machine.ini is two stages: every line read into a MachineConfig (the sections and
+// keys, each value checked alone), then the checks across sections (what a drive names exists,
+// every drive and medium has its directory, the boot drive is there). Each step answers the
+// problem it found, "" when none.
+
+// The section the lines that follow belong to; its entry is the last drive or medium added.
+enum class Section { None, Machine, Drive, Medium };
+
+// A section header line, "[kind arg]": the section it opens, added to `m`.
+std::string OpenSection(const std::string& line, MachineConfig& m, std::unordered_set<std::string>& mediumNames,
+                        Section& section) {
+    if (line.back() != ']') return "section header without closing ']'";
+    std::string inner = Trim(std::string_view(line).substr(1, line.size() - 2));
+    std::string kind = Lower(inner.substr(0, inner.find(' ')));
+    std::string arg = inner.find(' ') == std::string::npos ? "" : Trim(inner.substr(inner.find(' ') + 1));
+    if (kind == "machine" && arg.empty()) {
+        section = Section::Machine;
+    } else if (kind == "drive") {
+        if (arg.size() != 1 || !std::isalpha(static_cast<unsigned char>(arg[0])))
+            return "drive section needs one drive letter, as in [drive C]";
+        char l = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0])));
+        if (m.Drive(l)) return std::string("drive ") + l + ": is defined twice";
+        m.drives.push_back(DriveConfig{});
+        m.drives.back().letter = l;
+        section = Section::Drive;
+    } else if (kind == "medium") {
+        if (arg.empty()) return "medium section needs a name, as in [medium DISK1]";
+        if (!IsMediumName(arg))
+            return "a medium's name is one word without control characters or ; # [ ] =, as in [medium DISK1]";
+        if (!mediumNames.insert(Lower(arg)).second) return "medium " + arg + " is defined twice";
+        m.media.push_back(MediumConfig{});
+        m.media.back().name = arg;
+        section = Section::Medium;
+    } else {
+        return "unknown section [" + inner + "]";
+    }
+    return "";
+}
+
+std::string SetMachineKey(const std::string& key, const std::string& value, MachineConfig& m) {
+    if (key == "boot") {
+        if (value.size() != 1 || !std::isalpha(static_cast<unsigned char>(value[0]))) return "boot must be a drive letter";
+        m.bootDrive = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+    } else if (key == "decimal") {
+        if (value.size() != 1) return "decimal must be one character";
+        m.decimalSeparator = value[0];
+    } else if (key == "path") {
+        m.path = value;
+    } else if (key == "codepage") {
+        std::string l = Lower(value);
+        if (l != "utf-8" && l != "437") return "codepage must be utf-8 or 437";
+        m.codepage = l;
+    } else {
+        return "unknown key '" + key + "' in [machine]";
+    }
+    return "";
+}
+
+std::string SetDriveKey(const std::string& key, const std::string& value, const std::string& machineDir, DriveConfig& d) {
+    if (key == "dir") {
+        if (value.empty()) return "dir must not be empty";
+        d.hostDir = HostDirOf(machineDir, value);
+    } else if (key == "label") {
+        if (value.size() > 63) return "label longer than 63 characters";
+        d.label = value;
+    } else if (key == "serial") {
+        if (!ParseSerial(value, d.serial)) return "serial must be hexadecimal, as in 1A2B-3C4D";
+    } else if (key == "cap") {
+        if (!ParseU64(value, d.cap)) return "cap must be a number of bytes";
+    } else if (key == "removable") {
+        if (!ParseBool(value, d.removable)) return "removable must be yes or no";
+    } else if (key == "media") {
+        std::istringstream is(value);
+        std::string name;
+        while (is >> name) d.media.push_back(name);
+    } else {
+        return "unknown key '" + key + "' in [drive]";
+    }
+    return "";
+}
+
+std::string SetMediumKey(const std::string& key, const std::string& value, const std::string& machineDir,
+                         MediumConfig& medium) {
+    if (key == "dir") {
+        if (value.empty()) return "dir must not be empty";
+        medium.hostDir = HostDirOf(machineDir, value);
+    } else if (key == "label") {
+        if (value.size() > 63) return "label longer than 63 characters";
+        medium.label = value;
+    } else if (key == "serial") {
+        if (!ParseSerial(value, medium.serial)) return "serial must be hexadecimal, as in 1A2B-3C4D";
+    } else if (key == "size") {
+        if (!ParseU64(value, medium.size)) return "size must be a number of bytes";
+    } else {
+        return "unknown key '" + key + "' in [medium]";
+    }
+    return "";
+}
+
+// A "key = value" line, set in the section it belongs to.
+std::string SetKey(const std::string& line, Section section, MachineConfig& m) {
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos) return "expected key = value";
+    std::string key = Lower(Trim(std::string_view(line).substr(0, eq)));
+    std::string value = Trim(std::string_view(line).substr(eq + 1));
+    switch (section) {
+    case Section::None: return "key '" + key + "' outside a section";
+    case Section::Machine: return SetMachineKey(key, value, m);
+    case Section::Drive: return SetDriveKey(key, value, m.dir, m.drives.back());
+    case Section::Medium: return SetMediumKey(key, value, m.dir, m.media.back());
+    }
+    return "";
+}
+
+// Every line of `text` read into `m`; `lineNo` is the number of the line last read.
+std::string ReadMachineLines(std::string_view text, MachineConfig& m, int& lineNo) {
+    Section section = Section::None;
     std::unordered_set<std::string> mediumNames;   // in lower case: a long list is checked in linear time
-    auto fail = [&](const std::string& what) {
-        error = fileName + ":" + std::to_string(lineNo) + ": " + what;
-        return false;
-    };
+    lineNo = 0;
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t nl = text.find('\n', pos);
@@ -147,119 +255,41 @@ bool ParseMachineIni(std::string_view text, const std::string& machineDir, const
         ++lineNo;
         std::string line = Trim(WithoutComment(Trim(raw)));
         if (line.empty()) continue;
-        if (line[0] == '[') {
-            if (line.back() != ']') return fail("section header without closing ']'");
-            std::string inner = Trim(std::string_view(line).substr(1, line.size() - 2));
-            std::string kind = Lower(inner.substr(0, inner.find(' ')));
-            std::string arg = inner.find(' ') == std::string::npos ? "" : Trim(inner.substr(inner.find(' ') + 1));
-            drive = nullptr;
-            medium = nullptr;
-            if (kind == "machine" && arg.empty()) {
-                sec = Sec::Machine;
-            } else if (kind == "drive") {
-                if (arg.size() != 1 || !std::isalpha(static_cast<unsigned char>(arg[0])))
-                    return fail("drive section needs one drive letter, as in [drive C]");
-                char l = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0])));
-                if (m.Drive(l)) return fail(std::string("drive ") + l + ": is defined twice");
-                m.drives.push_back(DriveConfig{});
-                m.drives.back().letter = l;
-                drive = &m.drives.back();
-                sec = Sec::Drive;
-            } else if (kind == "medium") {
-                if (arg.empty()) return fail("medium section needs a name, as in [medium DISK1]");
-                if (!IsMediumName(arg))
-                    return fail("a medium's name is one word without control characters or ; # [ ] =, as in [medium DISK1]");
-                if (!mediumNames.insert(Lower(arg)).second) return fail("medium " + arg + " is defined twice");
-                m.media.push_back(MediumConfig{});
-                m.media.back().name = arg;
-                medium = &m.media.back();
-                sec = Sec::Medium;
-            } else {
-                return fail("unknown section [" + inner + "]");
-            }
-            continue;
-        }
-        std::size_t eq = line.find('=');
-        if (eq == std::string::npos) return fail("expected key = value");
-        std::string key = Lower(Trim(std::string_view(line).substr(0, eq)));
-        std::string value = Trim(std::string_view(line).substr(eq + 1));
-        switch (sec) {
-        case Sec::None:
-            return fail("key '" + key + "' outside a section");
-        case Sec::Machine:
-            if (key == "boot") {
-                if (value.size() != 1 || !std::isalpha(static_cast<unsigned char>(value[0])))
-                    return fail("boot must be a drive letter");
-                m.bootDrive = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
-            } else if (key == "decimal") {
-                if (value.size() != 1) return fail("decimal must be one character");
-                m.decimalSeparator = value[0];
-            } else if (key == "path") {
-                m.path = value;
-            } else if (key == "codepage") {
-                std::string l = Lower(value);
-                if (l != "utf-8" && l != "437") return fail("codepage must be utf-8 or 437");
-                m.codepage = l;
-            } else {
-                return fail("unknown key '" + key + "' in [machine]");
-            }
-            break;
-        case Sec::Drive:
-            if (key == "dir") {
-                if (value.empty()) return fail("dir must not be empty");
-                drive->hostDir = HostDirOf(machineDir, value);
-            } else if (key == "label") {
-                if (value.size() > 63) return fail("label longer than 63 characters");
-                drive->label = value;
-            } else if (key == "serial") {
-                if (!ParseSerial(value, drive->serial)) return fail("serial must be hexadecimal, as in 1A2B-3C4D");
-            } else if (key == "cap") {
-                if (!ParseU64(value, drive->cap)) return fail("cap must be a number of bytes");
-            } else if (key == "removable") {
-                if (!ParseBool(value, drive->removable)) return fail("removable must be yes or no");
-            } else if (key == "media") {
-                std::istringstream is(value);
-                std::string name;
-                while (is >> name) drive->media.push_back(name);
-            } else {
-                return fail("unknown key '" + key + "' in [drive]");
-            }
-            break;
-        case Sec::Medium:
-            if (key == "dir") {
-                if (value.empty()) return fail("dir must not be empty");
-                medium->hostDir = HostDirOf(machineDir, value);
-            } else if (key == "label") {
-                if (value.size() > 63) return fail("label longer than 63 characters");
-                medium->label = value;
-            } else if (key == "serial") {
-                if (!ParseSerial(value, medium->serial)) return fail("serial must be hexadecimal, as in 1A2B-3C4D");
-            } else if (key == "size") {
-                if (!ParseU64(value, medium->size)) return fail("size must be a number of bytes");
-            } else {
-                return fail("unknown key '" + key + "' in [medium]");
-            }
-            break;
-        }
+        std::string problem = line[0] == '[' ? OpenSection(line, m, mediumNames, section) : SetKey(line, section, m);
+        if (!problem.empty()) return problem;
     }
+    return "";
+}
+
+// The checks across sections, on the machine as read.
+std::string CheckMachine(const MachineConfig& m) {
+    std::unordered_set<std::string> mediumNames;   // in lower case, as the names are matched
+    for (const auto& md : m.media) mediumNames.insert(Lower(md.name));
     for (const auto& d : m.drives) {
-        if (!d.removable && d.hostDir.empty()) {
-            error = fileName + ": drive " + std::string(1, d.letter) + ": has no dir";
-            return false;
-        }
+        if (!d.removable && d.hostDir.empty()) return "drive " + std::string(1, d.letter) + ": has no dir";
         for (const auto& name : d.media)
-            if (!mediumNames.count(Lower(name))) {
-                error = fileName + ": drive " + std::string(1, d.letter) + ": names unknown medium " + name;
-                return false;
-            }
+            if (!mediumNames.count(Lower(name)))
+                return "drive " + std::string(1, d.letter) + ": names unknown medium " + name;
     }
     for (const auto& md : m.media)
-        if (md.hostDir.empty()) {
-            error = fileName + ": medium " + md.name + " has no dir";
-            return false;
-        }
-    if (!m.Drive(m.bootDrive)) {
-        error = fileName + ": boot drive " + std::string(1, m.bootDrive) + ": is not defined";
+        if (md.hostDir.empty()) return "medium " + md.name + " has no dir";
+    if (!m.Drive(m.bootDrive)) return "boot drive " + std::string(1, m.bootDrive) + ": is not defined";
+    return "";
+}
+
+}  // namespace
+
+bool ParseMachineIni(std::string_view text, const std::string& machineDir, const std::string& fileName,
+                     MachineConfig& out, std::string& error) {
+    MachineConfig m;
+    m.dir = machineDir;
+    int lineNo = 0;
+    if (std::string problem = ReadMachineLines(text, m, lineNo); !problem.empty()) {
+        error = fileName + ":" + std::to_string(lineNo) + ": " + problem;
+        return false;
+    }
+    if (std::string problem = CheckMachine(m); !problem.empty()) {
+        error = fileName + ": " + problem;
         return false;
     }
     std::sort(m.drives.begin(), m.drives.end(), [](const DriveConfig& a, const DriveConfig& b) { return a.letter < b.letter; });
