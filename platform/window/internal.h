@@ -268,6 +268,9 @@ std::vector<std::string> WrapText(std::string_view text, int width);
 // Dialog units <-> pixels.
 inline constexpr int kDuX = 2;   // pixels per horizontal dialog unit
 inline constexpr int kDuY = 2;
+// A drop-down list's field: the top of its rectangle, a text line with a border above and below
+// (12 dialog units); the list opens below it.
+inline constexpr int kComboFieldHeight = 12 * kDuY;
 
 // How often the display was started in this process (once at most).
 int DisplayStartsForTests();

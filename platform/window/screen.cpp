@@ -61,6 +61,8 @@ void DrawWindow(FrameBuffer& fb, WindowRec* w, CellRect clip) {
 CellRect ScreenCellsL(const WindowRec* w) {
     int x, y;
     ScreenOriginL(w, x, y);
+    if (w->cls && w->cls->kind == Kind::ComboBox)
+        return FieldPixelsToCells(x, y, w->width, w->height, kComboFieldHeight, S().screenH);
     return PixelsToCells(x, y, w->width, w->height, S().screenH);
 }
 

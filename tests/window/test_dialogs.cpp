@@ -16,11 +16,12 @@ using gxtest::Pump;
 namespace {
 
 // A dialog in the manner of a drive selection: a title, statics, a list, a check box, and
-// two push buttons of which the first is the default.
+// two push buttons of which the first is the default. The list's field (its top 12 units)
+// shares the bottom edge of its label "Drive:", as a label and its field share a row.
 const DialogItemDef kItems[] = {
     {classname::Static, "Choose a drive and the options.", style::Visible | staticstyle::Text, 5, 80, 150, 8, 0},
     {classname::Static, "Drive:", style::Visible | staticstyle::Text, 5, 62, 30, 8, 0},
-    {classname::ComboBox, "", style::Visible | style::TabStop | style::Group | combostyle::DropDownList, 45, 30, 30, 40, 210},
+    {classname::ComboBox, "", style::Visible | style::TabStop | style::Group | combostyle::DropDownList, 45, 30, 30, 44, 210},
     {classname::Button, "Keep a log", style::Visible | style::TabStop | style::Group | buttonstyle::AutoCheckBox, 90, 62, 70, 10, 230},
     {classname::Button, "~OK", style::Visible | style::TabStop | style::Group | buttonstyle::PushButton | buttonstyle::Default, 30, 10, 38, 13, 220},
     {classname::Button, "Cancel", style::Visible | style::TabStop | buttonstyle::PushButton, 90, 10, 38, 13, 240},

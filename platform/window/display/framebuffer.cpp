@@ -71,6 +71,14 @@ CellRect PixelsToCells(int x, int y, int cx, int cy, int screenH) {
     return r;
 }
 
+CellRect FieldPixelsToCells(int x, int y, int cx, int cy, int fieldCy, int screenH) {
+    CellRect r = PixelsToCells(x, y, cx, cy, screenH);
+    const int fieldBottom = y + cy - std::clamp(fieldCy, 0, std::max(0, cy));
+    r.r0 = FloorDiv(screenH - fieldBottom + kCellH / 2, kCellH) - 1;
+    if (r.r1 <= r.r0) r.r1 = r.r0 + 1;
+    return r;
+}
+
 void CellCentre(int c, int r, int screenH, int& x, int& y) {
     x = c * kCellW + kCellW / 2;
     y = screenH - (r * kCellH + kCellH / 2);

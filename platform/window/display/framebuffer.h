@@ -70,6 +70,11 @@ private:
 // screen height in pixels. Edges are rounded to the nearest cell boundary; a rectangle with a
 // size keeps at least one cell.
 CellRect PixelsToCells(int x, int y, int cx, int cy, int screenH);
+// A drop-down list's rectangle to cells. Its field, the top `fieldCy` pixels, is one row of
+// cells: the row that a one-row label with the field's bottom edge stands on, so a field taller
+// than its label by its border still shares the label's row wherever the pair stands. The list
+// part below keeps the rectangle's bottom edge, and the whole keeps at least the field's row.
+CellRect FieldPixelsToCells(int x, int y, int cx, int cy, int fieldCy, int screenH);
 // The centre of a cell in screen pixels.
 void CellCentre(int c, int r, int screenH, int& x, int& y);
 

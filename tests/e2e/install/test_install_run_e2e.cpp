@@ -110,6 +110,21 @@ TEST_F(InstallRunE2E, GroupsMovedWithTheDrivesDialogAndCancelRestoresThem) {
     ExpectGolden("drives.txt", "drives_100.txt");
 }
 
+// With all three groups ticked the drives dialog fills three rows; each drop-down list stands
+// on the row of its group's name, as the template puts them on one row.
+TEST_F(InstallRunE2E, TheDrivesDialogShowsEachListOnItsGroupsRow) {
+    int rc = Run(kStart + kTickAll +
+                 "menu \"Options\" \"Set drives...\"\n"
+                 "wait window 100\n"
+                 "snapshot drives_three.txt\n"
+                 "click \"Cancel\"\n"
+                 "wait gone 100\n" +
+                 kExit,
+                 "E:\\KIT\\INSTALL.EXE");
+    ASSERT_EQ(rc, 0) << Output();
+    ExpectGolden("drives_three.txt", "drives_three_groups.txt");
+}
+
 TEST_F(InstallRunE2E, OptionTCopiesNoFilesButUpdatesTheConfiguration) {
     int rc = Run(kStart +
                  "click \"Development Tools  (9.9MB)\"\n"
