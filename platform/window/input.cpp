@@ -97,13 +97,31 @@ void KeepTopOnScreen(std::int32_t& x, std::int32_t& y, std::int32_t width, std::
     if (x + width > screenW) x = std::max<std::int32_t>(0, screenW - width);
 }
 
+ScreenPlace PlaceOnScreen(const ScreenPlace& now, std::int32_t width, std::int32_t height, std::int32_t screenW,
+                          std::int32_t screenH) {
+    ScreenPlace p;
+    p.ownX = now.away ? now.ownX : now.x;
+    p.ownY = now.away ? now.ownY : now.y;
+    p.x = p.ownX;
+    p.y = p.ownY;
+    KeepTopOnScreen(p.x, p.y, width, height, screenW, screenH);
+    p.away = p.x != p.ownX || p.y != p.ownY;
+    return p;
+}
+
+void FitToScreenL(WindowRec* w) {
+    FrameState& f = *w->frame;
+    ScreenPlace p = PlaceOnScreen({w->x, w->y, f.awayFromOwnPlace, f.ownX, f.ownY}, w->width, w->height,
+                                  S().screenW, S().screenH);
+    w->x = p.x;
+    w->y = p.y;
+    f.awayFromOwnPlace = p.away;
+    f.ownX = p.ownX;
+    f.ownY = p.ownY;
+}
+
 void SetScreenSize(int cols, int rows) {
     std::vector<Window> maxed;
-    struct Move {
-        Window window;
-        std::int32_t x, y;
-    };
-    std::vector<Move> moves;
     {
         std::lock_guard lk(S().mu);
         State& s = S();
@@ -117,16 +135,15 @@ void SetScreenSize(int cols, int rows) {
             d->height = s.screenH;
             for (Window h : d->children) {
                 WindowRec* w = FindL(h);
-                if (!w || !w->frame || w->frame->minimized) continue;
+                if (!w || !w->frame) continue;
                 if (w->frame->maximized) {
                     maxed.push_back(h);
                     continue;
                 }
                 // A frame pushed off the top by a smaller screen comes back down, so that its
-                // title bar and menu bar stay reachable.
-                std::int32_t x = w->x, y = w->y;
-                KeepTopOnScreen(x, y, w->width, w->height, s.screenW, s.screenH);
-                if (x != w->x || y != w->y) moves.push_back({h, x, y});
+                // title bar and menu bar stay reachable; a larger one takes it back to its place.
+                // Moving it changes no size: no message goes to it.
+                FitToScreenL(w);
             }
         }
         if (s.comboOpen) CloseComboL();
@@ -136,7 +153,6 @@ void SetScreenSize(int cols, int rows) {
         std::int32_t w = SystemValue(sysvalue::ScreenWidth), hh = SystemValue(sysvalue::ScreenHeight);
         PlaceWindow(h, {}, 0, 0, w, hh, place::Move | place::Size);
     }
-    for (const Move& m : moves) PlaceWindow(m.window, {}, m.x, m.y, 0, 0, place::Move);
 }
 
 }  // namespace gx::detail

@@ -73,6 +73,9 @@ struct FrameState {
     bool minimized = false;
     Placement restore{};
     Module module = nullptr;
+    // Set while a smaller screen keeps the frame away from its own place (ownX, ownY).
+    bool awayFromOwnPlace = false;
+    std::int32_t ownX = 0, ownY = 0;
 };
 
 struct WindowRec {
@@ -234,6 +237,8 @@ std::string ChooseMenuPath(Window frame, const std::vector<std::string>& path);
 // Screen geometry of windows, menus and lists, shared by drawing and hit testing.
 void ScreenOriginL(const WindowRec* w, int& x, int& y);   // the window's origin on the screen, pixels
 CellRect ScreenCellsL(const WindowRec* w);        // the window's own cells
+// Puts a top-level frame where PlaceOnScreen says on the current screen.
+void FitToScreenL(WindowRec* w);
 CellRect VisibleCellsL(const WindowRec* w);       // clipped to its parents
 struct MenuBox {
     CellRect box;                          // with its border

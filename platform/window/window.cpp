@@ -409,6 +409,8 @@ bool PlaceWindow(Window window, Window behind, std::int32_t x, std::int32_t y, s
                     w->y = f.restore.y;
                     w->width = f.restore.width;
                     w->height = f.restore.height;
+                    f.awayFromOwnPlace = false;
+                    FitToScreenL(w);   // the screen may have shrunk while it filled it
                 }
                 f.maximized = false;
                 f.minimized = false;
@@ -423,6 +425,7 @@ bool PlaceWindow(Window window, Window behind, std::int32_t x, std::int32_t y, s
         if (fl & place::Move) {
             w->x = x;
             w->y = y;
+            if (w->frame) w->frame->awayFromOwnPlace = false;   // its own place from now
         }
         if (fl & place::Size) {
             w->width = std::max(0, cx);

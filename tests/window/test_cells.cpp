@@ -1,7 +1,9 @@
 // The cells chosen for a control's pixel rectangle: a label and the drop-down field beside it,
-// which share a row in dialog units, share a row of cells wherever the dialog stands.
+// which share a row in dialog units, share a row of cells wherever the dialog stands. And where
+// a frame stands as the screen changes size: kept on a smaller screen, back on a larger one.
 #include <gtest/gtest.h>
 
+#include "platform/window/display/display.h"
 #include "platform/window/display/framebuffer.h"
 #include "platform/window/internal.h"
 
@@ -73,6 +75,37 @@ TEST(CellMapping, EachDriveRowsLabelAndFieldShareACellRowWhereverTheDialogStands
             EXPECT_GT(label.r0, above) << "row " << i << " at " << originY;
             above = label.r0;
         }
+    }
+}
+
+// A frame 300 high at (16, 100) on a screen 480 high, through a row of screen sizes; between
+// them the program may move it, which makes that its own place.
+TEST(ScreenPlacement, AShrunkScreenKeepsTheTopAndALargerOneGivesTheOwnPlaceBack) {
+    struct Step {
+        const char* what;
+        std::int32_t screenW, screenH;
+        bool programMoves;   // the program puts it at (moveX, moveY) first
+        std::int32_t moveX, moveY;
+        std::int32_t wantX, wantY;
+        bool wantAway;
+    } steps[] = {
+        {"fits: stays", 640, 480, false, 0, 0, 16, 100, false},
+        {"shrunk: down to keep its top", 640, 320, false, 0, 0, 16, 20, true},
+        {"shrunk more, and narrower", 240, 192, false, 0, 0, 0, -108, true},
+        {"grown part way: as near its place as the top allows", 640, 352, false, 0, 0, 16, 52, true},
+        {"grown back: its own place", 640, 480, false, 0, 0, 16, 100, false},
+        {"larger still: its own place", 1024, 768, false, 0, 0, 16, 100, false},
+        {"shrunk again", 640, 320, false, 0, 0, 16, 20, true},
+        {"moved by the program on the small screen", 640, 320, true, 40, 10, 40, 10, false},
+        {"grown: the program's place stays", 640, 480, false, 0, 0, 40, 10, false},
+    };
+    gx::detail::ScreenPlace place{16, 100, false, 0, 0};
+    for (const Step& s : steps) {
+        if (s.programMoves) place = {s.moveX, s.moveY, false, 0, 0};
+        place = gx::detail::PlaceOnScreen(place, 320, 300, s.screenW, s.screenH);
+        EXPECT_EQ(place.x, s.wantX) << s.what;
+        EXPECT_EQ(place.y, s.wantY) << s.what;
+        EXPECT_EQ(place.away, s.wantAway) << s.what;
     }
 }
 

@@ -646,9 +646,14 @@ TEST_F(FrameTest, AShrunkScreenKeepsTheTitleBarAndMenuBarVisible) {
     EXPECT_EQ(p.y + p.height, 192);
     EXPECT_EQ(p.height, 320);   // moved, not resized: the bottom is cut
 
-    gx::detail::SetScreenSize(screenW / 8, screenH / 16);   // grown back: the title bar stays
+    gx::detail::SetScreenSize(screenW / 8, screenH / 16);   // grown back: at its place again
     Pump();
     EXPECT_NE(gxtest::Screen().find("Sample Installation"), std::string::npos) << gxtest::Screen();
+    ASSERT_TRUE(GetPlacement(frame, &p));
+    EXPECT_EQ(p.x, 16);
+    EXPECT_EQ(p.y, screenH - 320);
+    ASSERT_GE(rows().size(), 1u);
+    EXPECT_NE(rows()[0].find("Sample Installation"), std::string::npos) << gxtest::Screen();
 }
 
 // ---- The text snapshot of a sample dialog

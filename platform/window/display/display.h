@@ -45,6 +45,18 @@ void SetScreenSize(int cols, int rows);
 // stays on the screen. What no longer fits is cut at the bottom and the right.
 void KeepTopOnScreen(std::int32_t& x, std::int32_t& y, std::int32_t width, std::int32_t height,
                      std::int32_t screenW, std::int32_t screenH);
+// A top-level frame's place across screen sizes: where it stands and, while a smaller screen
+// keeps it away from it, its own place (where the program or the user last put it).
+struct ScreenPlace {
+    std::int32_t x = 0, y = 0;
+    bool away = false;
+    std::int32_t ownX = 0, ownY = 0;
+};
+// Where a frame of the given size stands on a screen of `screenW` x `screenH`: its own place,
+// moved by KeepTopOnScreen where that screen needs it. A screen that shrinks and grows again
+// so brings a frame back to its own place.
+ScreenPlace PlaceOnScreen(const ScreenPlace& now, std::int32_t width, std::int32_t height, std::int32_t screenW,
+                          std::int32_t screenH);
 
 // The terminal's status line: a note that the program is best seen on a larger terminal when
 // the screen (`cols` x `rows` cells) is smaller than the one it suggests (pixels, 0: any), then

@@ -94,6 +94,10 @@ public:
         }
         gResizeFd = -1;
         if (screen_) {
+            // The program's windows leave with it, also from a terminal that keeps what was
+            // drawn when the program ends (no second screen to go back from).
+            erase();
+            refresh();
             endwin();
             delscreen(screen_);
             screen_ = nullptr;

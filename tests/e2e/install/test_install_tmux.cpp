@@ -49,8 +49,9 @@ protected:
     }
     // Starts the installer from the kit's copy in a terminal of 100 x 32; its exit code goes to
     // `exit`, its standard error to `stderr`.
-    void Open(const std::string& program = "E:\\KIT\\INSTALL.EXE") {
-        const std::string command = "env -u VYR_DISPLAY -u VYR_SCENARIO -u VYR_SNAPSHOT_DIR '" + vyr_ + "' run '" + dir_ +
+    // `env` sets more of the installer's environment (NAME=VALUE ...).
+    void Open(const std::string& program = "E:\\KIT\\INSTALL.EXE", const std::string& env = "") {
+        const std::string command = "env -u VYR_DISPLAY -u VYR_SCENARIO -u VYR_SNAPSHOT_DIR " + env + " '" + vyr_ + "' run '" + dir_ +
                                     "' '" + program + "' 2>'" + base_ + "/stderr'; echo $? >'" + base_ +
                                     "/exit.tmp' && mv '" + base_ + "/exit.tmp' '" + base_ + "/exit'";
         ASSERT_EQ(RunShell(Tmux() + " new-session -d -s t -x 100 -y 32 \"" + Escaped(command) + "\"").code, 0);
@@ -200,6 +201,44 @@ TEST_F(InstallInTerminal, TheStatusLineSaysWhichDisketteIsInAndWhichIsAskedFor) 
     const auto sent = std::chrono::steady_clock::now();
     Keys("C-c");
     EXPECT_EQ(ExitCode(sent), 128 + SIGINT) << Screen();
+}
+
+// Shrinking the terminal keeps the main window's title and menu bars on it; enlarging it again
+// brings the window back to its place, the screen as it was. The terminal here keeps what was
+// drawn when a program ends (no second screen): the program's end leaves it empty.
+TEST_F(InstallInTerminal, AResizedTerminalGetsTheWindowBackAndNothingIsLeftAtTheEnd) {
+    ASSERT_NO_FATAL_FAILURE(Open("E:\\KIT\\INSTALL.EXE", "TERM=vt100"));
+    ASSERT_EQ(RunShell(Tmux() + " set-option -t t remain-on-exit on").code, 0);
+    ASSERT_NO_FATAL_FAILURE(Until("Error copying help file from the source drive."));
+    Keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(Until("Version 2.1"));
+    Keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(Until("[ ] Sample Programs  (8.1MB)"));
+    const std::string before = Screen();
+    ASSERT_EQ(RunShell(Tmux() + " resize-window -t t -x 80 -y 20").code, 0);
+    ASSERT_NO_FATAL_FAILURE(Until("best seen at 100 \u00d7 30 or larger"));
+    EXPECT_EQ(Screen().rfind("  \u250c[\u2261]", 0), 0u) << "the title bar left the top:\n" << Screen();
+    ASSERT_EQ(RunShell(Tmux() + " resize-window -t t -x 100 -y 32").code, 0);
+    EXPECT_TRUE(WaitFor([&] { return Screen() == before; }, kStepLimit)) << "before:\n"
+                                                                          << before << "after:\n"
+                                                                          << Screen();
+    ExpectScreen("tmux_after_resize.txt");
+    Keys("M-o");
+    ASSERT_NO_FATAL_FAILURE(Until("Set drives..."));
+    Keys("x");
+    ASSERT_NO_FATAL_FAILURE(Until("Do you really want to exit?"));
+    const auto sent = std::chrono::steady_clock::now();
+    Keys("Enter");
+    EXPECT_EQ(ExitCode(sent), 0) << Screen();
+    const auto dead = [&] {
+        std::string out;
+        RunCapture({"tmux", "-S", socket_, "display-message", "-p", "-t", "t", "#{pane_dead}"}, out);
+        return out == "1\n";
+    };
+    ASSERT_TRUE(WaitFor(dead, kStepLimit)) << Screen();
+    const std::string after = Screen();
+    for (const char* piece : {"Brenvik", "Sample Programs", "\u2502", "\u2551", "\u2500", "Ctrl+F4"})
+        EXPECT_EQ(after.find(piece), std::string::npos) << piece << " is left:\n" << after;
 }
 
 }  // namespace
