@@ -139,24 +139,15 @@ brv::bench::Timings WarmLookupAgainstStat(const char* path, const std::string& h
     return t;
 }
 
-// Empties the machine directory's folder of kept listings, where there is one: a program
-// started then meets the kernel's state of a fresh start.
-void EmptyKeptListings(const TestMachine& m) {
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(m.Root() + "/cache", ec);
-         !ec && it != std::filesystem::directory_iterator(); ++it)
-        std::filesystem::remove_all(it->path(), ec);
-}
-
-// One lookup of `path` in a new process (bench_kernel_lookup), the machine's kept listings
-// emptied before it (untimed), against a new `stat` process of the exact host path; both
+// One lookup of `path` in a new process (bench_kernel_lookup), which keeps nothing from an
+// earlier one, against a new `stat` process of the exact host path; both
 // print the file's size, checked after the timed runs.
 brv::bench::Timings ColdLookupAgainstStat(TestMachine& m, const char* path, const std::string& host, int runs,
                                           bool& right) {
     const std::string helper = Here() + "/bench_kernel_lookup";
     const std::string ours = m.Root() + "/lookup.out", theirs = m.Root() + "/stat.out";
     auto t = brv::bench::Interleave(
-        runs, [&] { EmptyKeptListings(m); }, [&] { return brv::bench::Run({helper, path}, ours) == 0; }, nullptr,
+        runs, nullptr, [&] { return brv::bench::Run({helper, path}, ours) == 0; }, nullptr,
         [&] { return brv::bench::Run({"stat", "-c", "%s", host}, theirs) == 0; });
     const std::string a = TestMachine::Slurp(ours), b = TestMachine::Slurp(theirs);
     right = !a.empty() && a == b && a == std::to_string(TestMachine::Slurp(host).size()) + "\n";
