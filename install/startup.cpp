@@ -24,8 +24,8 @@
 #include "platform/kernel/threads.h"
 #include "platform/kernel/volumes.h"
 
-std::uint32_t UnpackUtilityCopied = 0;
-std::uint32_t HelpLibraryCopied = 0;
+std::atomic<std::uint32_t> UnpackUtilityCopied = 0;
+std::atomic<std::uint32_t> HelpLibraryCopied = 0;
 
 namespace {
 
@@ -53,7 +53,7 @@ void BootPath(char* out, const char* name) { std::snprintf(out, PathSize, "%s%s"
 // the source is the very file of the target (the kit copied into the boot drive itself), there
 // is nothing to copy and nothing to remove at exit. Answers the kernel's code; `copied` tells
 // whether a copy was made.
-krn::Rc CopyToBootDrive(const char* name, const char* target, std::uint32_t& copied) {
+krn::Rc CopyToBootDrive(const char* name, const char* target, std::atomic<std::uint32_t>& copied) {
     copied = 0;
     char from[PathSize];
     char to[PathSize];
@@ -393,12 +393,15 @@ void InstallExitRoutine(std::uint32_t reason) {
     if (queue) gx::DestroyQueue(queue);
     if (anchor) gx::Terminate(anchor);
 
-    if (HelpLibraryCopied) RemoveCopy(BootHelpLibrary);
-    if (UnpackUtilityCopied) RemoveCopy(UnpackUtilityName);
-    HelpLibraryCopied = UnpackUtilityCopied = 0;
-    LogProgramEnds(reason == krn::exitreason::Signal);
+    if (HelpLibraryCopied.exchange(0)) RemoveCopy(BootHelpLibrary);
+    if (UnpackUtilityCopied.exchange(0)) RemoveCopy(UnpackUtilityName);
+    LogProgramEnds(signalled);
     CloseRunLog();
 
+    // The window thread's frame, queue and anchor are its own: on the exit list's thread they
+    // stay (the display gives the screen back in its own exit routine, and the process ends
+    // when the routines have run).
+    if (signalled) return;
     if (MainFrame) gx::DestroyWindow(MainFrame);
     MainFrame = MainClient = {};
     if (MessageQueue) gx::DestroyQueue(MessageQueue);

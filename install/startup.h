@@ -5,6 +5,7 @@
 // drive, the help instance), the invisible main frame and the message loop; and the two ways
 // the process ends: the confirmation every quit request passes and the exit routine.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "platform/window/gx.h"
@@ -82,5 +83,7 @@ int INPUTHOOK(gx::Anchor anchor, gx::Message* message, std::uint32_t flags);
 void InstallExitRoutine(std::uint32_t reason);
 
 // Whether the start-up made each copy on the boot drive (so that the exit routine removes it).
-extern std::uint32_t UnpackUtilityCopied;
-extern std::uint32_t HelpLibraryCopied;
+// Set by the window thread once BootDrive is set, read by the exit routine, which may run on
+// the exit list's thread: seeing a flag set, that thread sees BootDrive as well.
+extern std::atomic<std::uint32_t> UnpackUtilityCopied;
+extern std::atomic<std::uint32_t> HelpLibraryCopied;

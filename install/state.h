@@ -3,8 +3,10 @@
 // share, and the numbered texts of the string table.
 //
 // Everything here is statically allocated and lives as long as the process. Nothing is
-// locked; the flags and codes both threads read or write are atomic. The window thread writes DiskCount, TargetRoot and AbortInstall before it opens a
-// transfer pass's dialog and reads the groups' `failed` only after the last dialog has closed;
+// locked; the flags and codes more than one thread reads or writes are atomic (the exit list
+// runs the exit routine of a signal on a thread of its own, which reads ConfigChanged, Leaving
+// and ChildProcessId). The window thread writes DiskCount, TargetRoot and AbortInstall before
+// it opens a transfer pass's dialog and reads the groups' `failed` only after the last dialog has closed;
 // during a pass the transfer thread writes `failed`, ChildProcessId, TargetRoot and perhaps
 // AbortInstall, and the error dialog (window thread, while the transfer thread waits in its
 // send) may write ErrorAnswer and AbortInstall.
@@ -85,7 +87,7 @@ extern std::uint8_t SourceMediaType;        // 0 full diskette, 1 smaller disket
 extern std::int16_t TickedCount;            // number of ticked groups
 extern std::uint32_t SpaceConfirmed;        // the free-space check passed for this selection
 extern std::uint32_t SavedSpaceConfirmed;   // SpaceConfirmed before the last single click
-extern std::uint32_t ConfigChanged;         // a group was installed successfully in this run
+extern std::atomic<std::uint32_t> ConfigChanged;        // a group was installed successfully in this run
 extern std::atomic<std::uint32_t> AbortInstall;         // stop the install: no further diskettes
 extern std::atomic<std::uint32_t> ErrorAnswer;          // answer of the last error dialog: 1 Yes, 0 No
 extern std::atomic<krn::Pid> ChildProcessId;            // the running unpack utility, 0 when none
