@@ -13,6 +13,7 @@
 #include "install/runlog.h"
 #include "install/state.h"
 #include "install/transfer/thread.h"
+#include "install/transfer/unpack.h"
 #include "platform/help/help.h"
 #include "platform/kernel/exitlist.h"
 #include "platform/kernel/files.h"
@@ -352,11 +353,8 @@ int INPUTHOOK(gx::Anchor, gx::Message* message, std::uint32_t) {
                                           gx::msgbox::YesNo | gx::msgbox::IconQuestion | gx::msgbox::Movable);
     if (answer != gx::answer::Yes) return 1;
     // From here the transfer thread starts no further utility and no further step of the pass,
-    // while the process ends; a utility it started just before the flag was seen is ended too.
-    Leaving = 1;
-    krn::Pid child = ChildProcessId;
-    if (child != 0) krn::KillProcess(child);
-    if (const krn::Pid late = ChildProcessId; late != 0 && late != child) krn::KillProcess(late);
+    // while the process ends; a utility it has started, or is starting, is ended too.
+    LeaveAndEndUtility();
     if (HelpInstance) {
         help::DestroyInstance(HelpInstance);
         HelpInstance = {};
@@ -370,8 +368,7 @@ void InstallExitRoutine(std::uint32_t reason) {
     // starts nothing more. The notice goes to standard error once the screen is given back.
     const bool signalled = reason == krn::exitreason::Signal;
     if (signalled) {
-        Leaving = 1;
-        if (const krn::Pid child = ChildProcessId; child != 0) krn::KillProcess(child);
+        LeaveAndEndUtility();
         RestartNoticeToStandardError = ConfigChanged != 0;
     }
     // The routine may run on a thread without a queue; it then gets one of its own for the

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@
 char LastProgressLine[UnpackLineSize];
 
 namespace {
+
+// Held while the transfer thread checks Leaving, starts the utility and records its id, and
+// while a leaving path reads the id.
+std::mutex StartLock;
 
 constexpr int PathSize = 260;
 constexpr int ArgBlockSize = 520;
@@ -134,6 +139,27 @@ void ShowProgress(const char* fileName, const char* target, bool first) {
 
 }  // namespace
 
+bool StartUnlessLeaving(const std::function<krn::Rc(krn::Pid& pid)>& start, krn::Rc& rc, krn::Pid& pid) {
+    std::lock_guard lock(StartLock);
+    if (Leaving) return false;
+    pid = 0;
+    rc = start(pid);
+    if (rc == krn::err::Ok) ChildProcessId = pid;
+    return true;
+}
+
+void LeaveAndEndUtility() {
+    // Set before the lock is taken: a start that has not yet looked sees it; one under way
+    // holds the lock until its id is recorded.
+    Leaving = 1;
+    krn::Pid child = 0;
+    {
+        std::lock_guard lock(StartLock);
+        child = ChildProcessId;
+    }
+    if (child != 0) krn::KillProcess(child);
+}
+
 void TemporaryDirectoryOf(const char* target, char* out) {
     std::snprintf(out, PathSize, "%s", target);
     const std::size_t n = std::strlen(out);
@@ -240,11 +266,20 @@ void RunUnpack(const char* pattern, const char* target, int group) {
             krn::StartOptions options;
             options.stdOut = writeEnd;
             options.stdErr = writeEnd;
-            RunLog(runlog::UtilityRun(program, block + std::strlen(block) + 1));
-            rc = krn::StartProgramBlock(program, block, static_cast<std::size_t>(blockSize), options, pid);
+            const bool tried = StartUnlessLeaving(
+                [&](krn::Pid& started) {
+                    RunLog(runlog::UtilityRun(program, block + std::strlen(block) + 1));
+                    return krn::StartProgramBlock(program, block, static_cast<std::size_t>(blockSize), options,
+                                                  started);
+                },
+                rc, pid);
             // Only the utility holds the write end from here on, so its end shows as the end
             // of the data.
             krn::Close(writeEnd);
+            if (!tried) {
+                krn::Close(readEnd);
+                break;   // the user is leaving: the group stays failed
+            }
         }
         g.failed = static_cast<std::uint16_t>(rc);
         if (rc != krn::err::Ok) {
@@ -253,7 +288,6 @@ void RunUnpack(const char* pattern, const char* target, int group) {
             ReportStartFailure(group, rc);
             continue;
         }
-        ChildProcessId = pid;
         progressRead = ReadUnpackOutput(readEnd, target, group) || progressRead;
         krn::ChildResult result;
         krn::WaitChild(pid, result);

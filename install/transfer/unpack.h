@@ -7,8 +7,10 @@
 // kernel's module replacement for a file in use.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "install/transfer/unpackline.h"
+#include "platform/kernel/process.h"
 
 // The last progress line read, its file name upper-cased; kept across runs.
 extern char LastProgressLine[UnpackLineSize];
@@ -30,3 +32,14 @@ void RunUnpack(const char* pattern, const char* target, int group);
 // of the data; shows progress for `target`. Answers whether a progress line was read. On an
 // error (or an early end) the utility is ended, `failed` gets the code and it is reported.
 bool ReadUnpackOutput(std::int32_t pipe, const char* target, int group);
+
+// Starting the utility and leaving exclude each other, so that a utility started as the user
+// leaves never outlives the program: either the leaving path finds the utility's id in
+// ChildProcessId and ends it, or the transfer thread sees Leaving before it starts one.
+//
+// Unless Leaving is set, runs `start` (which starts the utility, sets `pid` and answers the
+// kernel's code) and records the id in ChildProcessId. Answers false, starting nothing, when
+// the user is leaving; else true, with the start's code in `rc`.
+bool StartUnlessLeaving(const std::function<krn::Rc(krn::Pid& pid)>& start, krn::Rc& rc, krn::Pid& pid);
+// Sets Leaving, waits for a start under way, and ends the utility it recorded (if any).
+void LeaveAndEndUtility();
