@@ -217,8 +217,8 @@ protected:
 };
 
 // Room made while the retry waits to start, either way a person makes it: a file deleted from a
-// shell, or the drive's cap raised in machine.ini (which the installer, started with the old
-// cap, does not see: the retry's files are moved into place, which takes no room).
+// shell, or the drive's cap raised in machine.ini (seen by the running installer and its
+// utility): the whole install arrives, the book catalogue the installer copies itself too.
 TEST_F(FullDrive, RoomMadeAndYesSucceeds) {
     struct Case {
         const char* how;
@@ -244,17 +244,7 @@ TEST_F(FullDrive, RoomMadeAndYesSucceeds) {
         ASSERT_EQ(::kill(utility, SIGCONT), 0);
         ASSERT_EQ(Wait(run), 0) << Output();
         const char drives[3] = {0, 'D', 0};
-        if (c.raiseTheCap) {
-            // The installer's own later copies (the book catalogue's move to the root) still
-            // meet the cap it read at its start; the books came through the retry.
-            const auto installed = InstalledFiles();
-            for (const auto& [key, data] : ExpectedFiles(kit_, drives)) {
-                if (!key.starts_with("D:BRENVK21/BOOK/")) continue;
-                EXPECT_TRUE(installed.count(key) && installed.at(key) == data) << "missing or differs: " << key;
-            }
-        } else {
-            ExpectInstalled(drives);
-        }
+        ExpectInstalled(drives);
         EXPECT_EQ(Leftovers('D'), std::vector<std::string>{});
     }
 }
