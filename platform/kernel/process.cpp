@@ -8,6 +8,9 @@
 // directory (a handle too), its signal state — so the caller's own handles and state are never
 // changed, which matters because a display thread may own handles 1 and 2.
 //
+// ThreadSanitizer cannot follow a child that runs in the caller's memory, so its builds start
+// the child as a forked copy instead; the child's failure to start comes back through a pipe.
+//
 // The child inherits exactly its three standard handles: every descriptor above 2 is made
 // close-on-exec in the child, so that a pipe's write end held by the parent never leaks into a
 // child and hides the end of the data. (A program that is an interpreter script alone keeps
@@ -42,6 +45,14 @@
 #include "platform/kernel/usage.h"
 
 extern char** environ;
+
+#if defined(__SANITIZE_THREAD__)
+#define BRV_START_FROM_A_FORKED_COPY 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BRV_START_FROM_A_FORKED_COPY 1
+#endif
+#endif
 
 namespace krn {
 
@@ -192,6 +203,7 @@ struct ChildPlan {
     char* const* argv = nullptr;
     char* const* envp = nullptr;
     int error = 0;                     // set by the child when its program does not start
+    int report = -1;                   // a forked child's pipe for `error`, -1: shared memory
 };
 
 int ChildMain(void* arg) {
@@ -216,6 +228,7 @@ int ChildMain(void* arg) {
     ::syscall(SYS_execveat, plan->program, "", plan->argv, plan->envp, AT_EMPTY_PATH);
 failed:
     plan->error = errno ? errno : ENOEXEC;
+    if (plan->report >= 0) (void)!::write(plan->report, &plan->error, sizeof plan->error);
     ::syscall(SYS_exit, 127);
     return 127;
 }
@@ -282,19 +295,44 @@ Rc Spawn(std::string_view program, const std::string& argv0, std::string_view ar
     plan.argv = argv.data();
     plan.envp = envp.data();
 
+    sigset_t all, old;
+    sigfillset(&all);
+#ifdef BRV_START_FROM_A_FORKED_COPY
+    // The child is a copy; it tells a failure to start on a pipe that its program's start
+    // closes. The pipe's end stays clear of the handles the child rewires (0 to 3).
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return SpawnError(errno);
+    internal::Fd reading(report[0]);
+    internal::Fd writing(::fcntl(report[1], F_DUPFD_CLOEXEC, 10));
+    ::close(report[1]);
+    if (writing.fd < 0) return SpawnError(errno);
+    plan.report = writing.fd;
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(ChildMain(&plan));
+    const int cloneErrno = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (child < 0) return SpawnError(cloneErrno);
+    ::close(writing.fd);
+    writing.fd = -1;
+    int told = 0;
+    ssize_t n = 0;
+    while ((n = ::read(reading.fd, &told, sizeof told)) < 0 && errno == EINTR) {
+    }
+    if (n == static_cast<ssize_t>(sizeof told)) plan.error = told;
+#else
     // The child shares the caller's memory and runs until its program starts (the caller
     // waits that long); every signal stays blocked in it until then.
     constexpr std::size_t kStack = 64 * 1024;
     void* stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED) return err::NotEnoughMemory;
-    sigset_t all, old;
-    sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
     const pid_t child = ::clone(ChildMain, static_cast<char*>(stack) + kStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
     const int cloneErrno = errno;
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ::munmap(stack, kStack);
     if (child < 0) return SpawnError(cloneErrno);
+#endif
     if (plan.error != 0) {
         int status;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
