@@ -383,7 +383,10 @@ Rc Delete(std::string_view path) { return DeleteFile(path); }
 Rc ForceDelete(std::string_view path) { return DeleteFile(path); }
 
 
-Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
+namespace {
+
+// `retried`: the target's name was found taken after it was looked up as free.
+Rc MoveOnce(std::string_view from, std::string_view to, std::uint32_t flags, bool retried) {
     Resolved rf, rt;
     if (Rc rc = ResolveExisting(from, rf, Links::Refuse)) return rc;
     if (rf.isRoot) return err::AccessDenied;
@@ -412,8 +415,17 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
     // A case-only rename keeps the object's directory and takes the new name as given.
     const std::string destName = sameObject ? std::string(PathName(to)) : rt.leaf;
     auto rename = [&] { return ::renameat(rf.dir.fd, rf.leaf.c_str(), rt.dir.fd, destName.c_str()) == 0 ? 0 : errno; };
+    // A file moved to a name that is free changes no count: it is moved first, refusing to
+    // replace, and the record is taken only for a name taken meanwhile (looked at afresh).
+    bool placed = false;
+    if (!isDir && !sameObject && !rt.exists) {
+        if (::renameat2(rf.dir.fd, rf.leaf.c_str(), rt.dir.fd, destName.c_str(), RENAME_NOREPLACE) == 0) placed = true;
+        else if (errno == EEXIST && !retried) return MoveOnce(from, to, flags, true);
+        else if (errno != EINVAL && errno != ENOSYS) return FromErrno(errno);
+    }
     // A file moved over another: the one replaced leaves the count, as it is at that moment.
-    const Rc rc = isDir || sameObject ? FromErrno(rename())
+    const Rc rc = placed ? err::Ok
+                  : isDir || sameObject ? FromErrno(rename())
                                       : DriveUsage::Change(rt.drive, CountedFile{rt.dir.fd, destName}, {}, rename,
                                                            Bytes::MovedWithin);
     if (rc != err::Ok) return rc;
@@ -422,6 +434,11 @@ Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) {
     NoteNameAdded(rt.dir.fd, destName, isDir ? DT_DIR : DT_REG);
     return err::Ok;
 }
+
+}  // namespace
+
+Rc Move(std::string_view from, std::string_view to, std::uint32_t flags) { return MoveOnce(from, to, flags, false); }
+
 Rc SetFileTime(HFile h, std::time_t modified) {
     struct timespec times[2];
     times[0].tv_sec = 0;
