@@ -736,6 +736,33 @@ void DriveUsage::ReleaseUnplaced(char drive, std::uint64_t bytes) {
     WithRecord(drive, limit, Mark::Yes, [&](Record& r, Holding&) { AddMarked(r, -static_cast<std::int64_t>(bytes)); });
 }
 
+Rc DriveUsage::GrowOwnFile(char drive, std::uint64_t growth) {
+    if (!Limit(drive) || !growth) return err::Ok;
+    if (Rc rc = ReserveUnplaced(drive, growth)) return rc;
+    // Room reserved in the mark that a named file now takes: as a file placed, it moves into
+    // the drive's count at the next change of the record (the total is right meanwhile).
+    const std::string key = RecordKey(drive);
+    std::lock_guard lock(g_mutex);
+    Holding& h = OwnHolding(key);
+    h.drive = drive;
+    h.placed += growth;
+    SettleAtExit();
+    return err::Ok;
+}
+
+void DriveUsage::ShrankOwnFile(char drive, std::uint64_t bytes) {
+    if (!Limit(drive) || !bytes) return;
+    {
+        const std::string key = RecordKey(drive);
+        std::lock_guard lock(g_mutex);
+        Holding& h = OwnHolding(key);
+        const std::uint64_t back = std::min(bytes, h.placed);
+        h.placed -= back;
+        bytes = back;
+    }
+    ReleaseUnplaced(drive, bytes);
+}
+
 void DriveUsage::PlacedNew(char drive, int fd) {
     if (!Limit(drive)) return;
     struct stat st;
