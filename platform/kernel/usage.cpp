@@ -693,9 +693,11 @@ Rc DriveUsage::Change(char drive, const CountedFile& file, const SizeAfter& afte
     return rc;
 }
 
-Rc DriveUsage::ReserveUnplaced(char drive, std::uint64_t growth) {
-    const std::uint64_t limit = Limit(drive);
-    if (!limit || !growth) return err::Ok;
+namespace {
+
+// Room for files with no name yet, below `limit` (not 0).
+Rc ReserveWithin(char drive, std::uint64_t limit, std::uint64_t growth) {
+    if (!growth) return err::Ok;
     {
         const std::string key = RecordKey(drive);
         std::lock_guard lock(g_mutex);
@@ -720,6 +722,13 @@ Rc DriveUsage::ReserveUnplaced(char drive, std::uint64_t growth) {
     return room ? err::Ok : err::DiskFull;
 }
 
+}  // namespace
+
+Rc DriveUsage::ReserveUnplaced(char drive, std::uint64_t growth) {
+    const std::uint64_t limit = Limit(drive);
+    return limit ? ReserveWithin(drive, limit, growth) : err::Ok;
+}
+
 void DriveUsage::ReleaseUnplaced(char drive, std::uint64_t bytes) {
     const std::uint64_t limit = Limit(drive);
     if (!limit || !bytes) return;
@@ -737,8 +746,9 @@ void DriveUsage::ReleaseUnplaced(char drive, std::uint64_t bytes) {
 }
 
 Rc DriveUsage::GrowOwnFile(char drive, std::uint64_t growth) {
-    if (!Limit(drive) || !growth) return err::Ok;
-    if (Rc rc = ReserveUnplaced(drive, growth)) return rc;
+    const std::uint64_t limit = Limit(drive);
+    if (!limit || !growth) return err::Ok;
+    if (Rc rc = ReserveWithin(drive, limit, growth)) return rc;
     // Room reserved in the mark that a named file now takes: as a file placed, it moves into
     // the drive's count at the next change of the record (the total is right meanwhile).
     const std::string key = RecordKey(drive);
