@@ -5,8 +5,13 @@
 //
 //   WaitReadable(fd)        until the descriptor (a pipe, a socket) has data or its end
 //   WaitChildEnd(pid, st)   until the child ends, on its process descriptor; its wait status
+//   WaitProcessEnd(pid)     until the process (a child or not) has ended; a child is left to be
+//                           collected (a zombie)
 //   WaitForPath(path)       until the file is there (made, or renamed into place), watching its
 //                           directory's changes
+//   WaitForChange(dir, c)   until `c` holds, looked at again on each change in the directory
+//                           (a file made, written, closed, renamed, removed; a file with no
+//                           name written there too), and when a given process ends
 //   WaitSignalTaken(pid, s) until process `pid` has taken the signal sent to it (none pending)
 //   WaitFor(cond)           polls `cond` until it holds or the limit passes; answers `cond()`
 //   Deadline guard(5s, ..)  a span that must end within its limit (a cross-thread send, a
@@ -19,6 +24,7 @@
 #pragma once
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -26,13 +32,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,11 +64,13 @@ inline int MillisecondsUntil(std::chrono::steady_clock::time_point until) {
 
 // Polls `fd` for `events` until one comes or the limit passes (a signal's interruption does not
 // count); answers whether one came.
-inline bool WaitEvents(int fd, short events, std::chrono::milliseconds limit) {
+inline bool WaitEvents(int fd, short events, std::chrono::nanoseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
         pollfd p{fd, events, 0};
-        const int r = ::poll(&p, 1, MillisecondsUntil(until));
+        const auto left = std::max(std::chrono::nanoseconds(0), until - std::chrono::steady_clock::now());
+        const timespec t{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+        const int r = ::ppoll(&p, 1, &t, nullptr);
         if (r > 0) return true;
         if (r == 0 || errno != EINTR) return false;
     }
@@ -72,40 +83,83 @@ inline bool WaitReadable(int fd, std::chrono::milliseconds limit = kWaitLimit) {
 template <typename Cond>
 bool WaitFor(Cond cond, std::chrono::milliseconds limit = kWaitLimit);
 
-// Answers true with the child's wait status once it has ended (it is collected), false while
-// it still runs at the limit.
-inline bool WaitChildEnd(pid_t pid, int& status, std::chrono::milliseconds limit = kWaitLimit) {
+// Answers whether process `pid` has ended within the limit (`limit` may be as short as a
+// microsecond: the kill tests pick their moments with it). A child that ended stays to be
+// collected; a process that is not there at all has ended.
+inline bool WaitProcessEnd(pid_t pid, std::chrono::nanoseconds limit = kWaitLimit) {
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (pidfd >= 0) {
         const bool ended = WaitEvents(pidfd, POLLIN, limit);
         ::close(pidfd);
-        return ended && ::waitpid(pid, &status, 0) == pid;
+        return ended;
     }
-    // A host without process descriptors.
-    return WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+    if (errno == ESRCH) return true;
+    // A host without process descriptors: its state in /proc, gone or a zombie.
+    return WaitFor(
+        [pid] {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+            std::string stat;
+            return !std::getline(in, stat) || stat.find(") Z") != std::string::npos;
+        },
+        std::chrono::duration_cast<std::chrono::milliseconds>(limit));
 }
+
+// Answers true with the child's wait status once it has ended (it is collected), false while
+// it still runs at the limit.
+inline bool WaitChildEnd(pid_t pid, int& status, std::chrono::milliseconds limit = kWaitLimit) {
+    return WaitProcessEnd(pid, limit) && ::waitpid(pid, &status, 0) == pid;
+}
+
+inline bool WaitForChange(const std::string& dir, const std::function<bool()>& cond,
+                          std::chrono::milliseconds limit = kWaitLimit, pid_t ending = 0);
 
 // Answers whether `path` names a file within the limit: there already, or made or renamed into
 // place in its directory meanwhile.
 inline bool WaitForPath(const std::string& path, std::chrono::milliseconds limit = kWaitLimit) {
     namespace fs = std::filesystem;
     const fs::path p(path);
-    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch < 0) return WaitFor([&] { return fs::exists(p); }, limit);   // a host without the watch
+    return WaitForChange(p.parent_path().string(), [&] { return fs::exists(p); }, limit);
+}
+
+// Answers whether `cond` holds within the limit. It is looked at again after each change in
+// the directory `dir` and, when `ending` names a process, once that process has ended. A
+// directory not there yet is waited for first, in its own parent.
+inline bool WaitForChange(const std::string& dir, const std::function<bool()>& cond, std::chrono::milliseconds limit,
+                          pid_t ending) {
+    namespace fs = std::filesystem;
     const auto until = std::chrono::steady_clock::now() + limit;
-    bool found = false;
-    if (::inotify_add_watch(watch, p.parent_path().c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
-        found = WaitFor([&] { return fs::exists(p); }, limit);   // its directory is not there yet
-    } else {
-        // Looked for only once the watch is in place, so that nothing comes between the two.
-        while (!(found = fs::exists(p)) && WaitEvents(watch, POLLIN, std::chrono::milliseconds(MillisecondsUntil(until)))) {
-            alignas(inotify_event) char events[4096];
-            while (::read(watch, events, sizeof events) > 0) {
-            }
+    auto left = [&] { return std::chrono::milliseconds(MillisecondsUntil(until)); };
+    const fs::path d = dir.empty() ? fs::path(".") : fs::path(dir).lexically_normal();
+    if (!fs::is_directory(d) && d.has_parent_path() && d.parent_path() != d &&
+        !WaitForChange(d.parent_path().string(), [&] { return fs::is_directory(d); }, limit))
+        return cond();
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    // Changes only: `cond` reading the directory or its files must not wake the wait again.
+    constexpr std::uint32_t kChanges = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM |
+                                       IN_DELETE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+    if (watch < 0 || ::inotify_add_watch(watch, d.c_str(), kChanges) < 0) {
+        if (watch >= 0) ::close(watch);
+        return WaitFor(cond, left());   // a host without the watch
+    }
+    int pidfd = ending > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, ending, 0)) : -1;
+    bool held;
+    // Looked at only once the watch is in place, so that no change comes between the two.
+    while (!(held = cond())) {
+        pollfd p[2] = {{watch, POLLIN, 0}, {pidfd, POLLIN, 0}};
+        const int r = ::poll(p, 2, MillisecondsUntil(until));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        alignas(inotify_event) char events[4096];
+        while (::read(watch, events, sizeof events) > 0) {
+        }
+        if (pidfd >= 0 && (p[1].revents & POLLIN)) {
+            ::close(pidfd);   // ended: looked at once more, then only changes count
+            pidfd = -1;
         }
     }
+    if (pidfd >= 0) ::close(pidfd);
     ::close(watch);
-    return found;
+    return held;
 }
 
 // Answers whether process `pid` has no `sig` pending within the limit: a signal sent to it has
