@@ -17,6 +17,7 @@
 #include "tests/pack/packbytes.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/unnamedfiles.h"
+#include "tests/support/waits.h"
 #include "tools/pack/pack.h"
 
 namespace fs = std::filesystem;
@@ -499,13 +500,10 @@ TEST_F(Unpack, AKilledRunLeavesNothingOfItsPackage) {
         krn::Pid pid = 0;
         ASSERT_EQ(krn::StartProgram("C:\\VYR\\UNPACK.EXE", "A:\\BIG.PAK " + out, o, pid), 0u);
         krn::Close(wr);
-        // Killed as soon as a member is being written, within a few seconds at most.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        bool writing = false;
-        while (!writing && std::chrono::steady_clock::now() < limit) {
-            writing = brv::test::HoldsUnnamedFile(static_cast<pid_t>(pid), m.Host(out));
-            if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        // Killed as soon as a member is being written: each write to a file with no name shows
+        // as a change in its directory.
+        const bool writing = brv::test::WaitForChange(
+            m.Host(out), [&] { return brv::test::HoldsUnnamedFile(static_cast<pid_t>(pid), m.Host(out)); });
         ::kill(static_cast<pid_t>(pid), SIGKILL);
         krn::ChildResult cr;
         ASSERT_EQ(krn::WaitChild(pid, cr), 0u);

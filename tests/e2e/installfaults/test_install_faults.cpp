@@ -240,11 +240,12 @@ protected:
 
     // Waits until the utility holds the large file part-written in the host directory `dir`:
     // more than a MiB of it, in a file with no name yet or in a temporary that was not there
-    // before.
+    // before. Each of its writes there is a change in the directory.
     bool WaitForLargeTemporary(const std::string& dir) const {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-        return WaitFor(
+        return brv::test::WaitForChange(
+            dir,
             [&] {
                 for (pid_t pid : ProcessesOf(UtilityCopy()))
                     if (brv::test::HoldsUnnamedFile(pid, dir, (1u << 20) + 1)) return true;
