@@ -5,10 +5,8 @@
 // few kills of each; BRENVIK_KILL_TRIES asks for more (a few hundred in a long local run).
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 
 #include "platform/kernel/atomicfile.h"
 #include "tests/support/installrun.h"
+#include "tests/support/waits.h"
 #include "tools/pack/pack.h"
 
 namespace {
@@ -36,22 +35,6 @@ using brv::test::RunCapture;
 int KillTries(int normal) {
     const char* v = std::getenv("BRENVIK_KILL_TRIES");
     return v && std::atoi(v) > 0 ? std::atoi(v) : normal;
-}
-
-// Waits for the process `pid` to end, for at most `limit`; answers whether it ended (it is
-// not reaped).
-bool EndsWithin(pid_t pid, std::chrono::nanoseconds limit) {
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) return true;
-    pollfd p{fd, POLLIN, 0};
-    struct timespec t {};
-    t.tv_sec = static_cast<time_t>(limit.count() / 1000000000);
-    t.tv_nsec = static_cast<long>(limit.count() % 1000000000);
-    int n;
-    while ((n = ::ppoll(&p, 1, &t, nullptr)) < 0 && errno == EINTR) {
-    }
-    ::close(fd);
-    return n > 0;
 }
 
 class KilledWriters : public InstallRun {
@@ -186,7 +169,7 @@ TEST_F(KilledWriters, TheUnpackUtilityKilledAtRandomMomentsLeavesTheFreeSpaceExa
             ::_exit(127);
         }
         ::setpgid(pid, pid);
-        if (!EndsWithin(pid, at)) ::kill(-pid, SIGKILL);
+        if (!brv::test::WaitProcessEnd(pid, at)) ::kill(-pid, SIGKILL);
         KillEvery({utility});
         ReapAll();
         ExpectExactFreeSpace('D', "kill " + std::to_string(t) + " at " + std::to_string(at.count() / 1000) + " us");
@@ -212,7 +195,7 @@ TEST_F(KilledWriters, TheInstallerKilledAtRandomMomentsLeavesTheFreeSpaceExact) 
         const auto at = std::chrono::nanoseconds(std::uniform_int_distribution<std::int64_t>(
             0, std::chrono::duration_cast<std::chrono::nanoseconds>(whole).count())(random));
         const pid_t pid = Start(install, "E:\\KIT\\INSTALL.EXE");
-        if (!EndsWithin(pid, at)) KillEvery(programs);
+        if (!brv::test::WaitProcessEnd(pid, at)) KillEvery(programs);
         KillEvery(programs);
         ReapAll();
         ExpectExactFreeSpace('C', "install killed " + std::to_string(t) + " at " + std::to_string(at.count() / 1000000) + " ms");

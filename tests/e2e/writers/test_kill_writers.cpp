@@ -23,6 +23,7 @@
 #include "platform/kernel/atomicfile.h"
 #include "tests/e2e/writers/pattern.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 
 extern char** environ;
 
@@ -99,15 +100,15 @@ std::vector<std::string> Temporaries(const std::string& dir) {
 // microseconds have passed.
 void WaitForTemporaryOf(pid_t pid, const std::string& dir, long limitUs) {
     const std::string own = std::string(krn::host::kTempPrefix) + std::to_string(pid) + ".";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(limitUs);
-    while (std::chrono::steady_clock::now() < end) {
-        for (const auto& t : Temporaries(dir))
-            if (t.starts_with(own)) return;
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-            return;   // ended; reaped by the caller
-        ::usleep(50);
-    }
+    brv::test::WaitForChange(
+        dir,
+        [&] {
+            for (const auto& t : Temporaries(dir))
+                if (t.starts_with(own)) return true;
+            siginfo_t info{};   // ended; collected by the caller
+            return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+        },
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(limitUs)), pid);
 }
 
 // The work of one kind of writer: its inputs and target, on a throw-away machine.
@@ -299,8 +300,8 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFileAndTheNextWriteNoTemporary) {
         ASSERT_GT(pid, 0);
         if (rounds % 3 == 2)
             WaitForTemporaryOf(pid, parent, 3 * took + 100000);
-        else
-            ::usleep(static_cast<useconds_t>(delay(random)));
+        else   // the kill's moment, unless the writer has ended before it
+            brv::test::WaitProcessEnd(pid, std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
         int status = Reap(pid);
         if (WIFSIGNALED(status)) ++killed;

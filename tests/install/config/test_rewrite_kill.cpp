@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -14,9 +15,11 @@
 #include "install/state.h"
 #include "platform/kernel/files.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using brv::test::TestMachine;
 
 std::string LargeConfig() {
@@ -42,10 +45,12 @@ TEST(ConfigSysRewrite, KilledInTheMiddleLeavesAWholeFile) {
 
     std::mt19937 random(20261218);
     std::set<int> seen;
-    // At least 400 rounds; more, with longer delays, until the kills have fallen in every stage
-    // (a slow machine, or a sanitizer build, needs longer to reach the later ones).
+    // Each kill falls after a chosen number of looks at CONFIG.SYS's directory, one after each
+    // batch of its changes (a temporary made, written, renamed over the file), so that the kills
+    // follow the rewriting child's progress however fast the machine runs it. At least 400
+    // rounds; more, with later kills, until they have fallen in every stage.
     for (int round = 0; round < 400 || (seen.size() < 3 && round < 2000); ++round) {
-        std::uniform_int_distribution<int> delay(0, 10000 * (1 + round / 200));
+        std::uniform_int_distribution<int> looks(0, 30 * (1 + round / 200));
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -56,8 +61,12 @@ TEST(ConfigSysRewrite, KilledInTheMiddleLeavesAWholeFile) {
                 UpdateStatement("BKTEST", "D:\\BRENVK21\\HVXC;", SetStatement, 1);
             }
         }
-        ::usleep(static_cast<useconds_t>(delay(random)));
+        const int killAfter = looks(random);
+        int looked = 0;
+        const bool reached = brv::test::WaitForChange(fs::path(host).parent_path().string(),
+                                                      [&] { return looked++ >= killAfter; });
         ::kill(child, SIGKILL);
+        ASSERT_TRUE(reached) << "round " << round << ": the child stopped rewriting CONFIG.SYS";
         int status = 0;
         ::waitpid(child, &status, 0);
         std::string now = TestMachine::Slurp(host);
