@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/console/console.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -54,16 +55,23 @@ struct Pty {
         if (slave >= 0) ::close(slave);
         if (master >= 0) ::close(master);
     }
+    // What the terminal has sent back so far: all that comes before a mark the program side
+    // writes now, since the terminal's output keeps its order.
     std::string Drain() {
+        const std::string mark = "\x01drained\x01";
+        EXPECT_EQ(::write(slave, mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
         std::string out;
         char buf[256];
-        pollfd p{master, POLLIN, 0};
-        while (::poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
-            ssize_t n = ::read(master, buf, sizeof buf);
+        while (out.find(mark) == std::string::npos) {
+            if (!brv::test::WaitReadable(master)) {
+                ADD_FAILURE() << "the terminal never sent the mark back; so far: " << out;
+                return out;
+            }
+            const ssize_t n = ::read(master, buf, sizeof buf);
             if (n <= 0) break;
             out.append(buf, static_cast<std::size_t>(n));
         }
-        return out;
+        return out.substr(0, out.find(mark));
     }
 };
 
@@ -72,11 +80,11 @@ struct Pty {
 int TypeKey(Pty& t, const std::string& input) {
     int key = -2;
     std::thread reader([&] { key = krn::ReadKeyFrom(t.slave); });
-    for (int i = 0; i < 500; ++i) {
+    // The terminal tells no one of its settings' change: looked at until they are in place.
+    EXPECT_TRUE(brv::test::WaitFor([&] {
         termios now{};
-        if (::tcgetattr(t.slave, &now) == 0 && !(now.c_lflag & ECHO)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return ::tcgetattr(t.slave, &now) == 0 && !(now.c_lflag & ECHO);
+    })) << "the reader never put the terminal in key mode";
     EXPECT_EQ(::write(t.master, input.data(), input.size()), static_cast<ssize_t>(input.size()));
     reader.join();
     return key;
