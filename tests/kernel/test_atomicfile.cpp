@@ -25,6 +25,7 @@
 #include "platform/kernel/atomicfile.h"
 #include "platform/kernel/krn.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -218,10 +219,9 @@ TEST_F(AtomicFile, TemporariesOfEndedWritersGoWithTheNextWriteOthersStay) {
 TEST_F(AtomicFile, TheTemporaryOfAnEndedWriterNotYetCollectedGoesWithTheNextWrite) {
     pid_t zombie = ::fork();
     if (zombie == 0) _exit(0);
-    const std::string stat = "/proc/" + std::to_string(zombie) + "/stat";
-    for (int i = 0; i < 2000 && TestMachine::Slurp(stat).find(") Z") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_NE(TestMachine::Slurp(stat).find(") Z"), std::string::npos) << "the child never ended";
+    ASSERT_TRUE(brv::test::WaitProcessEnd(zombie)) << "the child never ended";
+    ASSERT_NE(TestMachine::Slurp("/proc/" + std::to_string(zombie) + "/stat").find(") Z"), std::string::npos)
+        << "the child is not left to be collected";
     Put(dir + "/.~vyr" + std::to_string(zombie) + ".0", "a file an ended writer left");
     const std::string alive = ".~vyr" + std::to_string(::getppid()) + ".0";
     Put(dir + "/" + alive, "kept");

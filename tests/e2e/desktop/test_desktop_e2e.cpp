@@ -299,26 +299,32 @@ TEST_F(DesktopE2E, TheViewerModuleHeldByARunningProgramIsReplaced) {
             }
         }
     } endHolder{holder};
-    FILE* from = ::fdopen(fromHolder[0], "r");
-    char line[64] = {};
-    {
-        brv::test::Deadline guard("the holder opening the viewer module");
-        ASSERT_NE(std::fgets(line, sizeof line, from), nullptr);
-    }
-    ASSERT_STREQ(line, "held\n");
+    // What the holder says, up to `upTo` or the end of its output (empty: to the end).
+    struct ClosePipe {
+        int fd;
+        ~ClosePipe() { ::close(fd); }
+    } from{fromHolder[0]};
+    auto readFromHolder = [&](const std::string& upTo) {
+        std::string said;
+        char buf[256];
+        while (upTo.empty() || said.find(upTo) == std::string::npos) {
+            if (!brv::test::WaitReadable(from.fd)) {
+                ADD_FAILURE() << "the holder still says nothing more after: " << said;
+                break;
+            }
+            const ssize_t n = ::read(from.fd, buf, sizeof buf);
+            if (n <= 0) break;
+            said.append(buf, static_cast<std::size_t>(n));
+        }
+        return said;
+    };
+    ASSERT_EQ(readFromHolder("\n"), "held\n") << "the holder did not open the viewer module";
 
     int rc = Install(kStart + InstallSteps(" D ") + kExitAfterInstall);
     ::close(toHolder[1]);   // the holder reads its module and ends
-    std::string held;
+    const std::string held = readFromHolder("");
     int status = 0;
-    {
-        brv::test::Deadline guard("the holder reading its module and ending");
-        char buf[256];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, from)) > 0) held.append(buf, n);
-        std::fclose(from);
-        ::waitpid(holder, &status, 0);
-    }
+    ASSERT_TRUE(brv::test::WaitChildEnd(holder, status)) << "the holder did not end once its input did";
     ASSERT_EQ(rc, 0) << Output();
 
     EXPECT_EQ(Read("D:\\BRENVK21\\DLL\\HVX.DLL"), Read("D:\\BRENVK21\\BOOK\\HVX.DLL"));

@@ -3,6 +3,7 @@
 // drives with the kit's unpacked content, the resulting CONFIG.SYS, and the screens shown with
 // the golden snapshots in tests/e2e/install/golden (BRENVIK_UPDATE_SNAPSHOTS=1 rewrites them).
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "platform/kernel/machine.h"
 #include "tests/support/installrun.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/waits.h"
 #include "tools/pack/pack.h"
 
 namespace fs = std::filesystem;
@@ -345,11 +347,15 @@ TEST_F(InstallRunE2E, AModuleInUseIsReplacedThroughTheTemporaryDirectory) {
 }
 
 // F3 in the transfer dialog while the utility runs (a stand-in that names a file and then
-// waits): the exit question, Yes, and the utility's process is ended with the program.
+// waits, on a pipe no one ever writes to, until it is ended): the exit question, Yes, and the
+// utility's process is ended with the program.
 TEST_F(InstallRunE2E, F3DuringATransferEndsTheUtility) {
     const std::string pidFile = base_ + "/utility.pid";
+    const std::string never = base_ + "/never";
+    ASSERT_EQ(::mkfifo(never.c_str(), 0600), 0);
     std::ofstream(kit_ + "/BKXFER.EXE") << "#!/bin/sh\necho $$ > '" << pidFile
-                                        << "'\nprintf '%s\\r\\n' '-C:\\BRENVK21\\C\\SAMPLES\\SLOW.C'\nexec sleep 60\n";
+                                        << "'\nprintf '%s\\r\\n' '-C:\\BRENVK21\\C\\SAMPLES\\SLOW.C'\nexec cat '" << never
+                                        << "'\n";
     fs::permissions(kit_ + "/BKXFER.EXE", fs::perms::owner_all, fs::perm_options::add);
     int rc = Run(kStart +
                  "click \"Sample Programs  (8.1MB)\"\n"
@@ -367,10 +373,9 @@ TEST_F(InstallRunE2E, F3DuringATransferEndsTheUtility) {
     const int pid = std::atoi(ReadHost(pidFile).c_str());
     ASSERT_GT(pid, 0);
     // Ended (gone, or a zombie waiting for its new parent to collect it).
-    const std::string stat = ReadHost("/proc/" + std::to_string(pid) + "/stat");
-    const bool running = !stat.empty() && stat.find(") Z") == std::string::npos;
-    EXPECT_FALSE(running) << stat;
-    if (running) ::kill(pid, SIGKILL);
+    const bool ended = brv::test::WaitProcessEnd(pid);
+    EXPECT_TRUE(ended) << ReadHost("/proc/" + std::to_string(pid) + "/stat");
+    if (!ended) ::kill(pid, SIGKILL);
     EXPECT_FALSE(fs::exists(dir_ + "/drives/c/BKXFER.EXE"));
 }
 

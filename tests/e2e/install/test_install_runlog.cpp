@@ -151,7 +151,7 @@ TEST_F(InstallRunLog, AnInstallKilledAtItsErrorDialogLeavesItsLogUpToTheRefusedF
     // The dialog stays open: nothing answers it until the installer is killed.
     const pid_t run = Start(kScenarioToError + "wait gone 103 " + std::to_string(kRunSeconds) + "\n",
                             "E:\\KIT\\INSTALL.EXE");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(snapshots_ + "/error.txt"); }, std::chrono::seconds(kRunSeconds)))
+    ASSERT_TRUE(brv::test::WaitForPath(snapshots_ + "/error.txt", std::chrono::seconds(kRunSeconds)))
         << Output();
     const auto installers = ProcessesOf(kit_ + "/INSTALL.EXE");
     ASSERT_FALSE(installers.empty());

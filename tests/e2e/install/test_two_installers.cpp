@@ -95,8 +95,9 @@ TEST_F(TwoInstallers, TheSecondSaysSoAndTheFirstCompletesAsAlone) {
     const pid_t first = Start(kWholeInstall, "E:\\KIT\\INSTALL.EXE");
     // The first is transferring files: its log shows a run of the utility.
     const std::string log = dir_ + "/drives/c/BRENVK21/INSTALL.LOG";
-    ASSERT_TRUE(WaitFor([&] { return ReadHost(log).find("utility run: ") != std::string::npos; },
-                        std::chrono::seconds(kRunSeconds)))
+    ASSERT_TRUE(brv::test::WaitForChange(
+        fs::path(log).parent_path().string(), [&] { return ReadHost(log).find("utility run: ") != std::string::npos; },
+        std::chrono::seconds(kRunSeconds)))
         << Output();
     // Held still where it stands while the second runs, so that the second surely meets it
     // running however loaded the machine is.

@@ -63,7 +63,7 @@ int RunCommand(const std::vector<std::string>& argv, const std::vector<std::stri
     }
     ::setpgid(pid, pid);
     int status = 0;
-    bool ended = brv::test::WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(60));
+    const bool ended = brv::test::WaitChildEnd(pid, status, std::chrono::seconds(60));
     if (!ended) {
         ::kill(-pid, SIGKILL);
         ::waitpid(pid, &status, 0);
