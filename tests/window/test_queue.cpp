@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/window/internal.h"
+#include "tests/support/waits.h"
 #include "tests/window/gxtest.h"
 
 using namespace gx;
@@ -100,12 +101,12 @@ TEST_F(QueueTest, CrossThreadSendBlocksUntilTheOwnerHasHandledIt) {
         result = Send(win, kAdd, 20, 22);
         returned = true;
     });
-    // The owner has not looked at its queue yet: the sender must still be waiting.
-    while (true) {
+    // The owner has not looked at its queue yet: the sender must still be waiting. The queue
+    // tells no one of the send's arrival: looked at until it is there.
+    EXPECT_TRUE(brv::test::WaitFor([&] {
         std::lock_guard lk(gx::detail::S().mu);
-        auto* q = gx::detail::CurrentQueueL();
-        if (!q->sent.empty()) break;
-    }
+        return !gx::detail::CurrentQueueL()->sent.empty();
+    })) << "the send never reached the owner's queue";
     EXPECT_FALSE(returned.load());
     Message q;
     EXPECT_FALSE(PollMessage(anchor, &q, {}, 0, 0, true));   // handles the sent message, nothing posted
@@ -186,6 +187,7 @@ TEST_F(QueueTest, TextSetFromAnotherThreadIsHandedToTheOwner) {
 TEST_F(QueueTest, SenderIsReleasedWhenTheTargetWindowOrQueueGoesAway) {
     // A worker's window is destroyed with its queue while we wait in a send to it.
     std::atomic<Window> bw{};
+    std::promise<void> made;
     Gate g;
     gate = &g;
     std::atomic<Reply> r{99};
@@ -193,16 +195,20 @@ TEST_F(QueueTest, SenderIsReleasedWhenTheTargetWindowOrQueueGoesAway) {
         Anchor h2 = Initialize();
         Queue q2 = CreateQueue(h2);
         bw = CreateWindow(kDesktop, "QueueTest", "b", 0, 0, 0, 8, 16, {}, kTop, 2, nullptr, nullptr);
+        made.set_value();
         g.Wait();
         DestroyQueue(q2);   // never looked at its queue
     });
-    while (!bw.load()) std::this_thread::yield();
+    {
+        brv::test::Deadline guard("the owner making its window");
+        made.get_future().wait();
+    }
     std::thread sender([&] { r = Send(bw, kAdd, 1, 1); });
-    while (true) {
+    EXPECT_TRUE(brv::test::WaitFor([&] {
         std::lock_guard lk(gx::detail::S().mu);
         auto* w = gx::detail::FindL(bw);
-        if (!w || !w->queue->sent.empty()) break;
-    }
+        return !w || !w->queue->sent.empty();
+    })) << "the send never reached the owner's queue";
     g.Open();
     owner.join();
     sender.join();

@@ -2,8 +2,8 @@
 // ctest runs each case in a fresh process, so this is the process's first Initialize.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
+#include <latch>
 #include <set>
 #include <string>
 #include <thread>
@@ -17,21 +17,17 @@ namespace {
 TEST(DisplayStart, ThreadsInitializingAtOnceShareOneDisplay) {
     ::setenv("VYR_DISPLAY", "headless", 1);
     constexpr int kThreads = 8;
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
+    std::latch atOnce(kThreads);   // each thread goes on once all have come this far
     std::vector<gx::Anchor> anchors(kThreads);
     std::vector<std::string> displays(kThreads);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
         threads.emplace_back([&, i] {
-            ++ready;
-            while (!go.load()) std::this_thread::yield();
+            atOnce.arrive_and_wait();
             anchors[i] = gx::Initialize();
             displays[i] = gx::DisplayName();
             gx::Terminate(anchors[i]);
         });
-    while (ready.load() < kThreads) std::this_thread::yield();
-    go = true;
     for (auto& t : threads) t.join();
     std::set<std::uint32_t> distinct;
     for (int i = 0; i < kThreads; ++i) {
