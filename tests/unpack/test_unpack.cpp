@@ -493,23 +493,35 @@ TEST_F(Unpack, AKilledRunLeavesNothingOfItsPackage) {
         m.File(out + "\\OLD.TXT", "old");
         std::uint64_t freeBefore = 0, freeAfter = 0;
         ASSERT_EQ(krn::QueryFreeBytes(out[0], freeBefore), 0u);
-        krn::HFile rd = krn::kNoFile, wr = krn::kNoFile;
-        ASSERT_EQ(krn::CreatePipe(rd, wr, 0), 0u);
-        krn::StartOptions o;
-        o.stdOut = o.stdErr = wr;
-        krn::Pid pid = 0;
-        ASSERT_EQ(krn::StartProgram("C:\\VYR\\UNPACK.EXE", "A:\\BIG.PAK " + out, o, pid), 0u);
-        krn::Close(wr);
-        // Killed as soon as a member is being written: each write to a file with no name shows
-        // as a change in its directory.
-        const bool writing = brv::test::WaitForChange(
-            m.Host(out), [&] { return brv::test::HoldsUnnamedFile(static_cast<pid_t>(pid), m.Host(out)); });
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        // Killed the moment a member is seen being written: each write to a file with no name
+        // shows as a change in its directory. A loaded host can keep the test from running
+        // until the utility has ended on its own, with its whole package in place: that run
+        // is put back and the kill tried again, a few times at most.
         krn::ChildResult cr;
-        ASSERT_EQ(krn::WaitChild(pid, cr), 0u);
-        krn::Close(rd);
-        ASSERT_TRUE(writing) << "the utility wrote no member in time";
-        ASSERT_TRUE(cr.signalled) << "the utility ended before it was killed";
+        for (int tries = 0; tries < 5; ++tries) {
+            krn::HFile rd = krn::kNoFile, wr = krn::kNoFile;
+            ASSERT_EQ(krn::CreatePipe(rd, wr, 0), 0u);
+            krn::StartOptions o;
+            o.stdOut = o.stdErr = wr;
+            krn::Pid pid = 0;
+            ASSERT_EQ(krn::StartProgram("C:\\VYR\\UNPACK.EXE", "A:\\BIG.PAK " + out, o, pid), 0u);
+            krn::Close(wr);
+            const bool writing = brv::test::WaitForChange(m.Host(out), [&] {
+                if (!brv::test::HoldsUnnamedFile(static_cast<pid_t>(pid), m.Host(out))) return false;
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+                return true;
+            });
+            if (!writing) ::kill(static_cast<pid_t>(pid), SIGKILL);
+            cr = {};
+            ASSERT_EQ(krn::WaitChild(pid, cr), 0u);
+            krn::Close(rd);
+            ASSERT_TRUE(writing) << "the utility wrote no member in time";
+            if (cr.signalled) break;
+            ASSERT_EQ(HostNames(m, out), (std::vector<std::string>{"OLD.TXT", "PART0.BIN", "PART1.BIN", "PART2.BIN", "PART3.BIN"}))
+                << "the utility ended on its own without its whole package";
+            for (int i = 0; i < 4; ++i) ASSERT_EQ(krn::ForceDelete(out + "\\PART" + std::to_string(i) + ".BIN"), 0u);
+        }
+        ASSERT_TRUE(cr.signalled) << "the utility ended on its own before each of the kills";
         EXPECT_EQ(HostNames(m, out), std::vector<std::string>{"OLD.TXT"});
         ASSERT_EQ(krn::QueryFreeBytes(out[0], freeAfter), 0u);
         if (out[0] == 'F') {
