@@ -240,23 +240,40 @@ protected:
 
     // Waits until the utility holds the large file part-written in the host directory `dir`:
     // more than a MiB of it, in a file with no name yet or in a temporary that was not there
-    // before. Each of its writes there is a change in the directory.
-    bool WaitForLargeTemporary(const std::string& dir) const {
+    // before (each of its writes there is a change in the directory). The utility is stopped
+    // the moment it is seen so, and looked at again once stopped, so that what follows comes
+    // in the middle of the file however loaded the host is. Answers its processes, stopped;
+    // none when it was not seen writing the file.
+    std::vector<pid_t> StopAtLargeTemporary(const std::string& dir) const {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-        return brv::test::WaitForChange(
+        auto writing = [&](const std::vector<pid_t>& pids) {
+            for (pid_t pid : pids)
+                if (brv::test::HoldsUnnamedFile(pid, dir, (1u << 20) + 1)) return true;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(dir, ec))
+                if (!names.count(e.path().filename().string()) && e.is_regular_file(ec) &&
+                    e.file_size(ec) > (1u << 20) && !ec)
+                    return true;
+            return false;
+        };
+        std::vector<pid_t> stopped;
+        brv::test::WaitForChange(
             dir,
             [&] {
-                for (pid_t pid : ProcessesOf(UtilityCopy()))
-                    if (brv::test::HoldsUnnamedFile(pid, dir, (1u << 20) + 1)) return true;
-                std::error_code ec;
-                for (const auto& e : fs::directory_iterator(dir, ec))
-                    if (!names.count(e.path().filename().string()) && e.is_regular_file(ec) &&
-                        e.file_size(ec) > (1u << 20) && !ec)
-                        return true;
-                return false;
+                const std::vector<pid_t> pids = ProcessesOf(UtilityCopy());
+                if (!writing(pids)) return false;
+                for (pid_t pid : pids) ::kill(pid, SIGSTOP);
+                for (pid_t pid : pids) brv::test::WaitSignalTaken(pid, SIGSTOP);
+                if (!writing(pids)) {
+                    for (pid_t pid : pids) ::kill(pid, SIGCONT);   // past the file already
+                    return false;
+                }
+                stopped = pids;
+                return true;
             },
             kFaultLimit);
+        return stopped;
     }
 
     // The program on the boot drive that the installer runs as the unpack utility.
@@ -416,13 +433,11 @@ TEST_F(InstallFaults, TheDisketteIsTakenOutWhileAFileIsWritten) {
                             "wait text #12 \"- Install successful on drive C\"\n"
                             "expect #10 \"- Install successful on drive C\"\n" +
                             kExitWithRestartNotice);
-    const bool writing = WaitForLargeTemporary(Drive('C') + "/BRENVK21/C/SAMPLES");
-    EXPECT_TRUE(writing) << "no temporary of the utility seen";
     // The utility is held while the diskette is taken out, so that the diskette goes in the
     // middle of the large file however fast the rest would be written.
-    const std::vector<pid_t> held = ProcessesOf(UtilityCopy());
-    EXPECT_FALSE(held.empty()) << "the utility ended before the diskette was taken out";
-    for (pid_t pid : held) ::kill(pid, SIGSTOP);
+    const std::vector<pid_t> held = StopAtLargeTemporary(Drive('C') + "/BRENVK21/C/SAMPLES");
+    const bool writing = !held.empty();
+    EXPECT_TRUE(writing) << "no temporary of the utility seen";
     EXPECT_EQ(std::system(("'" + vyr_ + "' eject '" + dir_ + "' A: >/dev/null 2>&1").c_str()), 0);
     for (pid_t pid : held) ::kill(pid, SIGCONT);
     ASSERT_EQ(Wait(run), 0) << Output();
@@ -460,7 +475,7 @@ TEST_P(InstallFaultsUtilityKilled, TheUnpackUtilityIsKilledWhileItWrites) {
                                 "expect #10 \"" + GetParam().result + "\"\n" +
                                 kExitWithRestartNotice,
                             "E:\\KIT\\INSTALL.EXE");
-    const bool writing = WaitForLargeTemporary(Drive('C') + "/BRENVK21/C/SAMPLES");
+    const bool writing = !StopAtLargeTemporary(Drive('C') + "/BRENVK21/C/SAMPLES").empty();
     EXPECT_TRUE(writing) << "no temporary of the utility seen";
     KillAll(UtilityCopy());
     ASSERT_EQ(Wait(run), 0) << Output();
