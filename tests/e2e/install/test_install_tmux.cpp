@@ -125,7 +125,7 @@ protected:
     // long the end took from `since`.
     int ExitCode(std::chrono::steady_clock::time_point since) {
         const std::string file = base_ + "/exit";
-        if (!WaitFor([&] { return fs::exists(file); })) return -1;
+        if (!WaitForPath(file)) return -1;
         RecordProperty("ended_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                         std::chrono::steady_clock::now() - since)
                                                         .count()));
@@ -158,8 +158,9 @@ TEST_F(InstallInTerminal, ClosingTheTerminalAfterARetriedErrorEndsIt) {
     const pid_t pid = Installer();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(RunShell(Tmux() + " kill-session -t t").code, 0);
-    EXPECT_TRUE(WaitFor([&] { return !Alive(pid); })) << "the installer outlived its terminal";
-    EXPECT_TRUE(WaitFor([&] { return !fs::exists(Utility()); })) << "the exit routine did not run";
+    EXPECT_TRUE(WaitProcessEnd(pid)) << "the installer outlived its terminal";
+    EXPECT_TRUE(WaitForChange(fs::path(Utility()).parent_path().string(), [&] { return !fs::exists(Utility()); }))
+        << "the exit routine did not run";
 }
 
 TEST_F(InstallInTerminal, CtrlCAtTheErrorDialogEndsIt) {

@@ -71,7 +71,7 @@ protected:
     // Waits for the stopping utility to have stopped; answers its process id (0 when it never
     // stopped).
     pid_t StoppedUtility() {
-        if (!WaitFor([&] { return fs::exists(base_ + "/utility.pid"); }, kStepLimit)) return 0;
+        if (!WaitForPath(base_ + "/utility.pid", kStepLimit)) return 0;
         const pid_t pid = std::stoi(ReadHost(base_ + "/utility.pid"));
         return WaitFor([&] { return State(pid) == 'T'; }) ? pid : 0;
     }
@@ -142,7 +142,7 @@ TEST_F(InstallRecovery, SigtermEndsItInEveryModalLoop) {
         }
         if (c.stopping) StoppingUtility();
         const pid_t run = Start(c.steps + kPark, "E:\\KIT\\INSTALL.EXE");
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(snapshots_ + "/at.txt"); }, kStepLimit)) << Output();
+        ASSERT_TRUE(WaitForPath(snapshots_ + "/at.txt", kStepLimit)) << Output();
         EXPECT_NE(Snap("at.txt").find(c.shows), std::string::npos) << Snap("at.txt");
         pid_t utility = 0;
         if (c.stopping) {
@@ -154,7 +154,7 @@ TEST_F(InstallRecovery, SigtermEndsItInEveryModalLoop) {
         EXPECT_EQ(Wait(run, kStepSeconds), 128 + SIGTERM) << Output();
         EXPECT_FALSE(fs::exists(UtilityCopy())) << "the exit routine did not run";
         if (utility) {
-            EXPECT_TRUE(WaitFor([&] { return !Alive(utility); })) << "the unpack utility outlived the installer";
+            EXPECT_TRUE(WaitProcessEnd(utility)) << "the unpack utility outlived the installer";
         }
     }
 }
