@@ -37,8 +37,11 @@ function(brenvik_test name)
   # The source tree is compiled in (BRENVIK_SOURCE_DIR); the build tree comes from the
   # environment so that a test can be pointed at another build.
   target_compile_definitions(${name} PRIVATE BRENVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # XDG_STATE_HOME: what the programs a test starts keep for the user (the installer's log
+  # of a run without a drive) lands in the build tree, never in the home directory.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "BRENVIK_BUILD=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "BRENVIK_BUILD=${CMAKE_BINARY_DIR}"
+               ENVIRONMENT_MODIFICATION "XDG_STATE_HOME=set:${CMAKE_BINARY_DIR}/Testing/state")
 endfunction()
 
 # brenvik_library(NAME SOURCES ... LIBS ...): one static library per folder.
