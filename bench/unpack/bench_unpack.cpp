@@ -26,6 +26,7 @@
 #include "bench/support/sidebyside.h"
 #include "bench/support/spawn.h"
 #include "bench/support/traced.h"
+#include "bench/support/unpackrun.h"
 #include "platform/kernel/krn.h"
 #include "platform/msgfile/msgfile.h"
 #include "tests/support/testmachine.h"
@@ -156,28 +157,7 @@ Fixture& Setup() {
     return *f;
 }
 
-// Runs the utility with `args`; answers true when it ended well.
-bool RunUnpack(const std::string& args) {
-    krn::HFile rd, wr;
-    if (krn::CreatePipe(rd, wr, 0)) return false;
-    krn::StartOptions o;
-    o.stdOut = o.stdErr = wr;
-    krn::Pid pid;
-    krn::Rc rc = krn::StartProgram("C:\\VYR\\UNPACK.EXE", args, o, pid);
-    krn::Close(wr);
-    if (rc) {
-        krn::Close(rd);
-        return false;
-    }
-    char buf[4096];
-    std::uint32_t n = 0;
-    while (krn::Read(rd, buf, sizeof buf, n) == 0 && n) {
-    }
-    krn::Close(rd);
-    krn::ChildResult r;
-    krn::WaitChild(pid, r);
-    return r.exitCode == 0;
-}
+using brv::bench::RunUnpack;
 
 bool RunTar(const std::string& archive, const std::string& into) {
     fs::create_directories(into);

@@ -28,6 +28,7 @@
 
 #include "bench/support/sidebyside.h"
 #include "bench/support/spawn.h"
+#include "bench/support/unpackrun.h"
 #include "platform/kernel/krn.h"
 #include "platform/msgfile/msgfile.h"
 #include "tests/support/testmachine.h"
@@ -138,28 +139,7 @@ void BM_DirCappedAgainstUncapped(benchmark::State& state) {
 }
 BENCHMARK(BM_DirCappedAgainstUncapped)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Runs the unpack utility with `args`; answers true when it ended well.
-bool RunUnpack(const std::string& args) {
-    krn::HFile rd, wr;
-    if (krn::CreatePipe(rd, wr, 0)) return false;
-    krn::StartOptions o;
-    o.stdOut = o.stdErr = wr;
-    krn::Pid pid;
-    krn::Rc rc = krn::StartProgram("C:\\VYR\\UNPACK.EXE", args, o, pid);
-    krn::Close(wr);
-    if (rc) {
-        krn::Close(rd);
-        return false;
-    }
-    char buf[4096];
-    std::uint32_t n = 0;
-    while (krn::Read(rd, buf, sizeof buf, n) == 0 && n) {
-    }
-    krn::Close(rd);
-    krn::ChildResult r;
-    krn::WaitChild(pid, r);
-    return r.exitCode == 0;
-}
+using brv::bench::RunUnpack;
 
 // Removes the files of VYR directory `dir` and the directory through the kernel, as a program
 // on the machine would (a change made on the host instead makes a capped drive count afresh).
