@@ -235,13 +235,6 @@ Rc Write(HFile h, const void* buffer, std::uint32_t length, std::uint32_t& actua
                     DriveUsage::ReleaseUnplaced(info.drive, growth);
                     return FromErrno(e);
                 }
-            } else if (info.temporary) {
-                // Only its maker writes a temporary: its growth is known without the record.
-                if (Rc rc = DriveUsage::GrowOwnFile(info.drive, growth)) return rc;
-                if (int e = write()) {
-                    DriveUsage::ShrankOwnFile(info.drive, growth);
-                    return FromErrno(e);
-                }
             } else if (Rc rc = DriveUsage::Change(info.drive, CountedFile{-1, "", h},
                                                   [&](std::uint64_t before) { return std::max(before, end); }, write)) {
                 return rc;

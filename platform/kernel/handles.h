@@ -12,7 +12,6 @@ struct HandleInfo {
     bool isVolume = false;
     bool archiveSet = false;   // made or replaced with the archive bit: a write need not set it
     bool unnamed = false;      // a file with no name yet (CreateUnnamed), until PlaceUnnamed
-    bool temporary = false;    // made under a fresh kernel temporary name (CreateTemporary)
 };
 void RegisterHandle(int fd, const HandleInfo& info);
 void ForgetHandle(int fd);

@@ -162,7 +162,6 @@ Rc CreateTemporary(std::string_view target, std::uint32_t attributes, HFile& h, 
     info.drive = r.drive;
     info.access = mode::WriteOnly;
     info.archiveSet = true;
-    info.temporary = true;
     RegisterHandle(fd, info);
     h = fd;
     std::string dir(PathDirectory(r.vyrPath));

@@ -693,11 +693,9 @@ Rc DriveUsage::Change(char drive, const CountedFile& file, const SizeAfter& afte
     return rc;
 }
 
-namespace {
-
-// Room for files with no name yet, below `limit` (not 0).
-Rc ReserveWithin(char drive, std::uint64_t limit, std::uint64_t growth) {
-    if (!growth) return err::Ok;
+Rc DriveUsage::ReserveUnplaced(char drive, std::uint64_t growth) {
+    const std::uint64_t limit = Limit(drive);
+    if (!limit || !growth) return err::Ok;
     {
         const std::string key = RecordKey(drive);
         std::lock_guard lock(g_mutex);
@@ -722,13 +720,6 @@ Rc ReserveWithin(char drive, std::uint64_t limit, std::uint64_t growth) {
     return room ? err::Ok : err::DiskFull;
 }
 
-}  // namespace
-
-Rc DriveUsage::ReserveUnplaced(char drive, std::uint64_t growth) {
-    const std::uint64_t limit = Limit(drive);
-    return limit ? ReserveWithin(drive, limit, growth) : err::Ok;
-}
-
 void DriveUsage::ReleaseUnplaced(char drive, std::uint64_t bytes) {
     const std::uint64_t limit = Limit(drive);
     if (!limit || !bytes) return;
@@ -743,34 +734,6 @@ void DriveUsage::ReleaseUnplaced(char drive, std::uint64_t bytes) {
         if (!bytes) return;
     }
     WithRecord(drive, limit, Mark::Yes, [&](Record& r, Holding&) { AddMarked(r, -static_cast<std::int64_t>(bytes)); });
-}
-
-Rc DriveUsage::GrowOwnFile(char drive, std::uint64_t growth) {
-    const std::uint64_t limit = Limit(drive);
-    if (!limit || !growth) return err::Ok;
-    if (Rc rc = ReserveWithin(drive, limit, growth)) return rc;
-    // Room reserved in the mark that a named file now takes: as a file placed, it moves into
-    // the drive's count at the next change of the record (the total is right meanwhile).
-    const std::string key = RecordKey(drive);
-    std::lock_guard lock(g_mutex);
-    Holding& h = OwnHolding(key);
-    h.drive = drive;
-    h.placed += growth;
-    SettleAtExit();
-    return err::Ok;
-}
-
-void DriveUsage::ShrankOwnFile(char drive, std::uint64_t bytes) {
-    if (!Limit(drive) || !bytes) return;
-    {
-        const std::string key = RecordKey(drive);
-        std::lock_guard lock(g_mutex);
-        Holding& h = OwnHolding(key);
-        const std::uint64_t back = std::min(bytes, h.placed);
-        h.placed -= back;
-        bytes = back;
-    }
-    ReleaseUnplaced(drive, bytes);
 }
 
 void DriveUsage::PlacedNew(char drive, int fd) {

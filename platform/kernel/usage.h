@@ -54,12 +54,6 @@ public:
     static Rc ReserveUnplaced(char drive, std::uint64_t growth);
     // An unnamed file shrank or went away with its handle.
     static void ReleaseUnplaced(char drive, std::uint64_t bytes);
-    // A file only this process writes (a kernel temporary: nobody else knows its name) grows
-    // by `growth`: its room comes from the process's credit where it holds, and the bytes count
-    // in the drive's files from the process's next change of the record. DiskFull when it does
-    // not fit. `Shrank` takes back such growth (a write that failed).
-    static Rc GrowOwnFile(char drive, std::uint64_t growth);
-    static void ShrankOwnFile(char drive, std::uint64_t bytes);
     // The unnamed file open as `fd` got a new name: its bytes count in the drive's files from the
     // process's next change of the record.
     static void PlacedNew(char drive, int fd);

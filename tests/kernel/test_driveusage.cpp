@@ -224,46 +224,6 @@ TEST_P(TwoWritersAtOnce, StayWithinTheCap) {
 INSTANTIATE_TEST_SUITE_P(NamedAndUnnamedFiles, TwoWritersAtOnce, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 
-// Two processes write temporaries of ten pieces and put each in place under its name until the
-// drive is full; one of them counts the drive now and then, which finds the temporaries being
-// written. Only its maker writes a temporary, so its room comes from the writer's credit
-// without the record: the cap still holds exactly, and the free space is exact at the end.
-TEST(DriveUsage, TemporariesWrittenFromTheCreditKeepTheCapExact) {
-    const std::uint64_t kCap = 4000000, kChunk = 3000, kPieces = 10;
-    auto make = [&](TestMachine& m) { m.Drive('D', "CAPPED", kCap).Open(); };
-    auto work = [&](TestMachine&, StepLog& log, char tag) {
-        std::string piece(kChunk, tag);
-        for (int f = 0;; ++f) {
-            krn::HFile h;
-            std::uint32_t n;
-            std::string name = std::string("D:\\T") + tag + std::to_string(f) + ".BIN", temp;
-            if (krn::CreateTemporary(name, 0, h, temp)) ::_exit(1);
-            for (std::uint64_t i = 0; i < kPieces; ++i) {
-                log.Step(tag);
-                if (tag == 'B' && i == 5 && f % 4 == 0) krn::internal::DriveUsage::Recount('D');
-                if (krn::Write(h, piece.data(), kChunk, n) != err::Ok) {
-                    krn::Close(h);
-                    if (krn::ForceDelete(temp)) ::_exit(1);
-                    return;
-                }
-            }
-            krn::Close(h);
-            if (krn::Move(temp, name, 0)) ::_exit(1);
-        }
-    };
-    bool ran = RunTogether(2, make, work, [&](TestMachine& m) {
-        const std::uint64_t total = HostBytes(m.Host("D:\\"));
-        EXPECT_LE(total, kCap);
-        // Full to within a file of each writer and the credit the other holds.
-        EXPECT_GT(total + 2 * kPieces * kChunk + kCap / 16, kCap);
-        EXPECT_EQ(FreeBytes('D'), kCap - total);
-        EXPECT_EQ(FreeBytesOfANewProcess(m, 'D'), kCap - total);
-        for (auto& e : fs::directory_iterator(m.Host("D:\\")))
-            EXPECT_FALSE(krn::host::IsTempName(e.path().filename().string())) << e.path();
-    });
-    EXPECT_TRUE(ran) << "the two writers never ran at the same time";
-}
-
 // Two processes copy over the same file 150 times each, one files of about 1,000 bytes and the
 // other files of about 5,000 (of a few sizes each, so that miscounts cannot cancel out); the
 // drive is then filled. Each replacement counts the file it replaced as it was at that moment:
