@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/desk_cli.h"
+#include "tools/desk/desk_cli.h"
 #include "platform/desktop/qz.h"
 #include "tests/support/testmachine.h"
 

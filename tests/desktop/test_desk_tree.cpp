@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/desktop/desk_tree.h"
+#include "tools/desk/desk_tree.h"
 #include "platform/desktop/qz.h"
 #include "platform/desktop/store.h"
 #include "tests/support/testmachine.h"

@@ -1,5 +1,5 @@
 // `vyr desk`: the desktop of a machine as a tree or JSON, and changes by hand.
-#include "platform/desktop/desk_cli.h"
+#include "tools/desk/desk_cli.h"
 
 #include <signal.h>
 
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop/desk_tree.h"
+#include "tools/desk/desk_tree.h"
 #include "platform/desktop/qz.h"
 #include "platform/desktop/setup.h"
 #include "platform/desktop/store.h"

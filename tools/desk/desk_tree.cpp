@@ -1,4 +1,4 @@
-#include "platform/desktop/desk_tree.h"
+#include "tools/desk/desk_tree.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -23,7 +23,7 @@
 #include "tools/mkkit/programdir.h"
 #include "tools/vyr/demo.h"
 
-#include "platform/desktop/desk_cli.h"
+#include "tools/desk/desk_cli.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 //   vyr eject DIR DRIVE                    takes it out
 //   vyr run DIR PROGRAM [ARGS...]          runs a VYR program on the machine, waits for it
 //   vyr shell DIR [LINE]                   the command shell (one line, or interactive)
-//   vyr desk DIR ...                       the desktop's objects (platform/desktop/desk_cli.h)
+//   vyr desk DIR ...                       the desktop's objects (tools/desk/desk_cli.h)
 //   vyr demo [DIR] [-- ARGS...]            the demo machine (made if needed) and the installer
 //                                          (tools/vyr/demo.h)
 //
