@@ -106,6 +106,81 @@ void SetMadeAttributes(int fd, std::uint32_t attributes) {
 
 }  // namespace
 
+namespace {
+
+// "X:" opens the drive itself; only its readiness matters.
+Rc OpenVolume(std::string_view path, HFile& h, std::uint32_t& actionTaken) {
+    if (path.size() < 2 || path[1] != ':' || (path.size() > 2 && !(path.size() == 3 && path[2] == '\\')))
+        return err::InvalidParameter;
+    std::string host;
+    if (Rc rc = DriveHostDir(path[0], host)) return rc;
+    int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return err::NotReady;
+    HandleInfo info;
+    info.isVolume = true;
+    info.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    RegisterHandle(fd, info);
+    h = fd;
+    actionTaken = action::Existed;
+    return err::Ok;
+}
+
+// Opens the existing file `r` names, emptying it first when `openFlags` say so; answers its
+// descriptor in `fd` and what was done in `actionTaken`.
+Rc OpenExisting(const Resolved& r, std::uint32_t attributes, std::uint32_t openFlags, std::uint32_t access,
+                std::uint32_t share, int& fd, std::uint32_t& actionTaken) {
+    bool writes = access != mode::ReadOnly;
+    if (S_ISDIR(r.status.st_mode)) return err::AccessDenied;
+    std::uint32_t existsAction = openFlags & open::kIfExistsMask;
+    if (existsAction == open::FailIfExists) return err::OpenFailed;
+    if (existsAction != open::OpenIfExists && existsAction != open::ReplaceIfExists) return err::InvalidParameter;
+    bool replace = existsAction == open::ReplaceIfExists;
+    if (replace && !writes) return err::AccessDenied;
+    if (writes) DriveUsage::BeforeChange(r.drive);
+    int opened = OpenResolved(r, writes ? O_RDWR : O_RDONLY);
+    if (opened < 0 && writes && errno == EACCES) opened = OpenResolved(r, O_WRONLY);
+    if (opened < 0) return FromErrno(errno);
+    Fd guard(opened);
+    // The read-only attribute matters only to a writer (asked only then: a call saved on
+    // every open to read).
+    if (writes && (ReadAttributesFd(opened, r.status) & attr::ReadOnly)) return err::AccessDenied;
+    if (Rc rc = AcquireShare(opened, access, share)) return rc;
+    if (replace) {
+        // Replacing a file open elsewhere for reading or writing is a sharing violation
+        // only when its holder denies writing; AcquireShare has checked that.
+        if (Rc rc = DriveUsage::Change(r.drive, CountedFile{-1, "", opened}, [](std::uint64_t) { return 0; },
+                                       [&] { return ::ftruncate(opened, 0) == 0 ? 0 : errno; }))
+            return rc;
+        WriteAttributesFd(opened, MadeWith(attributes), false);
+        actionTaken = action::Replaced;
+    } else {
+        actionTaken = action::Existed;
+    }
+    fd = guard.release();
+    return err::Ok;
+}
+
+// Makes the file `r` names, which does not exist, when `openFlags` say so.
+Rc CreateNew(const Resolved& r, std::uint32_t attributes, std::uint32_t openFlags, std::uint32_t access,
+             std::uint32_t share, int& fd, std::uint32_t& actionTaken) {
+    if ((openFlags & open::kIfNewMask) != open::CreateIfNew) return err::FileNotFound;
+    if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
+    if (Rc rc = RefuseTemporaryName(r.leaf)) return rc;
+    if (access == mode::ReadOnly) return err::AccessDenied;
+    DriveUsage::BeforeChange(r.drive);
+    int made = ::openat(r.dir.fd, r.leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (made < 0) return FromErrno(errno);
+    Fd guard(made);
+    NoteNameAdded(r.dir.fd, r.leaf, DT_REG);
+    if (Rc rc = AcquireShare(made, access, share)) return rc;
+    SetMadeAttributes(made, MadeWith(attributes));
+    actionTaken = action::Created;
+    fd = guard.release();
+    return err::Ok;
+}
+
+}  // namespace
+
 Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32_t attributes,
         std::uint32_t openFlags, std::uint32_t openMode) {
     h = kNoFile;
@@ -114,23 +189,7 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
     std::uint32_t share = openMode & mode::kShareMask;
     if (access != mode::ReadOnly && access != mode::WriteOnly && access != mode::ReadWrite) return err::InvalidAccess;
     if (share == 0) share = mode::DenyNone;
-
-    if (openMode & mode::Volume) {
-        // "X:" opens the drive itself; only its readiness matters.
-        if (path.size() < 2 || path[1] != ':' || (path.size() > 2 && !(path.size() == 3 && path[2] == '\\')))
-            return err::InvalidParameter;
-        std::string host;
-        if (Rc rc = DriveHostDir(path[0], host)) return rc;
-        int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return err::NotReady;
-        HandleInfo info;
-        info.isVolume = true;
-        info.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-        RegisterHandle(fd, info);
-        h = fd;
-        actionTaken = action::Existed;
-        return err::Ok;
-    }
+    if (openMode & mode::Volume) return OpenVolume(path, h, actionTaken);
 
     // A change reaches its file without any link; a read may follow one inside the drive.
     bool writes = access != mode::ReadOnly;
@@ -138,49 +197,9 @@ Rc Open(std::string_view path, HFile& h, std::uint32_t& actionTaken, std::uint32
     if (Rc rc = Resolve(path, r, Want::Object, writes ? Links::Refuse : Links::FollowInside)) return rc;
     if (r.isRoot) return err::AccessDenied;
     int fd = -1;
-    if (r.exists) {
-        if (S_ISDIR(r.status.st_mode)) return err::AccessDenied;
-        std::uint32_t existsAction = openFlags & open::kIfExistsMask;
-        if (existsAction == open::FailIfExists) return err::OpenFailed;
-        if (existsAction != open::OpenIfExists && existsAction != open::ReplaceIfExists) return err::InvalidParameter;
-        bool replace = existsAction == open::ReplaceIfExists;
-        if (replace && !writes) return err::AccessDenied;
-        if (writes) DriveUsage::BeforeChange(r.drive);
-        fd = OpenResolved(r, writes ? O_RDWR : O_RDONLY);
-        if (fd < 0 && writes && errno == EACCES) fd = OpenResolved(r, O_WRONLY);
-        if (fd < 0) return FromErrno(errno);
-        Fd guard(fd);
-        // The read-only attribute matters only to a writer (asked only then: a call saved on
-        // every open to read).
-        if (writes && (ReadAttributesFd(fd, r.status) & attr::ReadOnly)) return err::AccessDenied;
-        if (Rc rc = AcquireShare(fd, access, share)) return rc;
-        if (replace) {
-            // Replacing a file open elsewhere for reading or writing is a sharing violation
-            // only when its holder denies writing; AcquireShare has checked that.
-            if (Rc rc = DriveUsage::Change(r.drive, CountedFile{-1, "", fd}, [](std::uint64_t) { return 0; },
-                                           [&] { return ::ftruncate(fd, 0) == 0 ? 0 : errno; }))
-                return rc;
-            WriteAttributesFd(fd, MadeWith(attributes), false);
-            actionTaken = action::Replaced;
-        } else {
-            actionTaken = action::Existed;
-        }
-        guard.release();
-    } else {
-        if ((openFlags & open::kIfNewMask) != open::CreateIfNew) return err::FileNotFound;
-        if (HasWildcards(PathName(r.vyrPath))) return err::InvalidName;
-        if (Rc rc = RefuseTemporaryName(r.leaf)) return rc;
-        if (!writes) return err::AccessDenied;
-        DriveUsage::BeforeChange(r.drive);
-        fd = ::openat(r.dir.fd, r.leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0) return FromErrno(errno);
-        Fd guard(fd);
-        NoteNameAdded(r.dir.fd, r.leaf, DT_REG);
-        if (Rc rc = AcquireShare(fd, access, share)) return rc;
-        SetMadeAttributes(fd, MadeWith(attributes));
-        actionTaken = action::Created;
-        guard.release();
-    }
+    if (Rc rc = r.exists ? OpenExisting(r, attributes, openFlags, access, share, fd, actionTaken)
+                         : CreateNew(r, attributes, openFlags, access, share, fd, actionTaken))
+        return rc;
     HandleInfo info;
     info.kernelFile = true;
     info.drive = r.drive;
