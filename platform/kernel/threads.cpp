@@ -67,6 +67,7 @@ struct EventSem {
     bool closed = false;
     std::uint32_t postCount = 0;    // posts since the last reset
     std::uint64_t generation = 0;   // grows with every post, so waiters see a post-and-reset
+    std::uint32_t waiting = 0;      // threads inside WaitEventSem
 };
 
 constexpr std::size_t kMaxEventSems = 65535;
@@ -198,11 +199,14 @@ Rc WaitEventSem(HEv h, std::uint32_t timeoutMs) {
     std::unique_lock lock(s->mutex);
     const std::uint64_t seen = s->generation;
     auto released = [&] { return s->closed || s->posted || s->generation != seen; };
-    if (timeoutMs == kWaitForever) {
+    ++s->waiting;
+    bool timedOut = false;
+    if (timeoutMs == kWaitForever)
         s->changed.wait(lock, released);
-    } else if (!s->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), released)) {
-        return err::Timeout;
-    }
+    else
+        timedOut = !s->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), released);
+    --s->waiting;
+    if (timedOut) return err::Timeout;
     return s->closed ? err::InvalidHandle : err::Ok;
 }
 
@@ -215,6 +219,16 @@ Rc ResetEventSem(HEv h, std::uint32_t& postCount) {
     if (!s->posted) return err::AlreadyReset;
     s->posted = false;
     s->postCount = 0;
+    return err::Ok;
+}
+
+Rc QueryEventSem(HEv h, std::uint32_t& postCount, std::uint32_t& waiting) {
+    auto s = FindSem(h);
+    if (!s) return err::InvalidHandle;
+    std::lock_guard lock(s->mutex);
+    if (s->closed) return err::InvalidHandle;
+    postCount = s->postCount;
+    waiting = s->waiting;
     return err::Ok;
 }
 

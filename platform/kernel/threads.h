@@ -25,6 +25,9 @@ Rc PostEventSem(HEv sem);
 Rc WaitEventSem(HEv sem, std::uint32_t timeoutMs);
 // Resets and answers the number of posts since the last reset; AlreadyReset when it was reset.
 Rc ResetEventSem(HEv sem, std::uint32_t& postCount);
+// Answers the number of posts since the last reset and the number of threads waiting on the
+// semaphore now.
+Rc QueryEventSem(HEv sem, std::uint32_t& postCount, std::uint32_t& waiting);
 
 void SleepMs(std::uint32_t ms);
 

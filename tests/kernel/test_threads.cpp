@@ -10,6 +10,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/threads.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ TEST(EventSem, CreatedPostedAndInvalidHandles) {
         EXPECT_EQ(PostEventSem(h), err::InvalidHandle);
         EXPECT_EQ(WaitEventSem(h, 0), err::InvalidHandle);
         EXPECT_EQ(ResetEventSem(h, count), err::InvalidHandle);
+        std::uint32_t waiting = 0;
+        EXPECT_EQ(QueryEventSem(h, count, waiting), err::InvalidHandle);
         EXPECT_EQ(CloseEventSem(h), err::InvalidHandle);
     }
     HEv next = 0;
@@ -118,6 +121,23 @@ TEST(EventSem, WaitTimesOutAfterTheLimit) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitEventSem(sem, 50), err::Timeout);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    CloseEventSem(sem);
+}
+
+TEST(EventSem, QueryCountsPostsAndOnlyThreadsStillWaiting) {
+    HEv sem = 0;
+    ASSERT_EQ(CreateEventSem(sem), err::Ok);
+    std::uint32_t posts = 9, waiting = 9;
+    ASSERT_EQ(QueryEventSem(sem, posts, waiting), err::Ok);
+    EXPECT_EQ(posts, 0u);
+    EXPECT_EQ(waiting, 0u);
+    EXPECT_EQ(WaitEventSem(sem, 1), err::Timeout);   // a wait that timed out is no longer counted
+    EXPECT_EQ(PostEventSem(sem), err::Ok);
+    EXPECT_EQ(PostEventSem(sem), err::AlreadyPosted);
+    EXPECT_EQ(WaitEventSem(sem, 0), err::Ok);        // nor one that was released
+    ASSERT_EQ(QueryEventSem(sem, posts, waiting), err::Ok);
+    EXPECT_EQ(posts, 2u);
+    EXPECT_EQ(waiting, 0u);
     CloseEventSem(sem);
 }
 
@@ -136,12 +156,17 @@ void WaitOnce(void* p) {
     ++w->released;
 }
 
-// Starts `n` threads blocked on the semaphore.
+// The number of threads waiting on `sem` now, or -1 for a bad handle.
+int WaitingOn(HEv sem) {
+    std::uint32_t posts = 0, waiting = 0;
+    return QueryEventSem(sem, posts, waiting) == err::Ok ? static_cast<int>(waiting) : -1;
+}
+
+// Starts `n` threads and answers when all of them are blocked on the semaphore.
 std::vector<Tid> StartWaiters(Waiters& w, int n) {
     std::vector<Tid> tids(static_cast<std::size_t>(n));
     for (auto& t : tids) EXPECT_EQ(CreateThread(WaitOnce, &w, 0, t), err::Ok);
-    while (w.started < n) SleepMs(1);
-    SleepMs(20);   // let them reach the wait
+    EXPECT_TRUE(brv::test::WaitFor([&] { return WaitingOn(w.sem) == n; })) << WaitingOn(w.sem) << " waiting";
     return tids;
 }
 
