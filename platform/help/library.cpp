@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 
+#include "platform/help/links.h"
+
 namespace help {
 
 namespace {
@@ -135,6 +137,8 @@ bool ParseLibrarySource(std::string_view source, Library& out, std::string& erro
     };
 
     std::map<std::uint32_t, std::size_t> seen;   // number -> line of its ".panel"
+    std::vector<std::pair<std::uint32_t, std::size_t>> links;   // target, line of the link
+    std::vector<TextRun> runs;
     std::vector<std::string> lines;               // the current panel's lines
     enum class Block { None, Para, Item, Verbatim } block = Block::None;
     bool pendingBreak = false;
@@ -226,6 +230,12 @@ bool ParseLibrarySource(std::string_view source, Library& out, std::string& erro
             continue;
         }
         if (!inPanel) return fail("text before the first \".panel\"");
+        // Links end on the line they start on, so each is checked here and its target once
+        // every panel is known.
+        std::string why;
+        if (!SplitLinks(line, runs, &why)) return fail(why);
+        for (const TextRun& r : runs)
+            if (r.link) links.emplace_back(r.link, lineNo);
 
         auto startLine = [&](std::string text) {
             if (pendingBreak && !lines.empty()) lines.emplace_back();
@@ -253,6 +263,11 @@ bool ParseLibrarySource(std::string_view source, Library& out, std::string& erro
     if (out.panels.empty()) {
         lineNo = 0;
         return fail("no panels");
+    }
+    for (const auto& [target, line] : links) {
+        if (seen.count(target)) continue;
+        lineNo = line;
+        return fail("a link to panel " + std::to_string(target) + ", which is not in the library");
     }
     std::sort(out.panels.begin(), out.panels.end(),
               [](const Panel& a, const Panel& b) { return a.number < b.number; });

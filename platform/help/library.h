@@ -12,10 +12,12 @@
 //     Lines indented under it continue the item.
 //   |Lines that start with '|' are shown as they stand (after the '|'),
 //   |for tables of keys.
+//   A link to another panel is written [[2110|shown text]] inside any text line (links.h).
 //
 // Every panel starts with ".panel NUMBER TITLE"; numbers are 1 to 65279 (the help manager keeps
 // the numbers above for its own panels) and unique; the title is one line of 1 to 120
-// characters. Text before the first ".panel" other than comments and blank lines is an error.
+// characters. Text before the first ".panel" other than comments and blank lines is an error, as
+// is a malformed link or a link to a panel the library lacks.
 //
 // Compiled file, all numbers little-endian:
 //

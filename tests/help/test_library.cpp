@@ -12,6 +12,7 @@
 
 #include "platform/help/layout.h"
 #include "platform/help/library.h"
+#include "platform/help/links.h"
 
 namespace {
 
@@ -294,6 +295,91 @@ TEST(HelpLayout, CountsCharactersNotBytes) {
     auto lines = help::LayoutPanelText("\xC3\xA9t\xC3\xA9 \xC3\xA0 la plage", 8);
     std::vector<std::string> want = {"\xC3\xA9t\xC3\xA9 \xC3\xA0 la", "plage"};
     EXPECT_EQ(lines, want);
+}
+
+// --- Links ------------------------------------------------------------------------------------
+
+TEST(HelpLinks, ALineSplitsIntoTextAndLinks) {
+    std::vector<help::TextRun> runs;
+    ASSERT_TRUE(help::SplitLinks("See [[200|window procedures]] and [[3|keys]].", runs));
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_EQ(runs[0].text, "See ");
+    EXPECT_EQ(runs[0].link, 0u);
+    EXPECT_EQ(runs[1].text, "window procedures");
+    EXPECT_EQ(runs[1].link, 200u);
+    EXPECT_EQ(runs[3].text, "keys");
+    EXPECT_EQ(runs[3].link, 3u);
+    EXPECT_EQ(runs[4].text, ".");
+    EXPECT_EQ(help::ShownText("[[1|a]][[2|b]] c"), "ab c");
+    // A malformed link stays as text for a reader, and says what is wrong.
+    std::string why;
+    EXPECT_FALSE(help::SplitLinks("a [[x|b]] [[2|c]]", runs, &why));
+    EXPECT_NE(why.find("not a panel number"), std::string::npos) << why;
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, "a [[x|b]] ");
+    EXPECT_EQ(runs[1].link, 2u);
+}
+
+TEST(HelpLinks, TheParserChecksEveryLinkAndKeepsItAsWritten) {
+    const char* good =
+        ".panel 100 Chapter\nGo to [[110|the section]].\n|[[100|back]] here\n"
+        ".panel 110 Section\n- an item with [[100|a link]]\n";
+    help::Library lib = MustParse(good);
+    ASSERT_EQ(lib.panels.size(), 2u);
+    EXPECT_EQ(lib.panels[0].text, "Go to [[110|the section]].\n|[[100|back]] here");
+    help::Library back;
+    std::string error;
+    ASSERT_TRUE(help::ReadLibrary(help::WriteLibrary(lib), back, error)) << error;
+    EXPECT_EQ(back.panels[1].text, "- an item with [[100|a link]]");
+
+    struct Case {
+        const char* source;
+        const char* line;
+        const char* what;
+    };
+    const Case cases[] = {
+        {".panel 1 T\nsee\n[[7|seven]]\n.panel 2 U\nx\n", "src:3:", "a link to panel 7, which is not in the library"},
+        {".panel 1 T\nx\n.panel 2 U\n- [[1|one]] and [[9|nine]]\n", "src:4:", "panel 9, which is not"},
+        {".panel 1 T\nbroken [[1|one\n", "src:2:", "without its \"]]\""},
+        {".panel 1 T\nbroken [[1|one [[1|x]]\n", "src:2:", "without its"},
+        {".panel 1 T\nno bar [[1 one]]\n", "src:2:", "without \"|\""},
+        {".panel 1 T\nempty [[1| ]]\n", "src:2:", "without text to show"},
+        {".panel 1 T\nzero [[0|z]]\n", "src:2:", "not a panel number"},
+        {".panel 1 T\nbig [[70000|z]]\n", "src:2:", "not a panel number"},
+        {".panel 1 T\ntwo bars [[1|a|b]]\n", "src:2:", "second \"|\""},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_TRUE(help::CompileLibrary(c.source, &err, "src").empty()) << c.source;
+        EXPECT_EQ(err.rfind(c.line, 0), 0u) << err;
+        EXPECT_NE(err.find(c.what), std::string::npos) << err;
+    }
+}
+
+TEST(HelpLinks, LayoutShowsLinkTextAndPlacesEveryLink) {
+    help::LaidOutPanel p = help::LayoutPanel("Read [[20|the long story]] now.\n|[[30|x]] y", 12);
+    ASSERT_EQ(p.links, (std::vector<std::uint32_t>{20, 30}));
+    ASSERT_EQ(p.lines.size(), 4u);
+    EXPECT_EQ(p.lines[0].text, "Read the");
+    EXPECT_EQ(p.lines[1].text, "long story");
+    EXPECT_EQ(p.lines[2].text, "now.");
+    EXPECT_EQ(p.lines[3].text, "x y");
+    // The link wrapped over two lines has a span on each; blanks inside it belong to it.
+    ASSERT_EQ(p.lines[0].links.size(), 1u);
+    EXPECT_EQ(p.lines[0].links[0].column, 5);
+    EXPECT_EQ(p.lines[0].links[0].chars, 3);
+    EXPECT_EQ(p.lines[0].links[0].link, 0u);
+    ASSERT_EQ(p.lines[1].links.size(), 1u);
+    EXPECT_EQ(p.lines[1].links[0].column, 0);
+    EXPECT_EQ(p.lines[1].links[0].chars, 10);
+    EXPECT_TRUE(p.lines[2].links.empty());
+    ASSERT_EQ(p.lines[3].links.size(), 1u);
+    EXPECT_EQ(p.lines[3].links[0].link, 1u);
+    EXPECT_EQ(p.lines[3].links[0].chars, 1);
+    // Plain text is taken as it stands.
+    help::LaidOutPanel plain = help::LayoutPanel("[[1|a]]", 20, false);
+    EXPECT_EQ(plain.lines[0].text, "[[1|a]]");
+    EXPECT_TRUE(plain.links.empty());
 }
 
 // --- The kit's library ----------------------------------------------------------------------
