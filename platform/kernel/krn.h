@@ -1,6 +1,7 @@
 // All kernel services. Every path a service takes is resolved in one place, Resolve in
 // resolver.h, and the service acts on the handle it answers.
 #pragma once
+#include "platform/kernel/environment.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/exitlist.h"
 #include "platform/kernel/files.h"
