@@ -16,6 +16,7 @@ bool Focusable(const WindowRec* w) {
     switch (w->cls->kind) {
     case Kind::Button:
     case Kind::ComboBox:
+    case Kind::Entry:
     case Kind::User: return true;
     default: return false;
     }

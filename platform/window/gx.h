@@ -359,6 +359,7 @@ inline constexpr const char* Button = "gx.button";
 inline constexpr const char* Menu = "gx.menu";
 inline constexpr const char* Static = "gx.static";
 inline constexpr const char* TitleBar = "gx.titlebar";
+inline constexpr const char* Entry = "gx.entry";   // a one-line entry field (its text is the window text)
 }  // namespace classname
 
 // Control notifications (High16 of param1 of Notify).
@@ -368,6 +369,7 @@ enum : std::uint16_t {
     DoubleClicked = 0x12,
     ListShown = 0x21,       // a drop-down list opened
     Selected = 0x22,        // an entry of a drop-down list was chosen
+    Changed = 0x31,         // the text of an entry field changed
 };
 }  // namespace notify
 

@@ -23,7 +23,7 @@
 
 namespace gx::detail {
 
-enum class Kind { Desktop, User, Frame, Button, Static, ComboBox, Menu };
+enum class Kind { Desktop, User, Frame, Button, Static, ComboBox, Menu, Entry };
 
 struct Class {
     std::string name;
@@ -213,6 +213,7 @@ Reply ButtonProc(Window, MessageId, Param, Param);
 Reply StaticProc(Window, MessageId, Param, Param);
 Reply ComboProc(Window, MessageId, Param, Param);
 Reply MenuProc(Window, MessageId, Param, Param);
+Reply EntryProc(Window, MessageId, Param, Param);
 void RegisterBuiltinClassesL();
 
 // Frames.

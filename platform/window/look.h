@@ -44,6 +44,7 @@ void DrawStatic(FrameBuffer& fb, WindowRec* w, const CellRect& r, const CellRect
 void DrawButton(FrameBuffer& fb, WindowRec* w, const CellRect& r, const CellRect& clip);       // button.cpp
 void DrawCombo(FrameBuffer& fb, WindowRec* w, const CellRect& r, const CellRect& clip);        // combobox.cpp
 void DrawComboList(FrameBuffer& fb, WindowRec* combo);   // the open list over everything      // combobox.cpp
+void DrawEntry(FrameBuffer& fb, WindowRec* w, const CellRect& r, const CellRect& clip);        // entryfield.cpp
 void DrawMenuWindow(FrameBuffer& fb, WindowRec* w, const CellRect& r, const CellRect& clip);   // menu.cpp
 void DrawPulldown(FrameBuffer& fb, const MenuBox& b);                                          // menu.cpp
 

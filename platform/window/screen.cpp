@@ -50,6 +50,7 @@ void DrawWindow(FrameBuffer& fb, WindowRec* w, CellRect clip) {
     case Kind::Button: DrawButton(fb, w, r, clip); break;
     case Kind::ComboBox: DrawCombo(fb, w, r, clip); break;
     case Kind::Menu: DrawMenuWindow(fb, w, r, clip); break;
+    case Kind::Entry: DrawEntry(fb, w, r, clip); break;
     case Kind::User: DrawUser(fb, w, r, clip); break;
     case Kind::Desktop: break;
     }
@@ -92,6 +93,10 @@ void Compose(FrameBuffer& fb, bool withStatus) {
         if (!r.Empty()) {
             fb.cursorCol = r.c0;
             fb.cursorRow = r.r0 + (f->cls && f->cls->kind == Kind::Button ? (r.r1 - r.r0 - 1) / 2 : 0);
+            if (f->cls && f->cls->kind == Kind::Entry) {   // behind the text
+                fb.cursorCol = std::min(r.c1 - 1, r.c0 + TextWidth(f->text));
+                fb.cursorRow = r.r0 + (r.r1 - r.r0 - 1) / 2;
+            }
         }
     }
     if (withStatus && !s.statusText.empty()) {

@@ -83,6 +83,7 @@ void RegisterBuiltinClassesL() {
         AddClassL(classname::Static, StaticProc, Kind::Static);
         AddClassL(classname::ComboBox, ComboProc, Kind::ComboBox);
         AddClassL(classname::Menu, MenuProc, Kind::Menu);
+        AddClassL(classname::Entry, EntryProc, Kind::Entry);
         AddClassL("#desktop", nullptr, Kind::Desktop);
     }
     if (!FindL(kDesktop)) {
@@ -695,7 +696,7 @@ Reply DefaultWindowProc(Window window, MessageId m, Param param1, Param param2) 
             if (!w) return 0;
             top = TopLevelL(window);
             if (w->cls && (w->cls->kind == Kind::User || w->cls->kind == Kind::Button ||
-                           w->cls->kind == Kind::ComboBox) && EnabledL(w))
+                           w->cls->kind == Kind::ComboBox || w->cls->kind == Kind::Entry) && EnabledL(w))
                 focus = window;
         }
         if (focus)

@@ -17,7 +17,12 @@ const DialogItemDef kItems[] = {
     {classname::ComboBox, "", style::Visible | style::TabStop | style::Group | combostyle::DropDownList, 10, 30, 40, 40, 210},
     {classname::Button, "OK", style::Visible | style::TabStop | style::Group | buttonstyle::PushButton, 60, 10, 38, 13, 220},
 };
-const DialogDef kDialogs[] = {{100, "Drives", frameflag::TitleBar | frameflag::DialogBorder, 0, 40, 40, 120, 80, kItems}};
+const DialogItemDef kEntryItems[] = {
+    {classname::Entry, "", style::Visible | style::TabStop | style::Group, 10, 30, 60, 12, 310},
+    {classname::Button, "OK", style::Visible | style::TabStop | style::Group | buttonstyle::PushButton | buttonstyle::Default, 60, 10, 38, 13, 320},
+};
+const DialogDef kDialogs[] = {{100, "Drives", frameflag::TitleBar | frameflag::DialogBorder, 0, 40, 40, 120, 80, kItems},
+                              {300, "Find", frameflag::TitleBar | frameflag::DialogBorder, 0, 40, 40, 120, 80, kEntryItems}};
 
 const MenuItemDef kMenu[] = {
     {0, 200, "~Options"},
@@ -40,7 +45,7 @@ Reply DialogProc(Window dlg, MessageId m, Param param1, Param param2) {
         for (const char* d : {"C", "D", "E"}) ListAppend(ChildById(dlg, 210), d);
         return 0;
     }
-    if (m == msg::Notify && Low16(param1) == 210) {
+    if (m == msg::Notify && (Low16(param1) == 210 || Low16(param1) == 310)) {
         notices.push_back(High16(param1));
         return 0;
     }
@@ -121,6 +126,38 @@ TEST_F(ControlTest, DropDownListKeysMoveChooseOpenAndClose) {
         DestroyWindow(dlg);
         Pump();
     }
+}
+
+// An entry field takes typed characters at its end and Backspace; other keys go on to the
+// dialog (Enter presses the default button, Tab moves on).
+TEST_F(ControlTest, AnEntryFieldTakesTypedTextAndPassesOtherKeysOn) {
+    Window dlg = LoadDialog(kDesktop, {}, DialogProc, &kRes, 300, nullptr);
+    ASSERT_TRUE(dlg);
+    ShowWindow(dlg, true);
+    SetActiveWindow(dlg);
+    Window entry = ChildById(dlg, 310);
+    SetFocus(entry);
+    Pump();
+    for (char32_t c : std::u32string(U"wind\u00F6w")) gxtest::Char(c);
+    Key(key::Backspace);
+    Key(key::Backspace);
+    gxtest::Char(U'x', keyflag::Ctrl);   // not text
+    gxtest::Char(U's');
+    Pump();
+    char text[32];
+    GetText(entry, sizeof text, text);
+    EXPECT_STREQ(text, "winds");
+    EXPECT_EQ(notices, (std::vector<std::uint16_t>(9, notify::Changed)));
+    EXPECT_NE(gxtest::Screen().find("winds_______"), std::string::npos) << gxtest::Screen();
+    SetText(entry, "");
+    Key(key::Backspace);   // nothing to take away: no change heard
+    Pump();
+    EXPECT_EQ(notices.size(), 9u);
+    Key(key::Tab);
+    Pump();
+    EXPECT_EQ(GetFocus(), ChildById(dlg, 320));
+    DestroyWindow(dlg);
+    Pump();
 }
 
 std::vector<std::uint16_t> commands;
