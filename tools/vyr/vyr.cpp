@@ -36,11 +36,11 @@ constexpr const char* kUsage =
     "\n"
     "  vyr new DIR [--demo] [--level M.NN]\n"
     "        makes a VYR machine in DIR: boot drive C: (CONFIG.SYS, \\VYR with UNPACK.EXE, the\n"
-    "        command shell and the message file, the retail kernel), fixed drives D: and E:,\n"
-    "        diskette drive A:. --demo adds the developer kit's diskettes as media BRVK1, BRVK2,\n"
-    "        ... (BRVK1 in A:), the debug kit's as DEBUG1 and DEBUG2, the developer kit in E:\\KIT\n"
-    "        and the debug kit's directory source in E:\\DEBUG and D:\\VYRDEBUG. --level gives\n"
-    "        the retail kernel's level (2.45).\n"
+    "        command shell, the book viewer and the message file, the retail kernel), fixed\n"
+    "        drives D: and E:, diskette drive A:. --demo adds the developer kit's diskettes as\n"
+    "        media BRVK1, BRVK2, ... (BRVK1 in A:), the debug kit's as DEBUG1 and DEBUG2, the\n"
+    "        developer kit in E:\\KIT and the debug kit's directory source in E:\\DEBUG and\n"
+    "        D:\\VYRDEBUG. --level gives the retail kernel's level (2.45).\n"
     "  vyr insert DIR DRIVE MEDIUM    puts MEDIUM into the removable DRIVE (A:)\n"
     "  vyr eject DIR DRIVE            takes the medium out of DRIVE\n"
     "  vyr run DIR PROGRAM [ARGS...]  runs a VYR program (A:\\INSTALL.EXE, or UNPACK found on the\n"
@@ -76,6 +76,7 @@ struct SystemProgram {
 constexpr SystemProgram kSystemPrograms[] = {
     {"C:\\VYR\\UNPACK.EXE", "unpack"},
     {"C:\\VYR\\VYRSH.EXE", "vyrsh"},
+    {"C:\\VYR\\VIEW.EXE", "view"},
 };
 
 // "A", "a:", "A:" -> 'A'; 0 when the text names no drive.

@@ -10,7 +10,7 @@
 //                                          (tools/vyr/demo.h)
 //
 // A new machine: boot drive C: with \CONFIG.SYS, the system directory \VYR (UNPACK.EXE,
-// VYRSH.EXE, QMS001.MSG, HELP), the retail kernel VYRKRNL, the boot loader VYRLDR and its
+// VYRSH.EXE, VIEW.EXE, QMS001.MSG, HELP with VIEW.HLP), the retail kernel VYRKRNL, the boot loader VYRLDR and its
 // VYRLDR.MSG (hidden, system, read-only); fixed drives D: and E:; the diskette drive A:.
 // --demo adds the developer kit's diskettes as media BRVK1, BRVK2, ... (BRVK1 in A:) and the
 // debug kit's as DEBUG1 and DEBUG2, the developer kit's fixed-disk copy in E:\KIT and the

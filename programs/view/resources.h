@@ -1,0 +1,35 @@
+// The viewer's resources: its menu, keys, search dialog and help table.
+#pragma once
+#include <cstdint>
+
+namespace view {
+
+inline constexpr std::uint32_t kFrameId = 1;        // the frame, its menu and its keys
+inline constexpr std::uint32_t kHelpTable = 1000;
+inline constexpr std::uint32_t kSearchDialog = 300;
+
+namespace cmd {
+enum : std::uint16_t {
+    File = 100,
+    Search = 110,
+    Exit = 130,
+    Go = 135,
+    Contents = 140,
+    Back = 150,
+    Forward = 160,
+    SwitchPane = 170,
+    Help = 200,
+    GeneralHelp = 210,
+    UsingHelp = 220,
+    HelpIndex = 240,
+};
+}  // namespace cmd
+
+// Windows and controls.
+inline constexpr std::uint16_t kContentsPane = 10;
+inline constexpr std::uint16_t kTopicPane = 20;
+inline constexpr std::uint16_t kSearchEntry = 310;
+inline constexpr std::uint16_t kSearchButton = 320;
+inline constexpr std::uint16_t kCancelButton = 330;
+
+}  // namespace view
