@@ -28,6 +28,8 @@
 // Panels are shown in the help window: a frame titled with the init record's title (and,
 // with showPanelNumbers, the panel number), the panel's own title as a heading and its text
 // wrapped to the window, scrolled with Up, Down, PageUp, PageDown, Home and End, closed with Esc.
+// Links of a panel (links.h) are shown in blue: Tab and Shift+Tab choose one (reversed), Enter
+// or a click follows it, and Esc comes back.
 // In the index, Up and Down choose an entry and Enter shows it.
 //
 // Errors: a request that fails answers its error:: code and sends msg::Error with the code in

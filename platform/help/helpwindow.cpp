@@ -106,6 +106,33 @@ void Clamp(Instance& in, const Geometry& g) {
     v.top = std::clamp(v.top, 0, std::max(0, n - g.textRows));
 }
 
+// Characters [column, column + chars) of a UTF-8 line.
+std::string Piece(const std::string& line, int column, int chars) {
+    std::string out;
+    int at = -1;
+    for (char c : line) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++at;
+        if (at >= column && at < column + chars) out.push_back(c);
+    }
+    return out;
+}
+
+// The first line a link stands on.
+int LinkLine(const Instance& in, int link) {
+    for (std::size_t i = 0; i < in.lineLinks.size(); ++i)
+        for (const LinkSpan& s : in.lineLinks[i])
+            if (static_cast<int>(s.link) == link) return static_cast<int>(i);
+    return 0;
+}
+
+// Shows the panel a link leads to; the help window's history keeps the way back.
+void FollowLink(Instance& in, int link) {
+    if (link < 0 || link >= static_cast<int>(in.links.size())) return;
+    const std::uint32_t target = in.links[static_cast<std::size_t>(link)];
+    if (!in.library.Find(target) || ShowView(in, View{target}, false) != error::Ok)
+        gx::Alarm(gx::alarm::Error);   // a library made by hand may name a panel it lacks
+}
+
 void Paint(gx::Window h) {
     gx::Rect r{};
     gx::Canvas ps = gx::BeginPaint(h, {}, &r);
@@ -130,14 +157,26 @@ void Paint(gx::Window h) {
             row(g.textTop, "(not enough memory to show this panel)");
         } else {
             for (int i = 0; i < g.textRows && v.top + i < static_cast<int>(in->lines.size()); ++i) {
-                const std::string& line = in->lines[static_cast<std::size_t>(v.top + i)];
-                if (v.panel == panel::Index)
+                const std::size_t at = static_cast<std::size_t>(v.top + i);
+                const std::string& line = in->lines[at];
+                if (v.panel == panel::Index) {
                     row(g.textTop + i, (v.top + i == v.selected ? "> " : "  ") + line);
-                else
-                    row(g.textTop + i, line);
+                    continue;
+                }
+                row(g.textTop + i, line);
+                // Links in blue, the chosen one reversed.
+                if (at >= in->lineLinks.size()) continue;
+                for (const LinkSpan& s : in->lineLinks[at]) {
+                    const bool chosen = static_cast<int>(s.link) == v.link;
+                    gx::DrawText(ps, kCellW * (1 + s.column), all.top - (g.textTop + i + 1) * kCellH,
+                                 Piece(line, s.column, s.chars).c_str(), chosen ? gx::colour::White : gx::colour::Blue,
+                                 chosen ? gx::colour::Blue : gx::colour::WindowBackground);
+                }
             }
         }
         std::string keys = v.panel == panel::Index ? "Enter=Show  Up/Down=Choose  Esc=Close"
+                           : !in->links.empty() ? (in->history.size() > 1 ? "Esc=Back  Tab=Next link  Enter=Follow"
+                                                                          : "Esc=Close  Tab=Next link  Enter=Follow")
                            : in->history.size() > 1 ? "Esc=Back  Up/Down/PgUp/PgDn=Scroll"
                                                      : "Esc=Close  Up/Down/PgUp/PgDn=Scroll";
         int n = static_cast<int>(in->lines.size());
@@ -174,9 +213,22 @@ bool Key(gx::Window h, std::uint16_t vkey) {
         break;
     case gx::key::Home: pos = 0; break;
     case gx::key::End: pos = static_cast<int>(in->lines.size()); break;
+    case gx::key::Tab:
+    case gx::key::Backtab: {
+        const int n = static_cast<int>(in->links.size());
+        if (index || n == 0) return false;
+        const int step = vkey == gx::key::Tab ? 1 : -1;
+        v.link = v.link < 0 ? (step > 0 ? 0 : n - 1) : (v.link + step + n) % n;
+        const int line = LinkLine(*in, v.link);
+        if (line < v.top || line >= v.top + page) v.top = std::max(0, line - page / 3);
+        break;
+    }
     case gx::key::Enter:
     case gx::key::PadEnter: {
-        if (!index) return true;
+        if (!index) {
+            FollowLink(*in, v.link);
+            return true;
+        }
         const auto& order = IndexOrder(*in);
         if (v.selected >= 0 && v.selected < static_cast<int>(order.size())) {
             std::uint32_t rc = ShowView(*in, View{order[static_cast<std::size_t>(v.selected)]}, false);
@@ -223,9 +275,25 @@ gx::Reply TextProc(gx::Window h, gx::MessageId m, gx::Param param1, gx::Param pa
         gx::Invalidate(h, nullptr, false);
         return 0;
     }
-    case gx::msg::ButtonDown:
+    case gx::msg::ButtonDown: {
         gx::SetFocus(h);
+        // A click on a link follows it.
+        std::shared_ptr<Instance> in = Find(h);
+        if (!in || in->history.empty() || in->history.back().panel == panel::Index) return 1;
+        gx::Rect r{};
+        gx::GetBounds(h, &r);
+        const Geometry g = Measure(h);
+        const int col = gx::Low16(param1) / kCellW - 1;
+        const int line = in->history.back().top + (r.top - 1 - gx::High16(param1)) / kCellH - g.textTop;
+        if (line < 0 || line >= static_cast<int>(in->lineLinks.size())) return 1;
+        for (const LinkSpan& s : in->lineLinks[static_cast<std::size_t>(line)])
+            if (col >= s.column && col < s.column + s.chars) {
+                in->history.back().link = static_cast<int>(s.link);
+                FollowLink(*in, static_cast<int>(s.link));
+                break;
+            }
         return 1;
+    }
     default: break;
     }
     return gx::DefaultWindowProc(h, m, param1, param2);
@@ -285,12 +353,19 @@ std::uint32_t LayOut(Instance& in, int width) {
     if (panel == in.laidOutPanel && width == in.laidOutWidth) return error::Ok;
     try {
         std::vector<std::string> lines;
+        std::vector<std::vector<LinkSpan>> lineLinks;
+        std::vector<std::uint32_t> links;
         if (panel == panel::Index) {
             for (std::uint32_t n : IndexOrder(in)) lines.push_back(IndexTitle(in, n));
         } else {
             std::string title, text;
             if (!PanelContent(in, panel, title, text)) return error::PanelNotFound;
-            lines = LayoutPanelText(text, width);
+            LaidOutPanel laid = LayoutPanel(text, width);
+            for (LaidOutLine& l : laid.lines) {
+                lines.push_back(std::move(l.text));
+                lineLinks.push_back(std::move(l.links));
+            }
+            links = std::move(laid.links);
         }
         std::uint64_t bytes = in.libraryBytes;
         for (const std::string& l : lines) bytes += l.size() + kLineOverhead;
@@ -300,6 +375,8 @@ std::uint32_t LayOut(Instance& in, int width) {
             return error::NoMemory;
         }
         in.lines = std::move(lines);
+        in.lineLinks = std::move(lineLinks);
+        in.links = std::move(links);
         in.laidOutPanel = panel;
         in.laidOutWidth = width;
         return error::Ok;
@@ -344,6 +421,8 @@ void CloseHelpWindow(Instance& in) {
     in.history.clear();
     in.shownPanel = 0;
     in.lines.clear();
+    in.lineLinks.clear();
+    in.links.clear();
     in.laidOutPanel = 0;
     in.returnFocus = {};
     if (!frame) return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/help/help.h"
+#include "platform/help/layout.h"
 #include "platform/help/library.h"
 
 namespace help::detail {
@@ -21,6 +22,7 @@ struct View {
     std::uint32_t panel = 0;   // panel::Index, panel::UsingHelp or a library panel
     int top = 0;               // first text line shown
     int selected = 0;          // the index: the chosen entry
+    int link = -1;             // a panel: the chosen link (index into Instance::links), -1 none
 };
 
 struct Instance {
@@ -40,6 +42,8 @@ struct Instance {
     std::atomic<std::uint32_t> shownPanel{0};   // history.back().panel, 0 when closed
     std::vector<View> history;  // back() is shown; Esc returns to the one before
     std::vector<std::string> lines;   // the shown panel laid out
+    std::vector<std::vector<LinkSpan>> lineLinks;   // where its links stand, line by line
+    std::vector<std::uint32_t> links;               // the panel each link leads to
     int laidOutWidth = -1;
     std::uint32_t laidOutPanel = 0;
     std::vector<std::uint32_t> indexOrder;   // library panels by title

@@ -17,6 +17,7 @@
 #include "platform/help/library.h"
 #include "platform/window/display/display.h"
 #include "platform/window/gx.h"
+#include "platform/window/internal.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/waits.h"
 
@@ -430,6 +431,54 @@ TEST_F(HelpInstance, EveryKitPanelShowsItsLinesWholeOnTheDefaultScreen) {
         Ask(help::msg::Hide);
     }
     EXPECT_TRUE(g_errors.empty());
+}
+
+// Links: Tab and Shift+Tab choose one, Enter or a click follows it, Esc comes back.
+TEST_F(HelpInstance, LinksAreChosenWithTabAndFollowedWithEnterOrAClick) {
+    m.File("C:\\VYR\\HELP\\LINKS.HLP",
+           help::CompileLibrary(".panel 10 First\nRead [[20|the second panel]] or [[30|the third]].\n"
+                                ".panel 20 Second\nBack to [[10|the first]].\n.panel 30 Third\nNo links here.\n"));
+    help::InstanceInit init = Init("C:\\VYR\\HELP\\LINKS.HLP");
+    g_instance = help::CreateInstance(anchor, &init);
+    ASSERT_TRUE(g_instance);
+    ASSERT_TRUE(help::AssociateInstance(g_instance, frame));
+    ASSERT_EQ(Ask(help::msg::ShowPanel, 10), 0u);
+    Pump();
+    std::string shot = gx::Snapshot();
+    EXPECT_NE(shot.find("Read the second panel or the third."), std::string::npos) << shot;
+    EXPECT_NE(shot.find("Esc=Close  Tab=Next link  Enter=Follow"), std::string::npos) << shot;
+    Press(gx::key::Enter);   // no link chosen yet
+    EXPECT_EQ(Shown(), 10u);
+    Press(gx::key::Tab);
+    Press(gx::key::Enter);
+    EXPECT_EQ(Shown(), 20u);
+    EXPECT_NE(gx::Snapshot().find("Esc=Back  Tab=Next link"), std::string::npos);
+    Press(gx::key::Esc);
+    EXPECT_EQ(Shown(), 10u);
+    Press(gx::key::Tab);   // the first link was chosen: now the second
+    Press(gx::key::Enter);
+    EXPECT_EQ(Shown(), 30u);
+    EXPECT_NE(gx::Snapshot().find("Esc=Back  Up/Down/PgUp/PgDn=Scroll"), std::string::npos);
+    Press(gx::key::Esc);
+    Press(gx::key::Backtab);   // the second chosen: back to the first, then round to the last
+    Press(gx::key::Backtab);
+    Press(gx::key::Enter);
+    EXPECT_EQ(Shown(), 30u);
+    Press(gx::key::Esc);
+
+    // A click on "the second panel": the text starts one cell in, on the third row.
+    gx::Window text = gx::GetFocus();
+    int x = 0, y = 0;
+    {
+        std::lock_guard lk(gx::detail::S().mu);
+        gx::detail::WindowRec* w = gx::detail::FindL(text);
+        ASSERT_TRUE(w);
+        gx::detail::ScreenOriginL(w, x, y);
+        y += w->height - 2 * 16 - 8;   // the middle of the third row
+    }
+    gx::detail::InjectClick(x + 8 * 8 + 4, y, false);
+    Pump();
+    EXPECT_EQ(Shown(), 20u);
 }
 
 TEST_F(HelpInstance, PanelNumbersInTheTitleWhenAskedFor) {
