@@ -83,11 +83,9 @@ std::size_t ListTopic(int i) {
     if (i < 0 || i >= ListSize()) return kNoTopic;
     return g.showingResults ? g.results[static_cast<std::size_t>(i)] : g.contents[static_cast<std::size_t>(i)].topic;
 }
-std::string ListHeader() {
-    if (!g.showingResults) return "Contents";
-    return "Found \"" + g.query + "\": " + std::to_string(g.results.size()) +
-           (g.results.size() == 1 ? " topic" : " topics");
-}
+std::string Found() { return std::to_string(g.results.size()) + (g.results.size() == 1 ? " topic" : " topics"); }
+// What the list shows, as its window text.
+std::string ListHeader() { return g.showingResults ? "Search \"" + g.query + "\": " + Found() : "Contents"; }
 
 void PaintContents(Window h) {
     Rect all{};
@@ -97,7 +95,12 @@ void PaintContents(Window h) {
     Cells c = Measure(h);
     const int width = c.cols - 1;   // the last column separates the panes
     for (int row = 0; row < c.rows; ++row) Put(ps, c, width, row, "│", colour::WindowText, colour::WindowBackground);
-    Put(ps, c, 1, 0, Cut(ListHeader(), width - 1), colour::WindowText, colour::WindowBackground);
+    if (g.showingResults) {
+        Put(ps, c, 1, 0, Cut("Search: " + g.query, width - 1), colour::WindowText, colour::WindowBackground);
+        Put(ps, c, 1, 1, Cut(Found() + " found", width - 1), colour::WindowText, colour::WindowBackground);
+    } else {
+        Put(ps, c, 1, 0, "Contents", colour::WindowText, colour::WindowBackground);
+    }
     const int rows = std::max(1, c.rows - 2);
     g.listSelected = std::clamp(g.listSelected, 0, std::max(0, ListSize() - 1));
     if (g.listSelected < g.listTop) g.listTop = g.listSelected;
@@ -351,10 +354,15 @@ std::string gSearchWord;
 
 Reply SearchProc(Window dlg, MessageId m, Param param1, Param param2) {
     switch (m) {
-    case msg::InitDialog:
-        SetItemText(dlg, kSearchEntry, gSearchWord.c_str());
+    case msg::InitDialog: {   // centred on the screen; the field starts empty
+        Placement p{};
+        GetPlacement(dlg, &p);
+        const int x = (SystemValue(sysvalue::ScreenWidth) - p.width) / 2 / kCellW * kCellW;
+        const int y = (SystemValue(sysvalue::ScreenHeight) - p.height) / 2 / kCellH * kCellH;
+        PlaceWindow(dlg, kTop, std::max(0, x), std::max(0, y), 0, 0, place::Move);
         SetFocus(ChildById(dlg, kSearchEntry));
         return 1;
+    }
     case msg::Command:
         switch (Low16(param1)) {
         case kSearchButton:
