@@ -113,6 +113,8 @@ TEST_F(ViewE2E, ABookShowsItsContentsAndTopicsAndFollowsLinks) {
     Viewed r = View("C:\\BOOKS\\TEST.INF",
                  "wait window 1\n"
                  "expect #20 \"Getting Started\"\n"
+                 "expect disabled 150\n"
+                 "expect disabled 160\n"
                  "snapshot contents.txt\n"
                  // The contents: Down to a section, Enter shows it in the topic pane.
                  "key Down\n"
@@ -133,6 +135,13 @@ TEST_F(ViewE2E, ABookShowsItsContentsAndTopicsAndFollowsLinks) {
                  "key Backspace\n"
                  "expect #20 \"Getting Started\"\n"
                  "key Alt+Right\n"
+                 "expect #20 \"Windows\"\n"
+                 // The Go menu does the same; Forward is there only after a step back.
+                 "expect disabled 160\n"
+                 "menu \"Go\" \"Back\"\n"
+                 "expect #20 \"Getting Started\"\n"
+                 "expect enabled 160\n"
+                 "menu \"Go\" \"Forward\"\n"
                  "expect #20 \"Windows\"\n"
                  "key F3\n");
     EXPECT_EQ(r.code, 0) << r.err;
