@@ -61,8 +61,9 @@ const char* const kIconRows[] = {"▐▀▌", "▐▄▌"};
 const IconDef kIcons[] = {{kFrameId, kIconRows}};
 
 const ResourceModule kResources = {"VIEW", {}, kMenus, kKeyTables, kDialogs, kHelpTables, kHelpSubTables, kIcons};
-ResourceRegistration kRegistered(kResources);
 
 }  // namespace
+
+const gx::ResourceModule& ViewerResources() { return kResources; }
 
 }  // namespace view

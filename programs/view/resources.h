@@ -2,7 +2,12 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/window/resources.h"
+
 namespace view {
+
+// The resources, registered as the program's own when the viewer starts.
+const gx::ResourceModule& ViewerResources();
 
 inline constexpr std::uint32_t kFrameId = 1;        // the frame, its menu and its keys
 inline constexpr std::uint32_t kHelpTable = 1000;

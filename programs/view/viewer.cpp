@@ -469,6 +469,7 @@ Reply ClientProc(Window h, MessageId m, Param param1, Param param2) {
 int RunViewer(Shelf shelf) {
     g.shelf = std::move(shelf);
     g.contents = g.shelf.Contents();
+    RegisterResources(ViewerResources());
     g.anchor = Initialize();
     if (!g.anchor) return 1;
     Queue queue = CreateQueue(g.anchor);
