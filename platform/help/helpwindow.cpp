@@ -97,7 +97,7 @@ std::string FrameTitle(const Instance& in, std::uint32_t panel) {
 void Clamp(Instance& in, const Geometry& g) {
     if (in.history.empty()) return;
     View& v = in.history.back();
-    int n = static_cast<int>(in.lines.size());
+    int n = static_cast<int>(in.laid.lines.size());
     if (v.panel == panel::Index) {
         v.selected = std::clamp(v.selected, 0, std::max(0, n - 1));
         if (v.selected < v.top) v.top = v.selected;
@@ -106,29 +106,10 @@ void Clamp(Instance& in, const Geometry& g) {
     v.top = std::clamp(v.top, 0, std::max(0, n - g.textRows));
 }
 
-// Characters [column, column + chars) of a UTF-8 line.
-std::string Piece(const std::string& line, int column, int chars) {
-    std::string out;
-    int at = -1;
-    for (char c : line) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++at;
-        if (at >= column && at < column + chars) out.push_back(c);
-    }
-    return out;
-}
-
-// The first line a link stands on.
-int LinkLine(const Instance& in, int link) {
-    for (std::size_t i = 0; i < in.lineLinks.size(); ++i)
-        for (const LinkSpan& s : in.lineLinks[i])
-            if (static_cast<int>(s.link) == link) return static_cast<int>(i);
-    return 0;
-}
-
 // Shows the panel a link leads to; the help window's history keeps the way back.
 void FollowLink(Instance& in, int link) {
-    if (link < 0 || link >= static_cast<int>(in.links.size())) return;
-    const std::uint32_t target = in.links[static_cast<std::size_t>(link)];
+    if (link < 0 || link >= static_cast<int>(in.laid.links.size())) return;
+    const std::uint32_t target = in.laid.links[static_cast<std::size_t>(link)];
     if (!in.library.Find(target) || ShowView(in, View{target}, false) != error::Ok)
         gx::Alarm(gx::alarm::Error);   // a library made by hand may name a panel it lacks
 }
@@ -156,30 +137,28 @@ void Paint(gx::Window h) {
         if (!fits) {
             row(g.textTop, "(not enough memory to show this panel)");
         } else {
-            for (int i = 0; i < g.textRows && v.top + i < static_cast<int>(in->lines.size()); ++i) {
-                const std::size_t at = static_cast<std::size_t>(v.top + i);
-                const std::string& line = in->lines[at];
+            for (int i = 0; i < g.textRows && v.top + i < static_cast<int>(in->laid.lines.size()); ++i) {
+                const LaidOutLine& line = in->laid.lines[static_cast<std::size_t>(v.top + i)];
                 if (v.panel == panel::Index) {
-                    row(g.textTop + i, (v.top + i == v.selected ? "> " : "  ") + line);
+                    row(g.textTop + i, (v.top + i == v.selected ? "> " : "  ") + line.text);
                     continue;
                 }
-                row(g.textTop + i, line);
+                row(g.textTop + i, line.text);
                 // Links in blue, the chosen one reversed.
-                if (at >= in->lineLinks.size()) continue;
-                for (const LinkSpan& s : in->lineLinks[at]) {
+                for (const LinkSpan& s : line.links) {
                     const bool chosen = static_cast<int>(s.link) == v.link;
                     gx::DrawText(ps, kCellW * (1 + s.column), all.top - (g.textTop + i + 1) * kCellH,
-                                 Piece(line, s.column, s.chars).c_str(), chosen ? gx::colour::White : gx::colour::Blue,
+                                 SpanText(line, s).c_str(), chosen ? gx::colour::White : gx::colour::Blue,
                                  chosen ? gx::colour::Blue : gx::colour::WindowBackground);
                 }
             }
         }
         std::string keys = v.panel == panel::Index ? "Enter=Show  Up/Down=Choose  Esc=Close"
-                           : !in->links.empty() ? (in->history.size() > 1 ? "Esc=Back  Tab=Next link  Enter=Follow"
+                           : !in->laid.links.empty() ? (in->history.size() > 1 ? "Esc=Back  Tab=Next link  Enter=Follow"
                                                                           : "Esc=Close  Tab=Next link  Enter=Follow")
                            : in->history.size() > 1 ? "Esc=Back  Up/Down/PgUp/PgDn=Scroll"
                                                      : "Esc=Close  Up/Down/PgUp/PgDn=Scroll";
-        int n = static_cast<int>(in->lines.size());
+        int n = static_cast<int>(in->laid.lines.size());
         if (fits && n > g.textRows && g.textRows > 0) {
             std::string where = "Lines " + std::to_string(v.top + 1) + "-" +
                                 std::to_string(std::min(n, v.top + g.textRows)) + " of " + std::to_string(n);
@@ -212,14 +191,14 @@ bool Key(gx::Window h, std::uint16_t vkey) {
         if (index) v.top += page;
         break;
     case gx::key::Home: pos = 0; break;
-    case gx::key::End: pos = static_cast<int>(in->lines.size()); break;
+    case gx::key::End: pos = static_cast<int>(in->laid.lines.size()); break;
     case gx::key::Tab:
     case gx::key::Backtab: {
-        const int n = static_cast<int>(in->links.size());
+        const int n = static_cast<int>(in->laid.links.size());
         if (index || n == 0) return false;
         const int step = vkey == gx::key::Tab ? 1 : -1;
         v.link = v.link < 0 ? (step > 0 ? 0 : n - 1) : (v.link + step + n) % n;
-        const int line = LinkLine(*in, v.link);
+        const int line = LineOfLink(in->laid, static_cast<std::size_t>(v.link));
         if (line < v.top || line >= v.top + page) v.top = std::max(0, line - page / 3);
         break;
     }
@@ -285,8 +264,8 @@ gx::Reply TextProc(gx::Window h, gx::MessageId m, gx::Param param1, gx::Param pa
         const Geometry g = Measure(h);
         const int col = gx::Low16(param1) / kCellW - 1;
         const int line = in->history.back().top + (r.top - 1 - gx::High16(param1)) / kCellH - g.textTop;
-        if (line < 0 || line >= static_cast<int>(in->lineLinks.size())) return 1;
-        for (const LinkSpan& s : in->lineLinks[static_cast<std::size_t>(line)])
+        if (line < 0 || line >= static_cast<int>(in->laid.lines.size())) return 1;
+        for (const LinkSpan& s : in->laid.lines[static_cast<std::size_t>(line)].links)
             if (col >= s.column && col < s.column + s.chars) {
                 in->history.back().link = static_cast<int>(s.link);
                 FollowLink(*in, static_cast<int>(s.link));
@@ -352,36 +331,27 @@ std::uint32_t LayOut(Instance& in, int width) {
     std::uint32_t panel = in.history.back().panel;
     if (panel == in.laidOutPanel && width == in.laidOutWidth) return error::Ok;
     try {
-        std::vector<std::string> lines;
-        std::vector<std::vector<LinkSpan>> lineLinks;
-        std::vector<std::uint32_t> links;
+        LaidOutPanel laid;
         if (panel == panel::Index) {
-            for (std::uint32_t n : IndexOrder(in)) lines.push_back(IndexTitle(in, n));
+            for (std::uint32_t n : IndexOrder(in)) laid.lines.push_back(LaidOutLine{IndexTitle(in, n), {}});
         } else {
             std::string title, text;
             if (!PanelContent(in, panel, title, text)) return error::PanelNotFound;
-            LaidOutPanel laid = LayoutPanel(text, width);
-            for (LaidOutLine& l : laid.lines) {
-                lines.push_back(std::move(l.text));
-                lineLinks.push_back(std::move(l.links));
-            }
-            links = std::move(laid.links);
+            laid = LayoutPanel(text, width);
         }
         std::uint64_t bytes = in.libraryBytes;
-        for (const std::string& l : lines) bytes += l.size() + kLineOverhead;
+        for (const LaidOutLine& l : laid.lines) bytes += l.text.size() + l.links.size() * sizeof(LinkSpan) + kLineOverhead;
         if (bytes > MemoryLimit()) {
-            in.lines.clear();
+            in.laid = {};
             in.laidOutPanel = 0;
             return error::NoMemory;
         }
-        in.lines = std::move(lines);
-        in.lineLinks = std::move(lineLinks);
-        in.links = std::move(links);
+        in.laid = std::move(laid);
         in.laidOutPanel = panel;
         in.laidOutWidth = width;
         return error::Ok;
     } catch (const std::bad_alloc&) {
-        in.lines.clear();
+        in.laid = {};
         in.laidOutPanel = 0;
         return error::NoMemory;
     }
@@ -420,9 +390,7 @@ void CloseHelpWindow(Instance& in) {
     in.helpFrame = in.helpClient = gx::Window{};
     in.history.clear();
     in.shownPanel = 0;
-    in.lines.clear();
-    in.lineLinks.clear();
-    in.links.clear();
+    in.laid = {};
     in.laidOutPanel = 0;
     in.returnFocus = {};
     if (!frame) return;

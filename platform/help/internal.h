@@ -41,9 +41,7 @@ struct Instance {
     std::atomic<gx::Window> helpFrame{}, helpClient{};
     std::atomic<std::uint32_t> shownPanel{0};   // history.back().panel, 0 when closed
     std::vector<View> history;  // back() is shown; Esc returns to the one before
-    std::vector<std::string> lines;   // the shown panel laid out
-    std::vector<std::vector<LinkSpan>> lineLinks;   // where its links stand, line by line
-    std::vector<std::uint32_t> links;               // the panel each link leads to
+    LaidOutPanel laid;          // the shown panel laid out (the index: its titles)
     int laidOutWidth = -1;
     std::uint32_t laidOutPanel = 0;
     std::vector<std::uint32_t> indexOrder;   // library panels by title

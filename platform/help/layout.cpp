@@ -172,6 +172,23 @@ LaidOutPanel LayoutPanel(std::string_view text, int width, bool links) {
     return out;
 }
 
+std::string SpanText(const LaidOutLine& line, const LinkSpan& span) {
+    std::string out;
+    int at = -1;
+    for (char c : line.text) {
+        if (IsLead(c)) ++at;
+        if (at >= span.column && at < span.column + span.chars) out.push_back(c);
+    }
+    return out;
+}
+
+int LineOfLink(const LaidOutPanel& panel, std::size_t link) {
+    for (std::size_t i = 0; i < panel.lines.size(); ++i)
+        for (const LinkSpan& s : panel.lines[i].links)
+            if (s.link == link) return static_cast<int>(i);
+    return 0;
+}
+
 std::vector<std::string> LayoutPanelText(std::string_view text, int width) {
     LaidOutPanel p = LayoutPanel(text, width);
     std::vector<std::string> out;

@@ -32,6 +32,11 @@ struct LaidOutPanel {
 // With `links` false the text is taken as it stands (plain text files hold no links).
 LaidOutPanel LayoutPanel(std::string_view text, int width, bool links = true);
 
+// The shown text of a link's span on its line.
+std::string SpanText(const LaidOutLine& line, const LinkSpan& span);
+// The first line that link `link` stands on (0 when none does).
+int LineOfLink(const LaidOutPanel& panel, std::size_t link);
+
 // The same, only the lines' text.
 std::vector<std::string> LayoutPanelText(std::string_view text, int width);
 

@@ -48,6 +48,7 @@ struct ViewerState {
     int laidWidth = -1;
     int top = 0;         // first text line shown
     int link = -1;       // the chosen link, -1 none
+    std::string searchWord;   // what the search dialog was given
 } g;
 
 struct Cells {
@@ -165,14 +166,6 @@ void Open(std::size_t topic) {
     Present(topic);
 }
 
-// The first line a link stands on.
-int LinkLine(int link) {
-    for (std::size_t i = 0; i < g.laid.lines.size(); ++i)
-        for (const help::LinkSpan& s : g.laid.lines[i].links)
-            if (static_cast<int>(s.link) == link) return static_cast<int>(i);
-    return 0;
-}
-
 void ChooseLink(int step) {
     const int n = static_cast<int>(g.laid.links.size());
     if (n == 0) {
@@ -180,7 +173,7 @@ void ChooseLink(int step) {
         return;
     }
     g.link = g.link < 0 ? (step > 0 ? 0 : n - 1) : (g.link + step + n) % n;
-    const int line = LinkLine(g.link), rows = TopicTextRows();
+    const int line = help::LineOfLink(g.laid, static_cast<std::size_t>(g.link)), rows = TopicTextRows();
     if (line < g.top || line >= g.top + rows) g.top = std::max(0, line - rows / 3);
     Refresh();
 }
@@ -212,15 +205,8 @@ void PaintTopic(Window h) {
             Put(ps, c, 1, 2 + i, line.text, colour::WindowText, colour::WindowBackground);
             // Links in blue, the chosen one reversed.
             for (const help::LinkSpan& s : line.links) {
-                std::string piece;
-                int col = 0;
-                for (std::size_t b = 0; b < line.text.size(); ++b) {
-                    const bool lead = (static_cast<unsigned char>(line.text[b]) & 0xC0) != 0x80;
-                    if (lead) ++col;
-                    if (col - 1 >= s.column && col - 1 < s.column + s.chars) piece.push_back(line.text[b]);
-                }
                 const bool chosen = static_cast<int>(s.link) == g.link;
-                Put(ps, c, 1 + s.column, 2 + i, piece, chosen ? colour::White : colour::Blue,
+                Put(ps, c, 1 + s.column, 2 + i, help::SpanText(line, s), chosen ? colour::White : colour::Blue,
                     chosen ? colour::Blue : colour::WindowBackground);
             }
         }
@@ -350,8 +336,6 @@ Reply PaneProc(Window h, MessageId m, Param param1, Param param2) {
 
 // --- The search dialog -----------------------------------------------------------------------
 
-std::string gSearchWord;
-
 Reply SearchProc(Window dlg, MessageId m, Param param1, Param param2) {
     switch (m) {
     case msg::InitDialog: {   // centred on the screen; the field starts empty
@@ -373,7 +357,7 @@ Reply SearchProc(Window dlg, MessageId m, Param param1, Param param2) {
                 Alarm(alarm::Warning);
                 return 0;
             }
-            gSearchWord = word;
+            g.searchWord = word;
             DismissDialog(dlg, 1);
             return 0;
         }
@@ -387,14 +371,14 @@ Reply SearchProc(Window dlg, MessageId m, Param param1, Param param2) {
 
 void Search() {
     if (ShowDialog(kDesktop, g.frame, SearchProc, nullptr, kSearchDialog, nullptr) != 1) return;
-    std::vector<std::size_t> hits = g.shelf.Search(gSearchWord);
+    std::vector<std::size_t> hits = g.shelf.Search(g.searchWord);
     if (hits.empty()) {
-        const std::string text = "No topic holds \"" + gSearchWord + "\".";
+        const std::string text = "No topic holds \"" + g.searchWord + "\".";
         MessageBox(kDesktop, g.frame, text.c_str(), "Search", kSearchDialog + 1, msgbox::Ok | msgbox::IconInformation | msgbox::Movable);
         return;
     }
     g.showingResults = true;
-    g.query = gSearchWord;
+    g.query = g.searchWord;
     g.results = std::move(hits);
     g.listSelected = g.listTop = 0;
     SetFocus(g.contentsPane);

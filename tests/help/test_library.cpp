@@ -376,6 +376,10 @@ TEST(HelpLinks, LayoutShowsLinkTextAndPlacesEveryLink) {
     ASSERT_EQ(p.lines[3].links.size(), 1u);
     EXPECT_EQ(p.lines[3].links[0].link, 1u);
     EXPECT_EQ(p.lines[3].links[0].chars, 1);
+    EXPECT_EQ(help::SpanText(p.lines[0], p.lines[0].links[0]), "the");
+    EXPECT_EQ(help::SpanText(p.lines[1], p.lines[1].links[0]), "long story");
+    EXPECT_EQ(help::LineOfLink(p, 1), 3);
+    EXPECT_EQ(help::LineOfLink(p, 7), 0);
     // Plain text is taken as it stands.
     help::LaidOutPanel plain = help::LayoutPanel("[[1|a]]", 20, false);
     EXPECT_EQ(plain.lines[0].text, "[[1|a]]");
