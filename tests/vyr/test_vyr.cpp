@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "platform/help/library.h"
 #include "platform/kernel/krn.h"
 #include "platform/msgfile/msgfile.h"
 #include "tools/mkkit/exehdr.h"
@@ -68,6 +69,7 @@ protected:
     void SetUp() override {
         Spit(s / "bin/unpack", "#!/bin/sh\necho unpack\n", true);
         Spit(s / "bin/vyrsh", "#!/bin/sh\necho shell\n", true);
+        Spit(s / "bin/view", "#!/bin/sh\necho viewer\n", true);
         Spit(s / "bin/install", "#!/bin/sh\necho installer\n", true);
         options.programDir = s / "bin";
     }
@@ -117,12 +119,16 @@ TEST_F(NewMachine, HasItsDrivesSystemDirectoryAndKernel) {
     krn::FileStatus st;
     ASSERT_EQ(krn::QueryPathInfo("C:\\VYR\\HELP", st), 0u);
     EXPECT_TRUE(st.attributes & krn::attr::Directory);
-    for (const char* p : {"C:\\VYR\\UNPACK.EXE", "C:\\VYR\\VYRSH.EXE"}) {
+    for (const char* p : {"C:\\VYR\\UNPACK.EXE", "C:\\VYR\\VYRSH.EXE", "C:\\VYR\\VIEW.EXE"}) {
         std::string host;
         ASSERT_EQ(krn::ProgramHostPath(p, host), 0u) << p;
         EXPECT_EQ(::access(host.c_str(), X_OK), 0) << p;
     }
     EXPECT_EQ(Read("C:\\VYR\\UNPACK.EXE"), "#!/bin/sh\necho unpack\n");
+    // The book viewer's help, compiled from the kit's source.
+    help::Library viewHelp;
+    std::string why;
+    EXPECT_TRUE(help::ReadLibrary(Read("C:\\VYR\\HELP\\VIEW.HLP"), viewHelp, why)) << why;
     // The message file words the kernel's codes.
     EXPECT_EQ(Read("C:\\VYR\\QMS001.MSG"), krn::msg::SystemMessageFile());
     krn::Rc rc = 1;
@@ -164,6 +170,7 @@ TEST_F(NewMachine, ProgramsTheBuildLacksAreNamed) {
     for (const auto& n : notes) all += n + "\n";
     EXPECT_NE(all.find("UNPACK.EXE"), std::string::npos);
     EXPECT_NE(all.find("VYRSH.EXE"), std::string::npos);
+    EXPECT_NE(all.find("VIEW.EXE"), std::string::npos);
 }
 
 class DemoMachine : public NewMachine {
