@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/help/help.h"
+#include "platform/kernel/sysinfo.h"
 #include "platform/window/gx.h"
 #include "programs/view/resources.h"
 
@@ -28,7 +29,8 @@ constexpr int kCellW = 8, kCellH = 16;
 constexpr int kContentsCols = 26;   // with its separator column
 constexpr const char* kPaneClass = "ViewerPane";
 constexpr const char* kClientClass = "ViewerClient";
-constexpr const char* kHelpLibrary = "C:\\VYR\\HELP\\VIEW.HLP";
+// The viewer's help library, on the boot drive.
+std::string HelpLibrary() { return std::string(1, krn::BootDrive()) + ":\\VYR\\HELP\\VIEW.HLP"; }
 
 struct ViewerState {
     Anchor anchor{};
@@ -401,7 +403,7 @@ void AskHelp(MessageId request) {
         Send(g.helpInstance, request, 0, 0);
         return;
     }
-    const std::string text = std::string("Help is not available: ") + kHelpLibrary + " cannot be read.";
+    const std::string text = "Help is not available: " + HelpLibrary() + " cannot be read.";
     MessageBox(kDesktop, g.frame, text.c_str(), "Help", kFrameId, msgbox::Ok | msgbox::IconWarning | msgbox::Movable);
 }
 
@@ -473,7 +475,8 @@ int RunViewer(Shelf shelf) {
     PlacePanes();
 
     help::InstanceInit init;
-    init.library = kHelpLibrary;
+    const std::string library = HelpLibrary();
+    init.library = library.c_str();
     init.title = "Book Viewer Help";
     init.helpTable = kHelpTable;
     g.helpInstance = help::CreateInstance(g.anchor, &init);
