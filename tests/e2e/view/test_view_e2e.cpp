@@ -227,6 +227,17 @@ TEST_F(ViewE2E, HelpComesFromTheViewersOwnLibrary) {
     // F1 in the contents gives the contents' panel.
     EXPECT_NE(Snap("help.txt").find("The contents list every topic of the book in order."), std::string::npos)
         << Snap("help.txt");
+
+    // Without its library the viewer still shows books, and the Help menu says why it has none.
+    fs::remove(C() / "VYR" / "HELP" / "VIEW.HLP");
+    r = View("C:\\BOOKS\\TEST.INF",
+             "wait window 1\n"
+             "menu \"Help\" \"General help\"\n"
+             "wait msgbox\n"
+             "expect msgbox \"Help is not available: C:\\\\VYR\\\\HELP\\\\VIEW.HLP cannot be read.\"\n"
+             "key Enter\n"
+             "key F3\n");
+    EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST_F(ViewE2E, ABookThatCannotBeOpenedIsOneLineAndExitCodeOne) {
