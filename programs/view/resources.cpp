@@ -22,6 +22,7 @@ const MenuItemDef kMenu[] = {
     {0, cmd::Help, "~Help"},
     {1, cmd::GeneralHelp, "~General help"},
     {1, cmd::UsingHelp, "~Using help"},
+    {1, cmd::KeysHelp, "~Keys help"},
     {1, cmd::HelpIndex, "Help ~index"},
 };
 const MenuDef kMenus[] = {{kFrameId, kMenu}};
@@ -54,6 +55,7 @@ const HelpItemDef kHelpWindows[] = {
 const HelpTableDef kHelpTables[] = {{kHelpTable, kHelpWindows}};
 const HelpSubItemDef kFrameHelp[] = {
     {kContentsPane, 110}, {kTopicPane, 120}, {cmd::Search, 130}, {cmd::Back, 140}, {cmd::Forward, 140},
+    {cmd::KeysHelp, kKeysPanel},
 };
 const HelpSubTableDef kHelpSubTables[] = {{1001, kFrameHelp}, {1002, {}}};
 

@@ -12,6 +12,7 @@ const gx::ResourceModule& ViewerResources();
 inline constexpr std::uint32_t kFrameId = 1;        // the frame, its menu and its keys
 inline constexpr std::uint32_t kHelpTable = 1000;
 inline constexpr std::uint32_t kSearchDialog = 300;
+inline constexpr std::uint32_t kKeysPanel = 150;    // the help library's panel of keys
 
 namespace cmd {
 enum : std::uint16_t {
@@ -26,6 +27,7 @@ enum : std::uint16_t {
     Help = 200,
     GeneralHelp = 210,
     UsingHelp = 220,
+    KeysHelp = 230,
     HelpIndex = 240,
 };
 }  // namespace cmd

@@ -442,10 +442,12 @@ Reply ClientProc(Window h, MessageId m, Param param1, Param param2) {
         case cmd::SwitchPane: SetFocus(GetFocus() == g.contentsPane ? g.topicPane : g.contentsPane); return 0;
         case cmd::GeneralHelp: AskHelp(help::msg::ShowGeneralHelp); return 0;
         case cmd::UsingHelp: AskHelp(help::msg::ShowUsingHelp); return 0;
+        case cmd::KeysHelp: AskHelp(help::msg::ShowKeysHelp); return 0;
         case cmd::HelpIndex: AskHelp(help::msg::ShowIndex); return 0;
         default: return 0;
         }
     case help::msg::Error: return 0;   // help that cannot be shown is no reason to stop reading
+    case help::msg::AskKeysHelp: return kKeysPanel;
     default: return DefaultWindowProc(h, m, param1, param2);
     }
 }

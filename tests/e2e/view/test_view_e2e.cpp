@@ -222,11 +222,18 @@ TEST_F(ViewE2E, HelpComesFromTheViewersOwnLibrary) {
                  "key Esc\n"
                  "key Esc\n"
                  "wait gone \"Book Viewer Help\"\n"
+                 "menu \"Help\" \"Keys help\"\n"
+                 "wait window \"Book Viewer Help\"\n"
+                 "snapshot keys.txt\n"
+                 "key Esc\n"
                  "key F3\n");
     EXPECT_EQ(r.code, 0) << r.err;
     // F1 in the contents gives the contents' panel.
     EXPECT_NE(Snap("help.txt").find("The contents list every topic of the book in order."), std::string::npos)
         << Snap("help.txt");
+
+    EXPECT_NE(Snap("keys.txt").find("Tab, Shift+Tab  choose the next or the previous link"), std::string::npos)
+        << Snap("keys.txt");
 
     // Without its library the viewer still shows books, and the Help menu says why it has none.
     fs::remove(C() / "VYR" / "HELP" / "VIEW.HLP");
