@@ -176,8 +176,9 @@ TEST_F(DeskCli, OpensAProgramObjectWithItsParametersInItsStartupDirectory) {
         const char* id;
         const char* what;
     };
-    for (Bad b : {Bad{"<QZ_DESKTOP>", "is a QZFolder, not a program object"},
-                  Bad{"<FILESHADOW>", "shadow of a file"},
+    for (Bad b : {Bad{"<QZ_DESKTOP>", "<QZ_DESKTOP> opens in a window"},
+                  // A file opens in the viewer, which this machine does not have.
+                  Bad{"<FILESHADOW>", "cannot start C:\\VYR\\VIEW.EXE"},
                   Bad{"<NOEXE>", "has no EXENAME"},
                   Bad{"<GONE>", "cannot start D:\\GONE.EXE"},
                   Bad{"<NOBODY>", "no object <NOBODY>"}}) {

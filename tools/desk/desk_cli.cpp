@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "tools/desk/desk_tree.h"
+#include "platform/desktop/openplan.h"
 #include "platform/desktop/qz.h"
 #include "platform/desktop/setup.h"
 #include "platform/desktop/store.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/sysinfo.h"
 
 namespace qz {
 
@@ -238,43 +240,32 @@ int Open(int argc, char** argv) {
         std::fprintf(stderr, "vyr desk: no object %s\n", argv[2]);
         return 1;
     }
-    ObjectInfo info;
-    if (!GetObjectInfo(h, &info)) return Refused("cannot read the object");
-    // A shadow opens the object it stands for when that is an object on the desktop.
-    if (std::string_view(info.className) == kShadowClass) {
-        char target[kMaxSetup + 1];
-        Object t = {};
-        if (GetSetupValue(h, "SHADOWID", target, sizeof target) && target[0] == '<') t = FindObject(target);
-        if (!t || !GetObjectInfo(t, &info)) {
-            std::fprintf(stderr, "vyr desk: %s is a shadow of a file, not of a program object\n", argv[2]);
-            return 1;
-        }
-        h = t;
-    }
-    if (std::string_view(info.className) != kProgramClass) {
-        std::fprintf(stderr, "vyr desk: %s is a %s, not a program object\n", argv[2], info.className);
+    DesktopImage image;
+    std::string error;
+    if (!ReadDesktop(image, error)) {
+        std::fprintf(stderr, "vyr desk: %s\n", error.c_str());
         return 1;
     }
-    char exe[kMaxSetup + 1], params[kMaxSetup + 1], dir[kMaxSetup + 1];
-    if (!GetSetupValue(h, "EXENAME", exe, sizeof exe) || !exe[0]) {
-        std::fprintf(stderr, "vyr desk: %s has no EXENAME\n", argv[2]);
+    const OpenPlan plan = PlanOpen(image, h, krn::BootDrive());
+    switch (plan.kind) {
+    case OpenKind::Refused: std::fprintf(stderr, "vyr desk: %s %s\n", argv[2], plan.reason.c_str()); return 1;
+    case OpenKind::Folder:
+    case OpenKind::ClassList:
+        std::fprintf(stderr, "vyr desk: %s opens in a window: vyr desktop DIR shows it\n", argv[2]);
         return 1;
+    case OpenKind::Program: break;
     }
-    if (!GetSetupValue(h, "PARAMETERS", params, sizeof params)) params[0] = '\0';
-    if (!GetSetupValue(h, "STARTUPDIR", dir, sizeof dir)) dir[0] = '\0';
     std::fflush(stdout);
-    krn::StartOptions options;
-    options.currentDir = dir;
     ChildSignals signals;
     krn::Pid pid = 0;
-    if (krn::Rc rc = krn::StartProgram(exe, params, options, pid)) {
-        std::fprintf(stderr, "vyr desk: cannot start %s: %s (%u)\n", exe, krn::ErrorName(rc), rc);
+    if (krn::Rc rc = StartPlannedProgram(plan, krn::StartOptions{}, pid)) {
+        std::fprintf(stderr, "vyr desk: cannot start %s: %s (%u)\n", plan.program.c_str(), krn::ErrorName(rc), rc);
         return 1;
     }
     g_child = pid;
     krn::ChildResult result;
     if (krn::Rc rc = krn::WaitChild(pid, result)) {
-        std::fprintf(stderr, "vyr desk: waiting for %s: %s (%u)\n", exe, krn::ErrorName(rc), rc);
+        std::fprintf(stderr, "vyr desk: waiting for %s: %s (%u)\n", plan.program.c_str(), krn::ErrorName(rc), rc);
         return 1;
     }
     return static_cast<int>(result.exitCode > 255 ? 255 : result.exitCode);

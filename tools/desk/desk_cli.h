@@ -5,8 +5,10 @@
 //   vyr desk DIR create CLASS TITLE SETUP LOCATION [--replace | --update]
 //   vyr desk DIR destroy ID              ID: an object id "<...>" or a handle (0x00010002)
 //   vyr desk DIR register CLASS MODULE   registers a class from a module file (VYR path)
-//   vyr desk DIR open ID                 starts a program object's EXENAME with its PARAMETERS
-//                                        in its STARTUPDIR on the machine, and waits for it
+//   vyr desk DIR open ID                 opens an object as the desktop does (openplan.h): a
+//                                        program object's EXENAME starts with its PARAMETERS in
+//                                        its STARTUPDIR on the machine, a file in the viewer;
+//                                        waits for it
 #pragma once
 
 namespace qz {
