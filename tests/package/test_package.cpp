@@ -234,7 +234,7 @@ TEST(Completion, CommandsAreThoseOfTheUsage) {
     commands.insert("--help");
     const Words offered = Complete({""});
     EXPECT_EQ(std::set<std::string>(offered.begin(), offered.end()), commands);
-    EXPECT_EQ(Complete({"de"}), (Words{"desk", "demo"}));
+    EXPECT_EQ(Complete({"de"}), (Words{"desk", "desktop", "demo"}));
     EXPECT_EQ(Complete({"new", "/tmp/x", "--"}), (Words{"--demo", "--level"}));
 }
 

@@ -36,17 +36,18 @@ constexpr const char* kUsage =
     "\n"
     "  vyr new DIR [--demo] [--level M.NN]\n"
     "        makes a VYR machine in DIR: boot drive C: (CONFIG.SYS, \\VYR with UNPACK.EXE, the\n"
-    "        command shell, the book viewer and the message file, the retail kernel), fixed\n"
-    "        drives D: and E:, diskette drive A:. --demo adds the developer kit's diskettes as\n"
-    "        media BRVK1, BRVK2, ... (BRVK1 in A:), the debug kit's as DEBUG1 and DEBUG2, the\n"
-    "        developer kit in E:\\KIT and the debug kit's directory source in E:\\DEBUG and\n"
-    "        D:\\VYRDEBUG. --level gives the retail kernel's level (2.45).\n"
+    "        command shell, the book viewer, the desktop window and the message file, the retail\n"
+    "        kernel), fixed drives D: and E:, diskette drive A:. --demo adds the developer kit's\n"
+    "        diskettes as media BRVK1, BRVK2, ... (BRVK1 in A:), the debug kit's as DEBUG1 and\n"
+    "        DEBUG2, the developer kit in E:\\KIT and the debug kit's directory source in E:\\DEBUG\n"
+    "        and D:\\VYRDEBUG. --level gives the retail kernel's level (2.45).\n"
     "  vyr insert DIR DRIVE MEDIUM    puts MEDIUM into the removable DRIVE (A:)\n"
     "  vyr eject DIR DRIVE            takes the medium out of DRIVE\n"
     "  vyr run DIR PROGRAM [ARGS...]  runs a VYR program (A:\\INSTALL.EXE, or UNPACK found on the\n"
     "                                 machine's PATH) and ends with its code\n"
     "  vyr shell DIR [LINE]           runs LINE in the command shell, or opens the shell\n"
     "  vyr desk DIR [...]             shows and changes the machine's desktop (vyr desk DIR --help)\n"
+    "  vyr desktop DIR                opens the machine's desktop window (C:\\VYR\\DESKTOP.EXE)\n"
     "  vyr demo [DIR] [-- ARGS...]    makes the demo machine if needed (DIR, default\n"
     "                                 ~/.local/share/brenvik/demo), puts the programs that came\n"
     "                                 with vyr on it and starts A:\\INSTALL.EXE with ARGS\n"
@@ -77,6 +78,7 @@ constexpr SystemProgram kSystemPrograms[] = {
     {"C:\\VYR\\UNPACK.EXE", "unpack"},
     {"C:\\VYR\\VYRSH.EXE", "vyrsh"},
     {"C:\\VYR\\VIEW.EXE", "view"},
+    {"C:\\VYR\\DESKTOP.EXE", "desktop"},
 };
 
 // "A", "a:", "A:" -> 'A'; 0 when the text names no drive.
@@ -477,6 +479,35 @@ int CmdRun(const std::vector<std::string>& args) {
     return static_cast<int>(result.exitCode > 255 ? 255 : result.exitCode);
 }
 
+// The desktop window on the machine, as `vyr run DIR C:\VYR\DESKTOP.EXE` runs it.
+int CmdDesktop(const std::vector<std::string>& args) {
+    constexpr const char* kDesktopUsage =
+        "usage: vyr desktop DIR\n"
+        "Opens the desktop window of the machine in DIR (C:\\VYR\\DESKTOP.EXE) in the terminal, or\n"
+        "headless with VYR_DISPLAY=headless or VYR_SCENARIO=FILE, and ends with its exit code.\n";
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kDesktopUsage;
+        return 0;
+    }
+    if (args.size() != 1) {
+        std::cerr << kDesktopUsage;
+        return 2;
+    }
+    std::string error;
+    if (!OpenAt(args[0], error)) {
+        std::cerr << "vyr: " << error << "\n";
+        return 1;
+    }
+    const std::string program = std::string(1, krn::Machine().bootDrive) + ":\\VYR\\DESKTOP.EXE";
+    std::string host;
+    if (krn::ProgramHostPath(program, host) != krn::err::Ok) {
+        std::cerr << "vyr: the machine has no desktop window " << program
+                  << " (a machine made before it was built): make a new machine with vyr new\n";
+        return 1;
+    }
+    return CmdRun({args[0], program});
+}
+
 int CmdShell(const std::vector<std::string>& args) {
     if (args.empty() || args.size() > 2) {
         std::cerr << "usage: vyr shell DIR [LINE]\n";
@@ -527,7 +558,7 @@ int Main(int argc, char** argv) {
         return 0;
     }
     for (const auto& a : args)
-        if ((a == "--help" || a == "-h") && cmd != "run" && cmd != "demo" && cmd != "desk") {
+        if ((a == "--help" || a == "-h") && cmd != "run" && cmd != "demo" && cmd != "desk" && cmd != "desktop") {
             std::cout << kUsage;
             return 0;
         }
@@ -536,6 +567,7 @@ int Main(int argc, char** argv) {
     if (cmd == "eject") return CmdInsert(args, true);
     if (cmd == "run") return CmdRun(args);
     if (cmd == "shell") return CmdShell(args);
+    if (cmd == "desktop") return CmdDesktop(args);
     if (cmd == "demo") return DemoCommand(argc - 1, argv + 1);
     if (cmd == "desk") {
         std::string error;

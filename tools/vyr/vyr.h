@@ -6,11 +6,13 @@
 //   vyr run DIR PROGRAM [ARGS...]          runs a VYR program on the machine, waits for it
 //   vyr shell DIR [LINE]                   the command shell (one line, or interactive)
 //   vyr desk DIR ...                       the desktop's objects (tools/desk/desk_cli.h)
+//   vyr desktop DIR                        the desktop window C:\VYR\DESKTOP.EXE, as vyr run runs it
 //   vyr demo [DIR] [-- ARGS...]            the demo machine (made if needed) and the installer
 //                                          (tools/vyr/demo.h)
 //
 // A new machine: boot drive C: with \CONFIG.SYS, the system directory \VYR (UNPACK.EXE,
-// VYRSH.EXE, VIEW.EXE, QMS001.MSG, HELP with VIEW.HLP), the retail kernel VYRKRNL, the boot loader VYRLDR and its
+// VYRSH.EXE, VIEW.EXE, DESKTOP.EXE, QMS001.MSG, HELP with VIEW.HLP), the retail kernel VYRKRNL,
+// the boot loader VYRLDR and its
 // VYRLDR.MSG (hidden, system, read-only); fixed drives D: and E:; the diskette drive A:.
 // --demo adds the developer kit's diskettes as media BRVK1, BRVK2, ... (BRVK1 in A:) and the
 // debug kit's as DEBUG1 and DEBUG2, the developer kit's fixed-disk copy in E:\KIT and the
