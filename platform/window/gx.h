@@ -779,6 +779,15 @@ const char* DisplayName();
 void SuggestScreenSize(std::int32_t width, std::int32_t height);
 void SuggestedScreenSize(std::int32_t& width, std::int32_t& height);
 
+// Lends the display to a program this one starts and waits for (a text-mode program, or one
+// with windows of its own): the terminal is given back as it was before the window system
+// began, its keys are left to the other program, and nothing is drawn until TakeBackDisplay
+// sets the screen up again and draws it whole. Answers false, and lends nothing, when the
+// display has nothing another program could use (the headless display). Called on a thread
+// of the program, never while another Lend is under way.
+bool LendDisplay();
+void TakeBackDisplay();
+
 // Says which medium the program waits for in the removable drive `drive` ("diskette 2"), so
 // that the terminal's status line shows it beside what is in the drive now; nullptr or ""
 // when it waits no longer.

@@ -586,6 +586,24 @@ void SuggestedScreenSize(std::int32_t& width, std::int32_t& height) {
     height = S().suggestedH;
 }
 
+bool LendDisplay() {
+    Display* d;
+    {
+        std::lock_guard lk(S().mu);
+        d = S().display.get();
+    }
+    return d && d->Lend();
+}
+
+void TakeBackDisplay() {
+    Display* d;
+    {
+        std::lock_guard lk(S().mu);
+        d = S().display.get();
+    }
+    if (d) d->TakeBack();
+}
+
 const char* DisplayName() {
     std::lock_guard lk(S().mu);
     return S().display ? S().display->Name() : "none";

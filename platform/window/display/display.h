@@ -21,6 +21,10 @@ public:
     // The same when a signal ends the process: the end was asked for from outside, so a driver
     // playing a scenario does not count it as the program ending before its steps.
     virtual void StopForSignal() { Stop(); }
+    // Lends the screen and the keys to another program until TakeBack (lock not held): answers
+    // false when the driver has nothing another program could use.
+    virtual bool Lend() { return false; }
+    virtual void TakeBack() {}
 };
 
 // The terminal driver (ncursesw). Answers nullptr when the terminal cannot be set up.

@@ -13,8 +13,10 @@
 
 #include <atomic>
 #include <clocale>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform/kernel/machine.h"
@@ -81,11 +83,17 @@ public:
     }
 
     const char* Name() const override { return "terminal"; }
+    bool Lend() override { return HandOver('l', true); }
+    void TakeBack() override { HandOver('t', false); }
     void Changed() override { Wake('c'); }
     void Bell() override { Wake('b'); }
     void Stop() override {
         if (stopped_.exchange(true)) return;
         Wake('q');
+        {
+            std::lock_guard lk(lendMu_);   // a hand-over waiting for the thread ends too
+        }
+        lendCv_.notify_all();
         if (thread_.joinable()) {
             if (thread_.get_id() == std::this_thread::get_id())
                 thread_.detach();
@@ -110,6 +118,47 @@ public:
     }
 
 private:
+    // Asks the display thread to lend the terminal ('l') or take it back ('t') and waits until
+    // it has.
+    bool HandOver(char request, bool lent) {
+        std::unique_lock lk(lendMu_);
+        if (stopped_) return false;
+        Wake(request);
+        lendCv_.wait(lk, [&] { return lent_ == lent || stopped_; });
+        return lent_ == lent;
+    }
+    void SetLent(bool lent) {
+        {
+            std::lock_guard lk(lendMu_);
+            lent_ = lent;
+        }
+        lendCv_.notify_all();
+    }
+
+    // While the terminal is lent: no drawing and no keys read, only the wake pipe, until the
+    // terminal is taken back or the driver stops.
+    void WhileLent() {
+        endwin();
+        SetLent(true);
+        bool back = false;
+        while (!back && !stopped_) {
+            struct pollfd w = {wake_[0], POLLIN, 0};
+            if (::poll(&w, 1, -1) < 0) continue;
+            char buf[64];
+            ssize_t got;
+            while ((got = ::read(wake_[0], buf, sizeof buf)) > 0)
+                for (ssize_t i = 0; i < got; ++i)
+                    if (buf[i] == 't') back = true;
+        }
+        // The terminal's own modes again (the other program may have left them changed): the
+        // keypad's keys and the mouse; the terminal may have changed size meanwhile, and the
+        // whole screen is drawn again.
+        refresh();
+        keypad(stdscr, TRUE);
+        mousemask(BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED, nullptr);
+        SetLent(false);
+    }
+
     void Wake(char c) {
         [[maybe_unused]] ssize_t n = ::write(wake_[1], &c, 1);
     }
@@ -367,11 +416,18 @@ private:
             if (fds[1].revents & POLLIN) {
                 char buf[256];
                 ssize_t got;
+                bool lend = false;
                 while ((got = ::read(wake_[0], buf, sizeof buf)) > 0)
                     for (ssize_t i = 0; i < got; ++i) {
                         if (buf[i] == 'b') beep();
                         if (buf[i] == 'r') resized = true;
+                        if (buf[i] == 'l') lend = true;
                     }
+                if (lend && !stopped_) {
+                    WhileLent();
+                    resized = true;
+                    continue;
+                }
             }
             if (stopped_) break;
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -398,6 +454,9 @@ private:
     FrameBuffer fb_, shown_;
     std::thread thread_;
     std::atomic<bool> stopped_{false};
+    std::mutex lendMu_;
+    std::condition_variable lendCv_;
+    bool lent_ = false;   // the display thread has given the terminal away (lendMu_)
 };
 
 }  // namespace
