@@ -77,6 +77,7 @@ OpenPlan PlanOpen(const DesktopImage& image, Object object, char bootDrive) {
             if (target.find('"') != std::string::npos)
                 return Refuse(opened, "is a shadow of a file whose name holds a double quote");
             p.program = std::string(1, bootDrive) + kViewerPath;
+            p.windowed = true;
             p.parameters = target.find(' ') != std::string::npos ? "\"" + target + "\"" : target;
         }
         return p;
@@ -102,6 +103,7 @@ OpenPlan PlanOpen(const DesktopImage& image, Object object, char bootDrive) {
     p.kind = OpenKind::Program;
     p.parameters = Value(items, "PARAMETERS");
     p.startupDir = Value(items, "STARTUPDIR");
+    p.windowed = Value(items, "PROGTYPE") == "GX";
     return p;
 }
 

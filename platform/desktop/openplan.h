@@ -37,6 +37,8 @@ struct OpenPlan {
     std::string program;      // Program: the VYR path of the program
     std::string parameters;   // its argument text
     std::string startupDir;   // its current directory ("" keeps the desktop's)
+    bool windowed = false;    // a program of the window system (PROGTYPE=GX, the viewer), not
+                              // one that writes on the screen as text
     std::string reason;       // Refused: "is a shadow of <GONE>, which does not exist"
 };
 

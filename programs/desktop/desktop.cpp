@@ -2,7 +2,8 @@
 //
 // The desktop folder is a window listing its objects as icons (view.h); a folder opens into a
 // window of its own, every other object the way its class says (platform/desktop/openplan.h):
-// a program starts and the desktop waits for it, a file opens in the viewer, the class list
+// a program starts with the display lent to it and the desktop waits for it (a text-mode
+// program's screen stays until Enter), a file opens in the viewer, the class list
 // shows the registered classes. A thread waits for writes to the machine's database
 // (platform/desktop/changes.h) and tells the window thread, which reads the desktop again and
 // shows what changed.
@@ -12,6 +13,8 @@
 //   Tab, Shift+Tab                        the next or previous window
 //   F1                                    help
 //   F3                                    close the window (the desktop's own: end)
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -245,6 +248,37 @@ void Say(FolderWindow& w, const std::string& text) {
     ShowStatus(w);
 }
 
+// While a program started from the desktop runs, the terminal's interrupt and quit keys reach
+// the program alone (the child's signals are set afresh when it starts).
+class InterruptsToTheProgram {
+public:
+    InterruptsToTheProgram() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGINT, &ignore, &old_[0]);
+        sigaction(SIGQUIT, &ignore, &old_[1]);
+    }
+    ~InterruptsToTheProgram() {
+        sigaction(SIGINT, &old_[0], nullptr);
+        sigaction(SIGQUIT, &old_[1], nullptr);
+    }
+    InterruptsToTheProgram(const InterruptsToTheProgram&) = delete;
+    InterruptsToTheProgram& operator=(const InterruptsToTheProgram&) = delete;
+
+private:
+    struct sigaction old_[2];
+};
+
+// After a text-mode program on the lent terminal: a line that says how it ended, and Enter to
+// go back to the desktop.
+void HoldTheScreen(const std::string& title, std::uint32_t code) {
+    std::printf("\n%s ended with code %u. Press Enter to return to the desktop.", title.c_str(), code);
+    std::fflush(stdout);
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+    }
+    std::clearerr(stdin);
+}
+
 void Open(FolderWindow& w, int index) {
     if (w.classList || index < 0 || index >= static_cast<int>(w.view.icons.size())) return;
     const qz::OpenPlan plan = qz::PlanOpen(g.image, w.view.icons[static_cast<std::size_t>(index)].object, g.bootDrive);
@@ -271,17 +305,27 @@ void Open(FolderWindow& w, int index) {
     case qz::OpenKind::Program: break;
     }
     // The program has the display and the keys until it ends, as from the command line.
+    const bool lent = LendDisplay();
     krn::Pid pid = 0;
-    std::fflush(stdout);
-    if (krn::Rc rc = qz::StartPlannedProgram(plan, krn::StartOptions{}, pid)) {
+    krn::ChildResult result;
+    krn::Rc rc;
+    {
+        InterruptsToTheProgram signals;
+        std::fflush(stdout);
+        rc = qz::StartPlannedProgram(plan, krn::StartOptions{}, pid);
+        if (rc == krn::err::Ok) rc = krn::WaitChild(pid, result);
+        // What a text-mode program wrote stays on the screen until the user has read it.
+        if (lent && !plan.windowed && pid) HoldTheScreen(plan.title, result.exitCode);
+    }
+    if (lent) TakeBackDisplay();
+    if (!pid) {
         const std::string text = "Cannot start " + plan.program + ": " + krn::MessageText(rc);
         Say(w, "");
         MessageBox(kDesktop, w.frame, text.c_str(), plan.title.c_str(), 4, msgbox::Ok | msgbox::IconError | msgbox::Movable);
         return;
     }
-    krn::ChildResult result;
     char line[512];
-    if (krn::WaitChild(pid, result) != krn::err::Ok)
+    if (rc != krn::err::Ok)
         std::snprintf(line, sizeof line, "%s started.", plan.title.c_str());
     else
         std::snprintf(line, sizeof line, "%s ended with code %u.", plan.title.c_str(), result.exitCode);

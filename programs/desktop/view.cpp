@@ -129,7 +129,8 @@ WindowCells PlanWindowCells(const FolderView& view, int screenColumns, int scree
     const int rows = std::min(maxRows, (count + columns - 1) / columns);
     // The title bar holds the system menu, the minimize and maximize buttons and blanks: 14 cells.
     const int titled = std::min(maxColumns, Cells(view.title) + 14);
-    return {std::max({16, titled, std::min(maxColumns, columns * columnWidth - kGap)}), std::max(2, rows)};
+    return {std::max({std::min(maxColumns, kMinWindowColumns), titled, std::min(maxColumns, columns * columnWidth - kGap)}),
+            std::max(2, rows)};
 }
 
 }  // namespace desktop

@@ -68,6 +68,9 @@ std::string IconText(const Icon& icon);
 // The number of cells of a UTF-8 text (one a character).
 int Cells(std::string_view text);
 
+// The narrowest window: room in its status line for "Beep (Assembler) ended with code 0.".
+inline constexpr int kMinWindowColumns = 36;
+
 // The size of a window's icon space for its view on a screen of `screenColumns` x `screenRows`
 // cells: tall enough for all icons in as few columns as fit, and wide enough for the title
 // between the title bar's buttons.

@@ -85,6 +85,14 @@ TEST(OpenPlan, EachClassOpensTheWayItSays) {
     }
 }
 
+TEST(OpenPlan, OnlyProgramsOfTheWindowSystemAndTheViewerAreWindowed) {
+    const qz::DesktopImage d = Image();
+    EXPECT_FALSE(qz::PlanOpen(d, Object{0x10001}, 'C').windowed);   // FULLSCREEN
+    EXPECT_TRUE(qz::PlanOpen(d, Object{0x10002}, 'C').windowed);    // GX
+    EXPECT_TRUE(qz::PlanOpen(d, Object{0x10003}, 'C').windowed);    // a file in the viewer
+    EXPECT_FALSE(qz::PlanOpen(d, Object{0x1000A}, 'C').windowed);   // a program file: unknown
+}
+
 TEST(OpenPlan, TheTitleIsThatOfWhatOpens) {
     const qz::DesktopImage d = Image();
     EXPECT_EQ(qz::PlanOpen(d, Object{0x10004}, 'C').title, "Beep (Assembler)");

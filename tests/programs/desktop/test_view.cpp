@@ -117,13 +117,17 @@ TEST(DesktopView, AWindowIsSizedForItsIconsAndItsTitle) {
     EXPECT_EQ(c.rows, 15);
     v.icons = Icons(4, 14);
     c = desktop::PlanWindowCells(v, 80, 30);
-    EXPECT_EQ(c.columns, 29);   // the title and the title bar's buttons
+    EXPECT_EQ(c.columns, 36);   // the narrowest window
+    v.title = std::string(30, 't');
+    c = desktop::PlanWindowCells(v, 80, 30);
+    EXPECT_EQ(c.columns, 44);   // the title and the title bar's buttons
     EXPECT_EQ(c.rows, 4);
     v.title = "";
     v.icons.clear();
     c = desktop::PlanWindowCells(v, 80, 30);
-    EXPECT_EQ(c.columns, 16);
+    EXPECT_EQ(c.columns, 36);
     EXPECT_EQ(c.rows, 2);
+    EXPECT_EQ(desktop::PlanWindowCells(v, 30, 30).columns, 22);   // a screen narrower than that
     // 120 icons do not fit on an 80 x 30 screen: the window takes the columns and rows that
     // fit, and the other icons are on further pages.
     v.icons = Icons(120, 24);
