@@ -110,6 +110,14 @@ bool SameImage(const qz::DesktopImage& a, const qz::DesktopImage& b) {
     return true;
 }
 
+bool SameView(const desktop::FolderView& a, const desktop::FolderView& b) {
+    if (a.title != b.title || a.icons.size() != b.icons.size()) return false;
+    for (std::size_t i = 0; i < a.icons.size(); ++i)
+        if (a.icons[i].object != b.icons[i].object || a.icons[i].mark != b.icons[i].mark || a.icons[i].title != b.icons[i].title)
+            return false;
+    return true;
+}
+
 desktop::FolderView Plan(const FolderWindow& w) {
     return w.classList ? desktop::PlanClassList(g.image, w.view.title) : desktop::PlanFolder(g.image, w.folder);
 }
@@ -236,7 +244,7 @@ void Reread() {
             gone.push_back(w.get());
             continue;
         }
-        Rebuild(*w, std::move(view));
+        if (!SameView(view, w->view)) Rebuild(*w, std::move(view));
     }
     for (FolderWindow* w : gone) CloseWindow(*w);
 }
