@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "install/transfer/makepath.h"
+
 BoundedText::BoundedText(char* buffer, int size) : buffer_(buffer), size_(size) {
     int n = 0;
     while (n < size_ && buffer_[n] != 0) ++n;
@@ -56,6 +58,15 @@ void AddKitPathItem(BoundedText& t, const char* key, char drive, const char* pat
     t.Add(key).AddDrive(drive).Add(KitRoot).Add(path).Add(";");
 }
 
+// The drive a shadow's file is on: the read-me is copied to one drive only, chosen by its own
+// order of the groups (Development Tools, Sample Programs, Online Information), so every
+// group's read-me shadow points there rather than at its own drive, where there may be none.
+char ShadowDrive(const DesktopObjectRecord& record, char groupDrive) {
+    if (record.objectId == nullptr || std::strcmp(record.objectId, ReadMeShadowId) != 0) return groupDrive;
+    const char readMe = ReadMeDriveLetter();
+    return readMe != 0 ? readMe : groupDrive;
+}
+
 }  // namespace
 
 int BuildSetupString(const DesktopObjectRecord& record, char* buffer, int group) {
@@ -77,7 +88,7 @@ int BuildSetupString(const DesktopObjectRecord& record, char* buffer, int group)
         if (record.iconFile != nullptr) AddKitPathItem(t, "ICONFILE=", drive, record.iconFile);
         if (record.parameters != nullptr) {
             if (record.objectClass != nullptr && std::strcmp(record.objectClass, ShadowClass) == 0)
-                AddKitPathItem(t, "SHADOWID=", drive, record.parameters);
+                AddKitPathItem(t, "SHADOWID=", ShadowDrive(record, drive), record.parameters);
             else
                 t.Add("PARAMETERS=").Add(record.parameters).Add(";");
         }

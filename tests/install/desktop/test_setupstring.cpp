@@ -59,8 +59,9 @@ TEST_F(SetupStrings, RecordsOfTheCatalogueAndByHand) {
          "ICONFILE=D:\\BRENVK21\\VYRBIN\\RAPIDEX.ICO;OBJECTID=<BK_RAPIDEX>;"},
         {"read-me shadow: SHADOWID on the group's drive", Record(0, "<BK_BKREADME>"), 0,
          "ICONFILE=D:\\BRENVK21\\;SHADOWID=D:\\BRENVK21\\READ.ME;OBJECTID=<BK_BKREADME>;"},
-        {"read-me shadow of group 1", Record(1, "<BK_BKREADME>"), 1,
-         "ICONFILE=E:\\BRENVK21\\;SHADOWID=E:\\BRENVK21\\READ.ME;OBJECTID=<BK_BKREADME>;"},
+        {"read-me shadow of group 1: SHADOWID where the read-me went, Development Tools' drive",
+         Record(1, "<BK_BKREADME>"), 1,
+         "ICONFILE=E:\\BRENVK21\\;SHADOWID=D:\\BRENVK21\\READ.ME;OBJECTID=<BK_BKREADME>;"},
         {"class list: NODELETE=NO and its id", Record(2, "<BK_CLIST>"), 2, "NODELETE=NO;OBJECTID=<BK_CLIST>;"},
         {"object-class sample", Record(0, "<BK_QZCAR>"), 0, "ICONFILE=D:\\BRENVK21\\ICON\\QZCAR.ICO;OBJECTID=<BK_QZCAR>;"},
         {"class record with parameters of a class other than the shadow",
@@ -74,6 +75,27 @@ TEST_F(SetupStrings, RecordsOfTheCatalogueAndByHand) {
          "PROGTYPE=GX;EXENAME=C:BIN\\VIEW.EXE;OBJECTID=<T>;"},
     };
     for (const Case& c : cases) EXPECT_EQ(SetupOf(c.record, c.group), c.expected) << c.what;
+}
+
+// The read-me is copied to one drive (Development Tools', else Sample Programs', else Online
+// Information's); the shadow made last, of the highest ticked group, must point at that copy.
+TEST(ReadMeShadow, PointsAtTheDriveTheReadMeWasCopiedTo) {
+    struct Case {
+        const char* what;
+        desktop_test::GroupSetting samples, information, tools;
+        int group;
+        const char* shadowId;
+    } cases[] = {
+        {"samples on C:, books on D: -> the read-me is on C:", {'C', 1, 1}, {'D', 1, 1}, {'E', 0, 1}, 1,
+         "SHADOWID=C:\\BRENVK21\\READ.ME;"},
+        {"books alone on D:", {'C', 0, 1}, {'D', 1, 1}, {'E', 0, 1}, 1, "SHADOWID=D:\\BRENVK21\\READ.ME;"},
+        {"all three, tools on E:", {'C', 1, 1}, {'D', 1, 1}, {'E', 1, 1}, 0, "SHADOWID=E:\\BRENVK21\\READ.ME;"},
+    };
+    for (const Case& c : cases) {
+        SetGroups(c.samples, c.information, c.tools);
+        std::string setup = SetupOf(Record(c.group, "<BK_BKREADME>"), c.group);
+        EXPECT_NE(setup.find(c.shadowId), std::string::npos) << c.what << ": " << setup;
+    }
 }
 
 TEST_F(SetupStrings, RecordKindIsExactlyTheClassMarker) {
