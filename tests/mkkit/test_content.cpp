@@ -95,7 +95,7 @@ TEST_F(ContentTest, KernelsFollowTheLevelsHeaderAndCarryTheRevision) {
 }
 
 TEST_F(ContentTest, SameNameSameBytesOtherNameOtherBytes) {
-    for (auto kind : {W({"library", "50000"}), W({"book", "40000", "A Book"}), W({"help", "30000", "Help"}),
+    for (auto kind : {W({"library", "50000"}), W({"help", "30000", "Help"}),
                       W({"data", "10000"}), W({"loader", "9000"}), W({"icon"}), W({"bitmap"}), W({"symbols", "50"})}) {
         Content a, b, c;
         std::string error;

@@ -111,8 +111,9 @@ TEST_F(DevKit, DiskNumGivesBothCounts) {
     EXPECT_EQ(cr, '\r');
     EXPECT_EQ(lf, '\n');
     EXPECT_EQ(full, result_->diskettes.size());
-    // The smaller diskettes need more of them, and a set written for them has that many.
-    EXPECT_GT(smaller, full);
+    // The smaller diskettes never need fewer of them (with the kit's books as text, the kit
+    // fits three of either size), and a set written for them has that many.
+    EXPECT_GE(smaller, full);
     TempDir small;
     mkkit::DevKitOptions o;
     o.disketteRoot = small.Path();

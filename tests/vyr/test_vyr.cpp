@@ -199,7 +199,7 @@ TEST_F(DemoMachine, HasTheKitsDiskettesAsMediaWithTheFirstInDriveA) {
     krn::FsAllocation a{};
     ASSERT_EQ(krn::QueryAllocation('A', a), 0u);
     EXPECT_EQ(std::uint64_t{a.allocationUnits} * a.sectorsPerUnit * a.bytesPerSector, 1457664u);
-    EXPECT_EQ(Read("A:\\DISK.NUM"), "4 3\r\n");
+    EXPECT_EQ(Read("A:\\DISK.NUM"), "3 3\r\n");
     EXPECT_EQ(Read("A:\\READ.ME"), Read("E:\\KIT\\READ.ME"));
 
     ASSERT_EQ(krn::InsertMedium('A', "DEBUG2"), 0u);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/mkkit/books.h"
 #include "tools/mkkit/kittext.h"
 
 #include "platform/help/library.h"
@@ -189,6 +190,29 @@ bool WantArgs(std::span<const std::string> words, std::size_t n, std::string& er
     return false;
 }
 
+// A book of the kit ("book NAME budget BYTES"), compiled from its source books/NAME.txt and
+// refused when it is larger than its budget.
+bool Book(std::span<const std::string> words, const ContentContext& ctx, Content& out, std::string& error) {
+    std::uint64_t budget = 0;
+    if (words.size() != 4 || words[2] != "budget") {
+        error = "\"book\" takes a name, \"budget\" and a byte count";
+        return false;
+    }
+    auto v = ParseCount(words[3]);
+    if (!v || *v == 0 || *v > help::kMaxLibrary) {
+        error = "bad budget \"" + words[3] + "\"";
+        return false;
+    }
+    budget = *v;
+    const std::string sourceName = "books/" + words[1] + ".txt";
+    const std::string* source = ctx.kit ? ctx.kit->Find(sourceName) : nullptr;
+    if (!source) {
+        error = "the kit has no book source " + sourceName;
+        return false;
+    }
+    return CompileBook(*source, sourceName, budget, out.data, error);
+}
+
 bool SizeArg(const std::string& word, std::uint64_t& size, std::string& error) {
     auto v = ParseCount(word);
     if (!v || *v > (64u << 20)) {
@@ -342,9 +366,10 @@ bool MakeContent(std::span<const std::string> words, std::string_view name, cons
                             size, kind == "library" ? 0.45 : 0.75);
         return true;
     }
-    if (kind == "help" || kind == "book") {
+    if (kind == "book") return Book(words, ctx, out, error);
+    if (kind == "help") {
         if (!WantArgs(words, 2, error) || !SizeArg(words[1], size, error)) return false;
-        out.data = Document(kind == "help" ? "HVXHLP" : "HVXINF", name, words[2], size, 0.8);
+        out.data = Document("HVXHLP", name, words[2], size, 0.8);
         return true;
     }
     if (kind == "icon" || kind == "bitmap") {

@@ -7,8 +7,9 @@
 //                                of the level, with the level's header
 //   loader SIZE                  a boot loader image
 //   library SIZE, data SIZE      an object library, a data file
-//   help SIZE TITLE, book SIZE TITLE
-//                                a help library, an online book
+//   help SIZE TITLE              a help library of filler bytes
+//   book NAME budget BYTES       a book: the help library compiled from books/NAME.txt, at
+//                                most BYTES long (see books.h)
 //   icon, bitmap                 a 32 x 32 icon, a 64 x 64 bitmap, 16 colours
 //   symbols COUNT                a symbol map of COUNT symbols (text)
 //

@@ -1,4 +1,4 @@
-// The kit's product data: the files below kit/ (devkit/, debug/, machine/, help/), by their path from
+// The kit's product data: the files below kit/ (devkit/, debug/, machine/, help/, books/), by their path from
 // there with "/" separators ("devkit/source/C/SAMPLES/HELLO/HELLO.C").
 //
 // The build compiles a copy of them into the kit builder, so that `vyr` and `mkkit` need no

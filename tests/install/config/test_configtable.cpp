@@ -80,15 +80,19 @@ TEST(ConfigTable, BookListsAreTheBooksJoined) {
 }
 
 TEST(ConfigTable, BooksAreTheKitsBooks) {
-    // Every book the two lists name is a book of the kit's product data, in its BOOK directory.
+    // Every book the two lists name is a book of the kit's product data, in its BOOK directory,
+    // compiled from a source of its own in kit/books.
     std::ifstream in(std::string(BRENVIK_SOURCE_DIR) + "/kit/devkit/KIT.txt");
     ASSERT_TRUE(in) << "kit/devkit/KIT.txt";
     std::set<std::string> books;
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
-        std::string file, path, kind;
-        if (words >> file >> path >> kind && file == "file" && kind == "book" && path.rfind("BOOK\\", 0) == 0)
+        std::string file, path, kind, source;
+        if (words >> file >> path >> kind >> source && file == "file" && kind == "book" &&
+            path.rfind("BOOK\\", 0) == 0) {
             books.insert(path.substr(5));
+            EXPECT_TRUE(std::ifstream(std::string(BRENVIK_SOURCE_DIR) + "/kit/books/" + source + ".txt")) << source;
+        }
     }
     for (const char* name : ProgRefBooks) EXPECT_TRUE(books.count(name)) << name;
     for (const char* name : GxRefBooks) EXPECT_TRUE(books.count(name)) << name;
