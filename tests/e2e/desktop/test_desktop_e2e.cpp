@@ -15,11 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/help/library.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
 #include "tests/e2e/desktop/deskjson.h"
@@ -208,6 +210,70 @@ TEST_F(DesktopE2E, ThreeGroupsOnCDEGiveTheKitsFolderTree) {
     if (std::getenv("BRENVIK_UPDATE_SNAPSHOTS")) std::ofstream(goldenFile, std::ios::binary) << tree;
     std::string golden = ReadHost(goldenFile);
     EXPECT_EQ(tree, golden) << "vyr desk printed:\n" << tree;
+}
+
+// The value of "SET NAME=" in a CONFIG.SYS text ("" when it has none).
+std::string SetValue(const std::string& config, const std::string& name) {
+    std::istringstream lines(config);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("SET " + name + "=", 0) == 0) return line.substr(name.size() + 5);
+    }
+    return {};
+}
+
+std::vector<std::string> Split(const std::string& text, char at) {
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, at);)
+        if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+TEST_F(DesktopE2E, EveryBookObjectNamesBooksThatReadWithTheirContents) {
+    ASSERT_EQ(Install(kStart + InstallSteps("CDE") + kExitAfterInstall), 0) << Output();
+    DeskImage d = ReadDesk();
+    const std::string config = Read("C:\\CONFIG.SYS");
+    const std::vector<std::string> shelf = Split(SetValue(config, "BOOKSHELF"), ';');
+    std::vector<const DeskObject*> books;
+    for (const char* folder : {"<BK_CSAMPLE>", "<BK_DEVINFO>"})
+        if (const std::vector<DeskObject>* c = d.Contents(folder))
+            for (const DeskObject& o : *c)
+                if (o.items.count("EXENAME") && o.items.at("EXENAME") == "C:\\VYR\\VIEW.EXE") books.push_back(&o);
+    ASSERT_EQ(books.size(), 8u);
+    std::set<std::string> seen;
+    for (const DeskObject* o : books) {
+        SCOPED_TRACE(o->title);
+        const std::string param = o->items.at("PARAMETERS");
+        // A book file in the object's directory, or a variable of CONFIG.SYS listing books,
+        // each found along BOOKSHELF.
+        std::vector<std::string> paths;
+        if (param.size() > 4 && param.substr(param.size() - 4) == ".INF") {
+            paths.push_back(o->items.at("STARTUPDIR") + "\\" + param);
+        } else {
+            const std::vector<std::string> names = Split(SetValue(config, param), '+');
+            EXPECT_GE(names.size(), 3u) << param;
+            for (const std::string& name : names) {
+                std::string found;
+                for (const std::string& dir : shelf)
+                    if (found.empty() && Exists(dir + (dir.back() == '\\' ? "" : "\\") + name))
+                        found = dir + (dir.back() == '\\' ? "" : "\\") + name;
+                EXPECT_FALSE(found.empty()) << name << " is on no shelf of " << SetValue(config, "BOOKSHELF");
+                if (!found.empty()) paths.push_back(found);
+            }
+        }
+        for (const std::string& path : paths) {
+            help::Library lib;
+            std::string error;
+            ASSERT_TRUE(help::ReadLibrary(Read(path), lib, error)) << path << ": " << error;
+            ASSERT_GE(lib.panels.size(), 10u) << path;
+            EXPECT_EQ(lib.panels.front().number % 100, 0u) << path;
+            seen.insert(path.substr(path.rfind('\\') + 1));
+        }
+    }
+    // Between them the objects open all eight books.
+    EXPECT_EQ(seen, (std::set<std::string>{"SAMPLE.INF", "PROGREF.INF", "KRNREF.INF", "GXREF.INF", "QZREF.INF",
+                                           "TOOLSREF.INF", "CREF.INF", "ASMREF.INF"}));
 }
 
 TEST_F(DesktopE2E, TheBookCatalogueMovesToTheKitsRootAndTheViewerModuleIsPlaced) {
