@@ -332,6 +332,28 @@ TEST(Books, DeclarationsAndConstantsAreTheHeaders) {
     EXPECT_GT(constants, 300u);
 }
 
+TEST(Books, TheNamesTheTextGivesAreThoseOfTheHeaders) {
+    const Headers headers = ReadHeaders();
+    std::set<std::string> words;
+    const std::regex word(R"(\b[A-Za-z_]\w*\b)");
+    for (std::sregex_iterator i(headers.text.begin(), headers.text.end(), word), end; i != end; ++i)
+        words.insert(i->str());
+    // The calls, types and constants of the kit's headers (GxText, KrnFile, QZ_EVENT_OPEN,
+    // VYR_MSG_PAINT) and every qualified name of the platform's (gx::msg::Paint).
+    const std::regex named(
+        R"(\b(?:(?:gx|krn|qz|help)::(?:\w+::)*(\w+)|((?:Gx|Krn|Qz)[A-Z]\w*|(?:VYR|KRN|QZ)_[A-Z0-9_]+))\b)");
+    std::size_t names = 0;
+    for (const auto& [name, lib] : CompiledBooks())
+        for (const help::Panel& p : lib.panels)
+            for (std::sregex_iterator i(p.text.begin(), p.text.end(), named), end; i != end; ++i) {
+                const std::string n = (*i)[1].matched ? (*i)[1].str() : (*i)[2].str();
+                EXPECT_TRUE(words.count(n)) << name << " topic " << p.number << ": " << i->str()
+                                            << " is in no header";
+                ++names;
+            }
+    EXPECT_GT(names, 500u);
+}
+
 TEST(Books, TheKernelBookListsEveryResultCode) {
     const auto books = CompiledBooks();
     ASSERT_TRUE(books.count("KRNREF"));
