@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/help/layout.h"
 #include "platform/help/library.h"
 #include "platform/help/links.h"
 #include "tools/mkkit/books.h"
@@ -102,6 +103,16 @@ TEST(Books, EveryKitBookCompilesWithinItsBudgetAndReadsBack) {
         for (const help::Panel& p : lib.panels) (p.number % mkkit::kChapterStep ? sections : chapters) += 1;
         EXPECT_GE(chapters, 5u);
         EXPECT_GE(sections, chapters);
+        // Lines shown as they stand are cut at the width of the viewer's topic pane: 50
+        // characters on a screen of 80 columns.
+        for (const help::Panel& p : lib.panels) {
+            std::istringstream lines(p.text);
+            for (std::string line; std::getline(lines, line);) {
+                if (!line.empty() && line[0] == '|') {
+                    EXPECT_LE(help::TextChars(help::ShownText(line.substr(1))), 50u) << p.number << ": " << line;
+                }
+            }
+        }
         // Every link leads to a topic of the same book, and every chapter is linked to.
         std::set<std::uint32_t> linked;
         for (const help::Panel& p : lib.panels) {
@@ -190,7 +201,8 @@ std::string Normalized(const std::string& s) {
             blank = !out.empty();
             continue;
         }
-        if (blank) out += ' ';
+        // Blanks inside parentheses, where a declaration may be broken, do not count.
+        if (blank && out.back() != '(' && c != ')') out += ' ';
         blank = false;
         out += c;
     }
