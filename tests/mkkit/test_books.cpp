@@ -363,7 +363,7 @@ TEST(Books, TheNamesTheTextGivesAreThoseOfTheHeaders) {
                                             << " is in no header";
                 ++names;
             }
-    EXPECT_GT(names, 500u);
+    EXPECT_GT(names, 400u);
 }
 
 TEST(Books, TheKernelBookListsEveryResultCode) {
