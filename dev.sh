@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libncurses-dev zlib1g-dev libsqlite3-dev tmux attr strace
-          dpkg-dev file man-db)
+          dpkg-dev file man-db libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev
+          fonts-dejavu-core xvfb xdotool)
 
 install_packages() {
     local missing=()

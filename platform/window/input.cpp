@@ -120,16 +120,18 @@ void FitToScreenL(WindowRec* w) {
     f.ownY = p.ownY;
 }
 
-void SetScreenSize(int cols, int rows) {
+void SetScreenSize(int cols, int rows) { SetScreenPixels(std::max(1, cols) * kCellW, std::max(1, rows) * kCellH); }
+
+void SetScreenPixels(int width, int height) {
     std::vector<Window> maxed;
     {
         std::lock_guard lk(S().mu);
         State& s = S();
-        cols = std::max(1, cols);
-        rows = std::max(1, rows);
-        if (s.screenW == cols * kCellW && s.screenH == rows * kCellH) return;
-        s.screenW = cols * kCellW;
-        s.screenH = rows * kCellH;
+        width = std::max(1, width);
+        height = std::max(1, height);
+        if (s.screenW == width && s.screenH == height) return;
+        s.screenW = width;
+        s.screenH = height;
         if (WindowRec* d = DesktopL()) {
             d->width = s.screenW;
             d->height = s.screenH;
@@ -153,6 +155,89 @@ void SetScreenSize(int cols, int rows) {
         std::int32_t w = SystemValue(sysvalue::ScreenWidth), hh = SystemValue(sysvalue::ScreenHeight);
         PlaceWindow(h, {}, 0, 0, w, hh, place::Move | place::Size);
     }
+}
+
+FrameGrab GrabFrameAt(int x, int y) {
+    std::lock_guard lk(S().mu);
+    FrameGrab g;
+    WindowRec* w = FindL(HitTestL(x, y));
+    if (!w || !w->frame || w->parent != kDesktop || (w->style & style::Disabled)) return g;
+    const FrameState& f = *w->frame;
+    if (f.maximized || f.minimized || f.track) return g;
+    const int rx = x - w->x, ry = y - w->y;
+    const bool sizing = (f.flags & frameflag::SizeBorder) != 0;
+    int edges = 0;
+    if (sizing) {
+        if (rx < kCellW) edges |= edge::Left;
+        if (rx >= w->width - kCellW) edges |= edge::Right;
+        if (ry < kCellH) edges |= edge::Bottom;
+        if (ry >= w->height - 3) edges |= edge::Top;
+    }
+    const bool titleRow = (f.flags & frameflag::TitleBar) && ry >= w->height - kCellH;
+    if (titleRow && !(edges & edge::Top)) {
+        // Not on the minimize and maximize buttons, which the frame answers by its cells.
+        const int col = rx / kCellW, cols = (w->width + kCellW / 2) / kCellW;
+        int right = cols - 1;
+        if (f.flags & frameflag::MaxButton) {
+            if (col >= right - 3 && col < right) return g;
+            right -= 3;
+        }
+        if ((f.flags & frameflag::MinButton) && col >= right - 3 && col < right) return g;
+        if (col >= right) edges &= edge::Right;   // the corner past the buttons sizes
+        if (!edges) g.move = true;
+    }
+    if (!g.move && !edges) return g;
+    g.frame = w->h;
+    g.edges = g.move ? 0 : edges;
+    g.x = w->x;
+    g.y = w->y;
+    g.width = w->width;
+    g.height = w->height;
+    return g;
+}
+
+Placement DraggedPlacement(const FrameGrab& g, int dx, int dy) {
+    Placement p{g.frame, g.x, g.y, g.width, g.height, {}, 0};
+    if (g.move) {
+        p.x += dx;
+        p.y += dy;
+        return p;
+    }
+    const int minW = 12 * kCellW, minH = 3 * kCellH;
+    if (g.edges & edge::Right) p.width = std::max(minW, g.width + dx);
+    if (g.edges & edge::Left) {
+        p.width = std::max(minW, g.width - dx);
+        p.x = g.x + g.width - p.width;
+    }
+    if (g.edges & edge::Top) p.height = std::max(minH, g.height + dy);
+    if (g.edges & edge::Bottom) {
+        p.height = std::max(minH, g.height - dy);
+        p.y = g.y + g.height - p.height;
+    }
+    return p;
+}
+
+void DragFrame(const FrameGrab& g, int dx, int dy) {
+    if (!g.frame) return;
+    Placement p = DraggedPlacement(g, dx, dy);
+    PlaceWindow(g.frame, {}, p.x, p.y, p.width, p.height, place::Move | (g.move ? 0u : place::Size));
+}
+
+bool WheelGoesToList() {
+    std::lock_guard lk(S().mu);
+    if (S().comboOpen) return true;
+    WindowRec* f = FindL(S().focus);
+    return f && f->combo;
+}
+
+Window CloseBoxTarget() {
+    std::lock_guard lk(S().mu);
+    if (WindowRec* a = FindL(S().active); a && (a->style & style::Visible)) return a->h;
+    WindowRec* d = DesktopL();
+    if (!d) return {};
+    for (auto it = d->children.rbegin(); it != d->children.rend(); ++it)
+        if (WindowRec* w = FindL(*it); w && w->frame && (w->style & style::Visible)) return w->h;
+    return {};
 }
 
 }  // namespace gx::detail

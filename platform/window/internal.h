@@ -178,6 +178,10 @@ struct State {
     char requestDrive = 0;            // SetMediumRequest: the drive a medium is asked for in
     std::string requestWhat;          //   and what is asked for ("" when nothing)
     std::int32_t suggestedW = 0, suggestedH = 0;   // SuggestScreenSize: the program's best screen
+    // Set by a display that shows the windows at their pixel rectangles: the pointer hits what
+    // shows under it pixel for pixel, and the font's metrics are that display's font's.
+    bool pixelScreen = false;
+    FontMetrics pixelFont{};
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 

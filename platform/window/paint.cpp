@@ -117,20 +117,26 @@ bool GetFontMetrics(Canvas canvas, std::int32_t size, FontMetrics* m) {
     if (!m || size < static_cast<std::int32_t>(sizeof(FontMetrics))) {
         if (!m) return false;
     }
+    FontMetrics f{};
+    bool pixels = false;
     {
         std::lock_guard lk(S().mu);
         if (canvas && !FindL(Window{canvas.value})) return false;
+        // A pixel display measures with its own font; the cell displays with the cell.
+        pixels = S().pixelScreen;
+        if (pixels) f = S().pixelFont;
     }
-    FontMetrics f{};
-    std::strncpy(f.face, "System Cell", sizeof f.face - 1);
-    f.maxBaselineExtent = kCellH;
-    f.averageCharWidth = kCellW;
-    f.maxCharIncrement = kCellW;
-    f.internalLeading = 0;
-    f.externalLeading = 0;
-    f.maxAscender = 12;
-    f.maxDescender = 4;
-    f.emHeight = kCellH;
+    if (!pixels) {
+        std::strncpy(f.face, "System Cell", sizeof f.face - 1);
+        f.maxBaselineExtent = kCellH;
+        f.averageCharWidth = kCellW;
+        f.maxCharIncrement = kCellW;
+        f.internalLeading = 0;
+        f.externalLeading = 0;
+        f.maxAscender = 12;
+        f.maxDescender = 4;
+        f.emHeight = kCellH;
+    }
     std::size_t n = std::min<std::size_t>(sizeof f, size > 0 ? static_cast<std::size_t>(size) : 0);
     std::memcpy(m, &f, n);
     return n == sizeof f;

@@ -143,6 +143,14 @@ void StartDisplay() {
             std::fprintf(stderr, "%s: terminal display not available (%s); running headless\n", name.c_str(),
                          error.c_str());
         }
+    } else if (which == "window") {
+        d = StartPixelDisplay(scenario ? scenario : "", error);
+        if (!d) {
+            // Asked for a window and none can be had: said in one line, as without a terminal.
+            std::fprintf(stderr, "%s: cannot open a window: %s\n", name.c_str(), error.c_str());
+            std::fflush(stderr);
+            std::_Exit(2);
+        }
     } else if (which != "headless") {
         std::fprintf(stderr, "%s: unknown VYR_DISPLAY \"%s\"; running headless\n", name.c_str(), which.c_str());
     }

@@ -106,9 +106,30 @@ void Compose(FrameBuffer& fb, bool withStatus) {
     }
 }
 
+namespace {
+
+// The window under a screen pixel (origin at the bottom left) by the windows' own rectangles.
+Window HitPixelL(WindowRec* w, int x, int y) {
+    if (!w || !(w->style & style::Visible) || w->destroying) return {};
+    int ox, oy;
+    ScreenOriginL(w, ox, oy);
+    if (x < ox || y < oy || x >= ox + w->width || y >= oy + w->height) return {};
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+        if (Window h = HitPixelL(FindL(*it), x, y)) return h;
+    return w->h;
+}
+
+}  // namespace
+
 Window HitTestL(int x, int y) {
     WindowRec* d = DesktopL();
     if (!d) return {};
+    if (S().pixelScreen) {
+        if (x < 0 || y < 0) return {};
+        for (auto it = d->children.rbegin(); it != d->children.rend(); ++it)
+            if (Window h = HitPixelL(FindL(*it), x, y)) return h;
+        return {};
+    }
     int c = x / kCellW, r = (S().screenH - 1 - y) / kCellH;
     if (x < 0 || y < 0) return {};
     for (auto it = d->children.rbegin(); it != d->children.rend(); ++it)

@@ -207,12 +207,13 @@ bool UpdateDemoPrograms(const std::string& machineDir, const std::string& progra
 namespace {
 
 constexpr const char* kDemoUsage =
-    "usage: vyr demo [DIR] [-- INSTALLER-ARGUMENTS...]\n"
+    "usage: vyr demo [--window] [DIR] [-- INSTALLER-ARGUMENTS...]\n"
     "\n"
     "Makes the demo machine in DIR when it has none (default: $XDG_DATA_HOME/brenvik/demo or\n"
     "~/.local/share/brenvik/demo), puts the build's programs over their copies on it, puts\n"
     "diskette 1 into A: and starts A:\\INSTALL.EXE in the terminal with the arguments after\n"
-    "\"--\" (/T: install without copying the components' files).\n";
+    "\"--\" (/T: install without copying the components' files). --window shows it in a\n"
+    "window of the desktop instead of the terminal.\n";
 
 }  // namespace
 
@@ -220,6 +221,10 @@ int DemoCommand(int argc, char** argv) {
     std::string dir;
     std::vector<std::string> installArgs;
     int i = 1;
+    if (i < argc && std::strcmp(argv[i], "--window") == 0) {
+        ::setenv("VYR_DISPLAY", "window", 1);
+        ++i;
+    }
     if (i < argc && std::strcmp(argv[i], "--") != 0) dir = argv[i++];
     if (i < argc && std::strcmp(argv[i], "--") == 0) ++i;
     for (; i < argc; ++i) installArgs.emplace_back(argv[i]);

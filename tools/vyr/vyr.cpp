@@ -43,12 +43,15 @@ constexpr const char* kUsage =
     "        and D:\\VYRDEBUG. --level gives the retail kernel's level (2.45).\n"
     "  vyr insert DIR DRIVE MEDIUM    puts MEDIUM into the removable DRIVE (A:)\n"
     "  vyr eject DIR DRIVE            takes the medium out of DRIVE\n"
-    "  vyr run DIR PROGRAM [ARGS...]  runs a VYR program (A:\\INSTALL.EXE, or UNPACK found on the\n"
-    "                                 machine's PATH) and ends with its code\n"
+    "  vyr run [--window] DIR PROGRAM [ARGS...]\n"
+    "                                 runs a VYR program (A:\\INSTALL.EXE, or UNPACK found on the\n"
+    "                                 machine's PATH) and ends with its code; --window shows its\n"
+    "                                 windows in a window of the desktop\n"
     "  vyr shell DIR [LINE]           runs LINE in the command shell, or opens the shell\n"
     "  vyr desk DIR [...]             shows and changes the machine's desktop (vyr desk DIR --help)\n"
     "  vyr desktop DIR                opens the machine's desktop window (C:\\VYR\\DESKTOP.EXE)\n"
-    "  vyr demo [DIR] [-- ARGS...]    makes the demo machine if needed (DIR, default\n"
+    "  vyr demo [--window] [DIR] [-- ARGS...]\n"
+    "                                 makes the demo machine if needed (DIR, default\n"
     "                                 ~/.local/share/brenvik/demo), puts the programs that came\n"
     "                                 with vyr on it and starts A:\\INSTALL.EXE with ARGS\n"
     "\n"
@@ -425,11 +428,16 @@ void PassSignal(int sig) {
     if (g_child > 0) ::kill(static_cast<pid_t>(g_child), sig);
 }
 
-int CmdRun(const std::vector<std::string>& args) {
+int CmdRun(std::vector<std::string> args) {
     constexpr const char* kRunUsage =
-        "usage: vyr run DIR PROGRAM [ARGS...]\n"
+        "usage: vyr run [--window] DIR PROGRAM [ARGS...]\n"
         "Runs the VYR program PROGRAM (a path such as A:\\INSTALL.EXE, or a name such as UNPACK\n"
-        "looked for along the machine's PATH) on the machine in DIR, and ends with its exit code.\n";
+        "looked for along the machine's PATH) on the machine in DIR, and ends with its exit code.\n"
+        "--window shows a windowed program in a window of the desktop (VYR_DISPLAY=window).\n";
+    if (!args.empty() && args[0] == "--window") {
+        ::setenv("VYR_DISPLAY", "window", 1);
+        args.erase(args.begin());
+    }
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << kRunUsage;
         return 0;

@@ -29,6 +29,10 @@ public:
 
 // The terminal driver (ncursesw). Answers nullptr when the terminal cannot be set up.
 std::unique_ptr<Display> StartTerminalDisplay(std::string& error);
+// The pixel driver: a window on the host's desktop (SDL), with the scenario player when a
+// scenario file is given. Answers nullptr and sets `error` (one line) when no display server is
+// reachable or the window, its font or the scenario cannot be had.
+std::unique_ptr<Display> StartPixelDisplay(const std::string& scenarioFile, std::string& error);
 // The headless driver; with a scenario file it plays the scenario against the program.
 // Answers nullptr and sets `error` when the scenario cannot be read.
 std::unique_ptr<Display> StartHeadlessDisplay(const std::string& scenarioFile, std::string& error);
@@ -43,6 +47,33 @@ void InjectClick(int x, int y, bool doubleClick);                       // scree
 // A new screen size (a terminal that was resized): maximized frames fill it, and other frames
 // are moved by KeepTopOnScreen.
 void SetScreenSize(int cols, int rows);
+// The same in pixels, for a display that is not made of cells.
+void SetScreenPixels(int width, int height);
+
+// A top-level frame taken by the pointer on a pixel display: moved by its title bar, or sized
+// by the edges of its sizing border it was taken by (edge:: bits). Its placement when taken.
+namespace edge {
+inline constexpr int Left = 1, Right = 2, Bottom = 4, Top = 8;
+}
+struct FrameGrab {
+    Window frame{};   // none: nothing to take there
+    bool move = false;
+    int edges = 0;
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+};
+// What the pointer takes at a screen pixel (origin at the bottom left): a frame's title bar
+// outside its buttons, or its sizing border. Frames under a modal dialog are not taken.
+FrameGrab GrabFrameAt(int x, int y);
+// Where a taken frame goes when the pointer has moved by (dx, dy) pixels (y up); a frame sized
+// keeps at least 12 x 3 cells, its opposite edges staying where they are.
+Placement DraggedPlacement(const FrameGrab& grab, int dx, int dy);
+// Places the frame there (lock not held).
+void DragFrame(const FrameGrab& grab, int dx, int dy);
+// Whether the wheel goes to a list: a drop-down list's list is open, or one has the focus.
+bool WheelGoesToList();
+// The frame the host window's close box closes: the active window, else the topmost visible
+// frame.
+Window CloseBoxTarget();
 // Where a top-level window of the given size goes on a screen of `screenW` x `screenH` pixels
 // (origin at the bottom left): down just enough that its top edge, with the title bar and menu
 // bar, is on the screen, and left just enough that its right edge is, as far as its left edge

@@ -135,6 +135,25 @@ bool IsPicture(const std::string& path) {
     return ext == ".png";
 }
 
+// The middle of the part of a window that shows inside its parents, screen pixels (origin at
+// the bottom left); for a drop-down list, of its field.
+void PixelCentreL(const WindowRec* w, int& x, int& y) {
+    int x0, y0;
+    ScreenOriginL(w, x0, y0);
+    int x1 = x0 + w->width, y1 = y0 + w->height;
+    if (w->cls && w->cls->kind == Kind::ComboBox) y0 = std::max(y0, y1 - kComboFieldHeight);
+    for (const WindowRec* p = FindL(w->parent); p && p->h != kDesktop; p = FindL(p->parent)) {
+        int px, py;
+        ScreenOriginL(p, px, py);
+        x0 = std::max(x0, px);
+        y0 = std::max(y0, py);
+        x1 = std::min(x1, px + p->width);
+        y1 = std::min(y1, py + p->height);
+    }
+    x = (x0 + x1) / 2;
+    y = (y0 + y1) / 2;
+}
+
 }  // namespace
 
 struct ScenarioPlayer::Run {
@@ -202,7 +221,10 @@ struct ScenarioPlayer::Run {
                 why = "no visible control " + Describe(st.target);
             else if (r.Empty())
                 why = "control " + Describe(st.target) + " is not on the screen";
-            else {
+            else if (S().pixelScreen) {
+                // The middle of what shows of its rectangle (a drop-down list's field).
+                PixelCentreL(w, x, y);
+            } else {
                 int row = r.r0 + (r.r1 - r.r0 - 1) / 2;
                 if (w->cls && w->cls->kind == Kind::ComboBox) row = r.r0;
                 CellCentre(r.c0, row, S().screenH, x, y);
