@@ -26,11 +26,12 @@ function(brenvik_test_helper name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${BRENVIK_HELPER_FOLDER})
 endfunction()
 
-# brenvik_test(NAME SOURCES ... LIBS ...) builds one GoogleTest program and registers its cases.
+# brenvik_test(NAME SOURCES ... LIBS ... [PROPERTIES KEY VALUE ...]) builds one GoogleTest program
+# and registers its cases, with the test properties given (LABELS, RESOURCE_LOCK, ...).
 # BRENVIK_BUILD (environment) tells tests where the build tree with the programs is;
 # BRENVIK_SOURCE_DIR (a definition) where the source tree is.
 function(brenvik_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -41,7 +42,8 @@ function(brenvik_test name)
   # of a run without a drive) lands in the build tree, never in the home directory.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "BRENVIK_BUILD=${CMAKE_BINARY_DIR}"
-               ENVIRONMENT_MODIFICATION "XDG_STATE_HOME=set:${CMAKE_BINARY_DIR}/Testing/state")
+               ENVIRONMENT_MODIFICATION "XDG_STATE_HOME=set:${CMAKE_BINARY_DIR}/Testing/state"
+               ${T_PROPERTIES})
 endfunction()
 
 # brenvik_library(NAME SOURCES ... LIBS ...): one static library per folder.

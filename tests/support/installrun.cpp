@@ -137,7 +137,8 @@ int RunCapture(const std::vector<std::string>& argv, std::string& output) {
 }
 
 pid_t StartHeadless(std::vector<std::string> argv, const std::string& scenarioFile, const std::string& snapshotDir,
-                    const std::string& outputFile, const std::string& screen, const std::function<void()>& inChild) {
+                    const std::string& outputFile, const std::string& screen, const std::function<void()>& inChild,
+                    const std::string& display) {
     pid_t pid = ::fork();
     if (pid == 0) {
         if (inChild) inChild();
@@ -146,7 +147,7 @@ pid_t StartHeadless(std::vector<std::string> argv, const std::string& scenarioFi
         ::dup2(fd, 2);
         int null = ::open("/dev/null", O_RDONLY);
         ::dup2(null, 0);
-        ::setenv("VYR_DISPLAY", "headless", 1);
+        ::setenv("VYR_DISPLAY", display.c_str(), 1);
         ::setenv("VYR_SCENARIO", scenarioFile.c_str(), 1);
         ::setenv("VYR_SNAPSHOT_DIR", snapshotDir.c_str(), 1);
         ::setenv("VYR_SCREEN", screen.c_str(), 1);
@@ -210,7 +211,7 @@ pid_t InstallRun::Start(const std::string& scenario, const std::string& program,
     std::ofstream(file) << "timeout " << kStepSeconds << "\n" << scenario;
     std::vector<std::string> argv = {vyr_, "run", dir_, program};
     argv.insert(argv.end(), args.begin(), args.end());
-    return StartHeadless(std::move(argv), file, snapshots_, base_ + "/output.txt", "80x30", inChild);
+    return StartHeadless(std::move(argv), file, snapshots_, base_ + "/output.txt", screen_, inChild, display_);
 }
 
 int InstallRun::Wait(pid_t pid, int seconds) { return WaitForExit(pid, seconds); }

@@ -48,10 +48,11 @@ int RunCapture(const std::vector<std::string>& argv, std::string& output);
 
 // Starts `argv` on the headless display, driven by `scenarioFile`, its snapshots written to
 // `snapshotDir` and its output (both streams) to `outputFile`, on a screen of `screen` cells;
-// answers the process id. `inChild` runs in the forked child before the program starts.
+// answers the process id. `display` names another display (VYR_DISPLAY=window, `screen` then
+// in pixels). `inChild` runs in the forked child before the program starts.
 pid_t StartHeadless(std::vector<std::string> argv, const std::string& scenarioFile, const std::string& snapshotDir,
                     const std::string& outputFile, const std::string& screen = "80x30",
-                    const std::function<void()>& inChild = {});
+                    const std::function<void()>& inChild = {}, const std::string& display = "headless");
 
 // Waits for a started process; answers its exit code, 128 + the signal for a killed one, or -1
 // after `seconds` (the process is then killed).
@@ -122,6 +123,8 @@ protected:
     std::string DiskettePrompts(int first) const;
 
     std::string vyr_, install_, unpack_, base_, dir_, snapshots_, kit_, originalConfig_;
+    // The display Start() runs the installer on, and its screen size.
+    std::string display_ = "headless", screen_ = "80x30";
     std::string goldenDir_ = std::string(BRENVIK_SOURCE_DIR) + "/tests/e2e/install/golden";
 };
 
