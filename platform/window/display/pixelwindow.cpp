@@ -119,19 +119,21 @@ public:
     }
     ~PixelWindow() override { Shut(); }
 
-    // The screen as a PNG file, painted afresh from the windows as they are.
+    // The screen as a PNG file, painted afresh from the windows as they are. The display thread
+    // paints and writes it (it alone touches SDL); the caller waits for its answer.
     std::string Picture(const std::string& path) {
-        pixel::Scene sc = pixel::CaptureScene();
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, sc.width, sc.height, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!s) return std::string("no surface for the picture: ") + SDL_GetError();
-        pixel::Paint(sc, s, font_);
-        std::string why = pixel::WritePng(path, s);
-        SDL_FreeSurface(s);
-        return why;
+        std::unique_lock lk(pictureMu_);
+        pictureCv_.wait(lk, [&] { return !picturePending_; });
+        picturePath_ = path;
+        pictureAnswer_.clear();
+        picturePending_ = true;
+        Wake(Wakeup::Picture);
+        pictureCv_.wait(lk, [&] { return !picturePending_ || stopped_; });
+        return picturePending_ ? "the display ended before the picture was taken" : pictureAnswer_;
     }
 
 private:
-    enum class Wakeup { Change, Bell, Quit };
+    enum class Wakeup { Change, Bell, Picture, Quit };
 
     void Wake(Wakeup what) {
         if (!ready_) return;
@@ -145,6 +147,10 @@ private:
     void Shut() {
         if (stopped_.exchange(true)) return;
         Wake(Wakeup::Quit);
+        {
+            std::lock_guard lk(pictureMu_);
+            pictureCv_.notify_all();
+        }
         if (thread_.joinable()) {
             if (thread_.get_id() == std::this_thread::get_id())
                 thread_.detach();
@@ -259,6 +265,28 @@ private:
         UpdateTitle();
     }
 
+    void TakePicture() {
+        std::string path;
+        {
+            std::lock_guard lk(pictureMu_);
+            if (!picturePending_) return;
+            path = picturePath_;
+        }
+        pixel::Scene sc = pixel::CaptureScene();
+        std::string why;
+        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, sc.width, sc.height, 32, SDL_PIXELFORMAT_ARGB8888)) {
+            pixel::Paint(sc, s, font_);
+            why = pixel::WritePng(path, s);
+            SDL_FreeSurface(s);
+        } else {
+            why = std::string("no surface for the picture: ") + SDL_GetError();
+        }
+        std::lock_guard lk(pictureMu_);
+        pictureAnswer_ = why;
+        picturePending_ = false;
+        pictureCv_.notify_all();
+    }
+
     void Present() {
         SDL_Surface* ws = SDL_GetWindowSurface(window_);
         if (!ws || !canvas_) return;
@@ -365,6 +393,7 @@ private:
             switch (static_cast<Wakeup>(ev.user.code)) {
             case Wakeup::Change: dirty_ = true; break;
             case Wakeup::Bell: Sound(alarm_.load()); break;
+            case Wakeup::Picture: TakePicture(); break;
             case Wakeup::Quit: break;
             }
             return;
@@ -438,6 +467,11 @@ private:
     std::atomic<std::uint32_t> alarm_{0};
     Uint32 wakeEvent_ = 0;
     std::unique_ptr<ScenarioPlayer> player_;
+    // A picture asked for by the scenario's thread, taken by the display thread.
+    std::mutex pictureMu_;
+    std::condition_variable pictureCv_;
+    bool picturePending_ = false;
+    std::string picturePath_, pictureAnswer_;
     // The display thread's own.
     SDL_Window* window_ = nullptr;
     SDL_Surface* canvas_ = nullptr;
