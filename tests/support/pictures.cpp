@@ -225,7 +225,8 @@ namespace {
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
-std::string CaptureXWindow(const std::string& display, unsigned long window, Picture& out) {
+std::string CaptureXWindow(const std::string& display, unsigned long window, Picture& out, int x0, int y0, int rw,
+                           int rh) {
     // One connection for the test program: a wait takes many pictures.
     static std::mutex mu;
     static std::string opened;
@@ -245,7 +246,12 @@ std::string CaptureXWindow(const std::string& display, unsigned long window, Pic
     std::string why;
     if (!XGetWindowAttributes(d, window, &a)) {
         why = "no such X window";
-    } else if (XImage* img = XGetImage(d, window, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+    } else if (rw > 0 && rh > 0) {
+        a.width = rw;
+        a.height = rh;
+    }
+    if (!why.empty()) {
+    } else if (XImage* img = XGetImage(d, window, x0, y0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
                                        AllPlanes, ZPixmap)) {
         out.width = a.width;
         out.height = a.height;

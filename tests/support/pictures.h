@@ -47,7 +47,9 @@ bool ExpectPicture(const std::string& actualPng, const std::string& goldenPng);
 // when there is neither.
 std::string TestXDisplay(std::string& why);
 
-// The pixels of a top-level X window; answers "" or what went wrong.
-std::string CaptureXWindow(const std::string& display, unsigned long window, Picture& out);
+// The pixels of a top-level X window, or of the rectangle of it given (w, h > 0); answers "" or
+// what went wrong.
+std::string CaptureXWindow(const std::string& display, unsigned long window, Picture& out, int x = 0, int y = 0,
+                           int w = 0, int h = 0);
 
 }  // namespace brv::test

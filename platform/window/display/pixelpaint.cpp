@@ -380,15 +380,34 @@ void PaintStatic(Painter& p, const Piece& w) {
     }
 }
 
+// A window that paints cells: their backgrounds cell by cell, their text in runs of one colour
+// drawn in the proportional font from the cell a run starts in. A run ends at two blanks, so
+// that text set in columns (a right-aligned line count) starts where its cells are.
 void PaintUser(Painter& p, const Piece& w) {
     p.Fill(w.rect, kFace, w.clip);
-    for (int r = 0; r < w.rows; ++r)
-        for (int c = 0; c < w.cols; ++c) {
-            const Cell& cell = w.cells[static_cast<std::size_t>(r) * w.cols + c];
-            Box b{w.rect.x + c * kCellW, w.rect.y + r * kCellH, kCellW, kCellH};
-            if (cell.bg != col::White) p.Fill(b, kCellColours[cell.bg & 15], w.clip);
-            if (cell.ch != U' ') p.Text(b.x, Middle(b, p.FontHeight()), ToUtf8(cell.ch), kCellColours[cell.fg & 15], w.clip, false);
+    for (int r = 0; r < w.rows; ++r) {
+        const Cell* row = &w.cells[static_cast<std::size_t>(r) * w.cols];
+        const int y = w.rect.y + r * kCellH;
+        for (int c = 0; c < w.cols; ++c)
+            if (row[c].bg != col::White)
+                p.Fill(Box{w.rect.x + c * kCellW, y, kCellW, kCellH}, kCellColours[row[c].bg & 15], w.clip);
+        int c = 0;
+        while (c < w.cols) {
+            if (row[c].ch == U' ') {
+                ++c;
+                continue;
+            }
+            const int start = c;
+            std::string run;
+            while (c < w.cols && row[c].fg == row[start].fg && row[c].bg == row[start].bg &&
+                   !(row[c].ch == U' ' && (c + 1 >= w.cols || row[c + 1].ch == U' '))) {
+                run += ToUtf8(row[c].ch);
+                ++c;
+            }
+            const Box b{w.rect.x + start * kCellW, y, (c - start) * kCellW, kCellH};
+            p.Text(b.x, Middle(b, p.FontHeight()), run, kCellColours[row[start].fg & 15], w.clip, false);
         }
+    }
 }
 
 }  // namespace

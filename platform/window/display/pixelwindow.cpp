@@ -170,6 +170,9 @@ private:
         // The kernel takes the signals; SDL must not install handlers of its own.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // The window's own surface, shown through the X server's shared memory: no renderer
+        // with threads of its own for a picture painted in memory anyway.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             Started(-1, std::string("the display server cannot be reached: ") + SDL_GetError());
             return;
