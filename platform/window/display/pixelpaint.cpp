@@ -258,6 +258,26 @@ void PaintCombo(Painter& p, const Piece& w) {
     if (w.focus) p.Dotted(Box{text.x + 2, ty - 1, std::min(text.w - 4, p.TextWidth(w.text) + 6), fh + 2}, kText, text.Intersect(f));
 }
 
+// An entry field: the text in a framed field, its end kept in sight; with the focus a caret
+// behind it.
+void PaintEntry(Painter& p, const Piece& w) {
+    const Box f = w.rect.Intersect(w.clip);
+    p.Fill(w.rect, w.enabled ? kClient : kFace, f);
+    p.Outline(w.rect, w.enabled ? kLine : kDisabled, f);
+    const int room = std::max(0, w.rect.w - 10);
+    std::u32string text = FromUtf8(w.text);
+    std::string shown = w.text;
+    while (!text.empty() && p.font().Width(shown) > room) {
+        text.erase(0, 1);
+        shown.clear();
+        for (char32_t c : text) shown += ToUtf8(c);
+    }
+    const Box inner{w.rect.x + 1, w.rect.y + 1, w.rect.w - 2, w.rect.h - 2};
+    const int fh = p.FontHeight(), tx = w.rect.x + 4, ty = Middle(w.rect, fh);
+    const int tw = p.Text(tx, ty, shown, w.enabled ? kText : kDisabled, inner.Intersect(f), false);
+    if (w.focus) p.VLine(tx + tw + 1, ty, ty + fh, kText, inner.Intersect(f));
+}
+
 void PaintComboList(Painter& p, const ComboList& l, const Box& screen) {
     p.Fill(l.box, kClient, screen);
     p.Outline(l.box, kLine, screen);
@@ -462,6 +482,7 @@ void Paint(const Scene& scene, SDL_Surface* to, Font& font) {
         case Part::Static: PaintStatic(p, w); break;
         case Part::Button: PaintButton(p, w); break;
         case Part::Combo: PaintCombo(p, w); break;
+        case Part::Entry: PaintEntry(p, w); break;
         case Part::MenuBar: PaintMenuBar(p, w); break;
         case Part::SystemMenu: PaintSystemMenu(p, w); break;
         case Part::User: PaintUser(p, w); break;

@@ -84,6 +84,7 @@ void AddWindowL(Scene& sc, WindowRec* w, const Box& parentClip) {
         p.iconRows = w->iconRows;
         break;
     case Kind::Button: p.part = Part::Button; break;
+    case Kind::Entry: p.part = Part::Entry; break;
     case Kind::ComboBox: {
         p.part = Part::Combo;
         p.fieldHeight = std::min(kComboFieldHeight, w->height);

@@ -18,7 +18,7 @@ struct Box {
     bool operator==(const Box&) const = default;
 };
 
-enum class Part { Frame, Static, Button, Combo, MenuBar, SystemMenu, User };
+enum class Part { Frame, Static, Button, Combo, Entry, MenuBar, SystemMenu, User };
 
 struct MenuLine {
     std::string text;    // with "~" before the mnemonic, the shortcut cut off
