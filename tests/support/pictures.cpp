@@ -271,4 +271,20 @@ std::string CaptureXWindow(const std::string& display, unsigned long window, Pic
     return why;
 }
 
+std::string CloseXWindow(const std::string& display, unsigned long window) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return "cannot open the X display " + display;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(d, window, False, NoEventMask, &ev);
+    XFlush(d);
+    XCloseDisplay(d);
+    return sent ? "" : "the close request cannot be sent";
+}
+
 }  // namespace brv::test

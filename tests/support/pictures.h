@@ -6,6 +6,7 @@
 //                                         (BRENVIK_UPDATE_SNAPSHOTS=1 rewrites the golden)
 //   TestXDisplay()                        DISPLAY when set, else an Xvfb of the test's own
 //   CaptureXWindow(display, id, picture)  the window's pixels as the X server has them
+//   CloseXWindow(display, id)             the window asked to close, as by its close box
 #pragma once
 #include <cstdint>
 #include <string>
@@ -51,5 +52,9 @@ std::string TestXDisplay(std::string& why);
 // what went wrong.
 std::string CaptureXWindow(const std::string& display, unsigned long window, Picture& out, int x = 0, int y = 0,
                            int w = 0, int h = 0);
+
+// Asks a top-level X window to close, as a window manager's close box does (the
+// WM_DELETE_WINDOW protocol); answers "" or what went wrong.
+std::string CloseXWindow(const std::string& display, unsigned long window);
 
 }  // namespace brv::test

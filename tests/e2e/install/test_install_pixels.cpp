@@ -153,8 +153,9 @@ TEST_F(InstallPixels, TheScreensOfAnInstallAsPictures) {
     }
 }
 
-// A click on a check box, the menu by Alt+O, a drop-down pick by the pointer and a drag of a
-// dialog by its title bar, all as X events; each screen checked on the window's pixels.
+// A click on a check box, the menu by Alt+O, a drop-down pick by the pointer and the wheel, a
+// drag of a dialog by its title bar and the host window's close box, all as X events; each
+// screen checked on the window's pixels.
 TEST_F(InstallPixels, PointerAndKeysAsXEvents) {
     const pid_t run = Start("end-timeout " + std::to_string(kRunSeconds) + "\n" + kStart + "snapshot ready.txt\n");
     ASSERT_TRUE(WaitForPath(snapshots_ + "/ready.txt", std::chrono::seconds(kStepSeconds))) << Output();
@@ -172,6 +173,9 @@ TEST_F(InstallPixels, PointerAndKeysAsXEvents) {
     ExpectWindowShows(window, "x_drives.png");
     ASSERT_TRUE(X("mousemove --sync --window " + w + " 417 138 click 1"));
     ExpectWindowShows(window, "x_list.png");
+    // The wheel moves the highlight down the open list, to D.
+    ASSERT_TRUE(X("click 5"));
+    ExpectWindowShows(window, "x_wheel.png");
     // The list's rows are 16 pixels high below the field; D is the second.
     ASSERT_TRUE(X("mousemove --sync --window " + w + " 390 174 click 1"));
     ExpectWindowShows(window, "x_picked.png");
@@ -179,8 +183,13 @@ TEST_F(InstallPixels, PointerAndKeysAsXEvents) {
     ASSERT_TRUE(X("mousemove --sync --window " + w + " 300 24 mousedown 1 mousemove --sync --window " + w +
                   " 320 40 mousemove --sync --window " + w + " 340 54 mouseup 1"));
     ExpectWindowShows(window, "x_dragged.png");
-    // Cancel, and leave by F3 and Enter.
+    // Cancel, and leave by the host window's close box: the program's own question first; No
+    // keeps it, F3 asks again and Enter answers Yes.
     ASSERT_TRUE(X("key Escape"));
+    ExpectWindowShows(window, "x_ticked.png");
+    ASSERT_EQ(CloseXWindow(x_, window), "");
+    ExpectWindowShows(window, "x_exit.png");
+    ASSERT_TRUE(X("key n"));
     ExpectWindowShows(window, "x_ticked.png");
     ASSERT_TRUE(X("key F3"));
     ExpectWindowShows(window, "x_exit.png");
