@@ -33,7 +33,7 @@ private:
     TTF_Font* regular_ = nullptr;
     TTF_Font* bold_ = nullptr;
     FontMetrics metrics_{};
-    std::mutex mu_;   // the faces' glyph caches: the display thread and a snapshot may both draw
+    std::mutex mu_;   // the faces' glyph caches, for a font measured and drawn from two threads
 };
 
 // The files of the two faces: the fixed path when it is there, else what fontconfig matches.

@@ -134,8 +134,6 @@ Scene CaptureScene() {
     State& s = S();
     sc.width = s.screenW;
     sc.height = s.screenH;
-    sc.generation = s.generation;
-    sc.status = s.statusText;
     WindowRec* d = DesktopL();
     if (!d) return sc;
     const Box screen{0, 0, s.screenW, s.screenH};

@@ -69,8 +69,6 @@ struct Scene {
     std::vector<Pulldown> pulldowns;          // the open menu's pull-downs, outermost first
     std::vector<ComboList> lists;             // the open drop-down list (none or one)
     std::vector<std::pair<Box, std::string>> minimized;   // labels of minimized frames
-    std::string status;                       // the diskette status, for the host window's title
-    std::uint64_t generation = 0;
 };
 
 // Takes the scene of the whole screen (takes the window-system lock).
