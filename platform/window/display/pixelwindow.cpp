@@ -310,7 +310,7 @@ private:
         std::string title = krn::RunningProgramName();
         if (haveMachine_) {
             std::string d = DisketteStatus(requestDrive, request);
-            if (!d.empty()) title += " \u2014 " + d;
+            if (!d.empty()) title += " - " + d;
         }
         if (title != title_) {
             title_ = title;

@@ -74,6 +74,12 @@ protected:
         if (r.code != 0) return 0;
         return std::stoul(ReadHost(out));
     }
+    // The window's title.
+    std::string Title(unsigned long window) {
+        const std::string out = base_ + "/window.title";
+        if (RunShell("xdotool getwindowname " + std::to_string(window) + " >'" + out + "' 2>/dev/null").code != 0) return "";
+        return ReadHost(out);
+    }
     // Runs xdotool with `args`; answers whether it succeeded.
     bool X(const std::string& args) { return RunShell("xdotool " + args + " >/dev/null 2>&1").code == 0; }
     // The window shows the golden picture within the wait's limit; else the last picture taken
@@ -163,6 +169,11 @@ TEST_F(InstallPixels, PointerAndKeysAsXEvents) {
     ASSERT_NE(window, 0u);
     const std::string w = std::to_string(window);
     ASSERT_TRUE(X("windowfocus --sync " + w));
+    // The title tells the diskette in the drive; Ctrl+F4 puts the next one in.
+    EXPECT_EQ(Title(window), "install - A: VYR BRVK 1  Ctrl+F4 changes\n");
+    ASSERT_TRUE(X("key ctrl+F4"));
+    EXPECT_TRUE(WaitFor([&] { return Title(window) == "install - A: VYR BRVK 2  Ctrl+F4 changes\n"; })) << Title(window);
+    EXPECT_EQ(ReadHost(dir_ + "/inserted/A"), "BRVK2\n");
     // The check box of Sample Programs: its square at (91, 158) in the 640 x 480 window.
     ASSERT_TRUE(X("mousemove --sync --window " + w + " 91 158 click 1"));
     ExpectWindowShows(window, "x_ticked.png");
