@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libncurses-dev zlib1g-dev libsqlite3-dev tmux attr strace
           dpkg-dev file man-db libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev
-          fonts-dejavu-core xvfb xdotool)
+          libx11-dev fonts-dejavu-core xvfb xdotool)
 
 install_packages() {
     local missing=()

@@ -104,4 +104,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # The dependencies are the Debian packages of the shared libraries the programs link, as
 # dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window of VYR_DISPLAY=window draws with DejaVu Sans; the other displays need no font.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 include(CPack)
