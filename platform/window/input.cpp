@@ -49,7 +49,9 @@ void InjectClick(int x, int y, bool doubleClick) {
         State& s = S();
         int cols = s.screenW / kCellW, rows = s.screenH / kCellH;
         int c = x / kCellW, r = (s.screenH - 1 - y) / kCellH;
-        if (c < 0 || r < 0 || c >= cols || r >= rows) return;
+        if (x < 0 || y < 0 || x >= s.screenW || y >= s.screenH) return;
+        // A screen of pixels may end inside a cell: its last pixels are still on it.
+        if (!s.pixelScreen && (c >= cols || r >= rows)) return;
         if (WindowRec* m = FindL(s.menuTrack); m && m->menu) {
             MenuClickL(m, c, r, x, y);   // an open menu takes every click
             return;
