@@ -89,6 +89,18 @@ TEST_F(GxDemoE2E, AWaitThatTimesOutFails) {
     EXPECT_NE(r.err.find("no window #999 appeared within 0.5 s"), std::string::npos) << r.err;
 }
 
+// A picture needs a display of pixels: the headless one fails the step and names that display,
+// and writes nothing.
+TEST_F(GxDemoE2E, APictureSnapshotOnTheHeadlessDisplayFails) {
+    Outcome r = Play("wait window 1\nsnapshot screen.png\n");
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("test.scn:2: snapshot screen.png\n  this display shows no pixels: a .png snapshot needs "
+                         "VYR_DISPLAY=window"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::ifstream(dir + "/screen.png").good());
+}
+
 TEST_F(GxDemoE2E, ABadScenarioIsRefusedBeforeTheProgramRuns) {
     Outcome r = Play("wait window 1\njump 3\n");
     EXPECT_EQ(r.code, 2);
