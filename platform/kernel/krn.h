@@ -6,6 +6,7 @@
 #include "platform/kernel/exitlist.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/libpath.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/search.h"

@@ -16,6 +16,7 @@
 // child and hides the end of the data. (A program that is an interpreter script alone keeps
 // its own file open, as handle 3, for the interpreter to read it from.)
 #include "platform/kernel/process.h"
+#include "platform/kernel/libpath.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -147,17 +148,19 @@ Rc SpawnError(int e) {
     }
 }
 
-// The environment of a child: the caller's, with VYR_MACHINE naming this machine and VYR_CWD
-// the child's current VYR directory.
+// The environment of a child: the caller's, with VYR_MACHINE naming this machine, VYR_CWD
+// the child's current VYR directory and the host loader's library path the machine's LIBPATH
+// (a program finds its modules there alone, never through the caller's host setting).
 std::vector<std::string> ChildEnvironment(const std::string& machineDir, const std::string& vyrCwd) {
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
         std::string_view v(*e);
-        if (v.starts_with("VYR_MACHINE=") || v.starts_with("VYR_CWD=")) continue;
+        if (v.starts_with("VYR_MACHINE=") || v.starts_with("VYR_CWD=") || v.starts_with("LD_LIBRARY_PATH=")) continue;
         env.emplace_back(v);
     }
     env.push_back("VYR_MACHINE=" + machineDir);
     env.push_back("VYR_CWD=" + vyrCwd);
+    if (std::string modules = ModuleSearchPath(vyrCwd); !modules.empty()) env.push_back("LD_LIBRARY_PATH=" + modules);
     return env;
 }
 

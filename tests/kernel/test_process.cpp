@@ -13,6 +13,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/libpath.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/threads.h"
 #include "tests/support/testmachine.h"
@@ -363,6 +364,46 @@ TEST(ErrorNames, EveryCodeHasItsOwnName) {
     }
     EXPECT_STREQ(ErrorName(err::SharingViolation), "sharing violation");
     EXPECT_STREQ(ErrorName(9999), "unknown error");
+}
+
+}  // namespace
+
+namespace {
+
+// The module search path: the directories of the boot drive's LIBPATH statement become the
+// child loader's library path, and nothing else does.
+TEST(Libpath, DirectoriesOfTheLastStatementInOrder) {
+    struct Case {
+        const char* config;
+        std::vector<std::string> dirs;
+    } cases[] = {
+        {"LIBPATH=.;C:\\VYR\\DLL;C:\\;\r\n", {".", "C:\\VYR\\DLL", "C:\\"}},
+        {"REM x\r\n  libpath = C:\\A ; ;D:\\B\r\nSET PATH=C:\\\r\n", {"C:\\A", "D:\\B"}},
+        {"LIBPATH=C:\\OLD\r\nLIBPATH=C:\\NEW;\r\n", {"C:\\NEW"}},
+        {"SET LIBPATH=C:\\X\r\nLIBPATHS=C:\\Y\r\n", {}},
+        {"LIBPATH=\r\n", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LibpathDirectories(c.config), c.dirs) << c.config;
+}
+
+TEST_F(Process, TheChildFindsItsModulesThroughLibpath) {
+    m.Dir("C:\\DLL").Dir("C:\\SUB\\LIB");
+    ASSERT_EQ(WriteWholeFile("C:\\CONFIG.SYS", "LIBPATH=C:\\DLL;C:\\MISSING;LIB;\r\n"), err::Ok);
+    ::setenv("LD_LIBRARY_PATH", "/caller/only", 1);
+    StartOptions in;
+    in.currentDir = "C:\\SUB";
+    Outcome o = Run("C:\\ECHO.EXE", "env LD_LIBRARY_PATH", in);
+    ::unsetenv("LD_LIBRARY_PATH");
+    ASSERT_EQ(o.start, err::Ok);
+    // The missing directory is left out; "LIB" lies below the child's current directory.
+    EXPECT_EQ(o.output, m.Host("C:\\DLL") + ":" + m.Host("C:\\SUB\\LIB") + "\n");
+
+    ASSERT_EQ(WriteWholeFile("C:\\CONFIG.SYS", "REM no LIBPATH\r\n"), err::Ok);
+    ::setenv("LD_LIBRARY_PATH", "/caller/only", 1);
+    o = Run("C:\\ECHO.EXE", "env LD_LIBRARY_PATH");
+    ::unsetenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(o.output, "(unset)\n");
 }
 
 }  // namespace
