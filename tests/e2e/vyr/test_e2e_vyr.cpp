@@ -142,14 +142,14 @@ TEST_F(Vyr, TheMachinesUnpackUtilityUnpacksTheKitThroughAPipe) {
     std::vector<std::string> written;
     for (const auto& l : lines)
         if (!l.empty() && l[0] == '-') written.push_back(l.substr(1));
-    for (const char* f : {"HELLO.C", "HELLO.DEF", "HELLO.EXE", "HELLO.H", "HELLO.ICO", "HELLO.RC", "MAKEFILE"})
+    for (const char* f : {"HELLO.C", "HELLO.DEF", "HELLO.EXE", "HELLO.ICO", "MAKEFILE"})
         EXPECT_NE(std::find(written.begin(), written.end(), std::string("D:\\BRENVK21\\C\\SAMPLES\\HELLO\\") + f), written.end()) << f;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back()[0], ' ') << r.out;
     std::ifstream in(*root_ + "/m/drives/d/BRENVK21/C/SAMPLES/HELLO/HELLO.C", std::ios::binary);
     std::stringstream hello;
     hello << in.rdbuf();
-    EXPECT_NE(hello.str().find("#include \"hello.h\"\r\n"), std::string::npos);
+    EXPECT_NE(hello.str().find("#include <vyrgx.h>\r\n"), std::string::npos);
 
     // The shell finds UNPACK.EXE on the PATH, as the debug installer's scripts call it.
     r = Shell("unpack e:\\debug\\2_45\\symbols.pak d:");

@@ -22,6 +22,15 @@ typedef int             VyrBool;
 #define NULL ((void *)0)
 #endif
 
+/* The VYR interfaces are C functions, also when a C++ program includes their headers. */
+#ifdef __cplusplus
+#define VYR_BEGIN_DECLARATIONS  extern "C" {
+#define VYR_END_DECLARATIONS    }
+#else
+#define VYR_BEGIN_DECLARATIONS
+#define VYR_END_DECLARATIONS
+#endif
+
 /* Declares a handle type: a pointer to a structure only the system defines. */
 #define VYR_HANDLE(name) typedef struct name##Object *name
 

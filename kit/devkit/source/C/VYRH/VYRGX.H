@@ -11,17 +11,20 @@
 
 #include <vyrdef.h>
 
+VYR_BEGIN_DECLARATIONS
+
 VYR_HANDLE(VyrApp);         /* a thread's connection to GX, with its message queue */
 VYR_HANDLE(VyrWindow);
 VYR_HANDLE(VyrCanvas);      /* a window's drawing surface, from GxBeginDrawing */
-VYR_HANDLE(VyrBitmap);
 
 typedef VyrUInt32 VyrMsgId;
 typedef VyrUInt32 VyrParam;     /* a number, or two 16-bit halves (VYR_JOIN16) */
 typedef VyrUInt32 VyrReply;
 typedef VyrUInt32 VyrColour;    /* 0xRRGGBB */
 
-/* Window coordinates start at the bottom-left corner, y grows upwards. */
+/* Window coordinates are pixels from the bottom-left corner, y growing upwards.  The screen
+ * shows them in character cells of 8 x 16 pixels: what is drawn lands on the cells it
+ * covers. */
 typedef struct VyrPoint { VyrInt32 x, y; } VyrPoint;
 typedef struct VyrRect  { VyrInt32 left, bottom, right, top; } VyrRect;
 
@@ -40,7 +43,7 @@ typedef VyrReply (*VyrHandler)(VyrWindow window, const VyrMessage *message);
 enum VyrMessageId {
     VYR_MSG_CREATED       = 0x0010, /* -                            -                      */
     VYR_MSG_DESTROYING    = 0x0011, /* -                            -                      */
-    VYR_MSG_CLOSE         = 0x0012, /* -  (the user asks; the default quits)                 */
+    VYR_MSG_CLOSE         = 0x0012, /* -  (the user asks, or F3; the default quits)          */
     VYR_MSG_QUIT          = 0x0013, /* exit code                    -                      */
     VYR_MSG_PAINT         = 0x0020, /* -                            -                      */
     VYR_MSG_RESIZED       = 0x0021, /* new width                    new height             */
@@ -86,18 +89,15 @@ enum VyrFramePart {
     VYR_FRAME_CLOSE_BOX     = 0x0002,
     VYR_FRAME_RESIZABLE     = 0x0004,
     VYR_FRAME_MIN_MAX       = 0x0008,
-    VYR_FRAME_MENU          = 0x0010,   /* the menu bar of the resource number */
-    VYR_FRAME_ICON          = 0x0020,   /* the icon of the resource number */
     VYR_FRAME_IN_TASK_LIST  = 0x0040,
     VYR_FRAME_SHELL_PLACES  = 0x0080,   /* the shell chooses position and size */
-    VYR_FRAME_USUAL         = 0x00CF    /* all but the menu bar and the icon */
+    VYR_FRAME_USUAL         = 0x00CF    /* all of them */
 };
 
 typedef struct VyrMainWindowSetup {
     const char *className;      /* a class defined with GxDefineClass */
     const char *title;
     VyrUInt32   frameParts;     /* VyrFramePart bits */
-    VyrUInt32   resourceId;     /* the icon and menu bar, from the program's resources */
 } VyrMainWindowSetup;
 
 VyrApp    GxConnect(void);
@@ -108,12 +108,16 @@ VyrBool   GxDefineClass(VyrApp app, const char *name, VyrHandler handler, VyrUIn
  * class's handler serves); GxFrameOf gives the frame around it. */
 VyrWindow GxCreateMainWindow(VyrApp app, const VyrMainWindowSetup *setup);
 VyrWindow GxFrameOf(VyrWindow window);
+/* Shows or hides a window; for a main window, its frame. */
+void      GxShowWindow(VyrWindow window, VyrBool show);
 void      GxDestroyWindow(VyrWindow window);
 void     *GxWindowData(VyrWindow window);
 void      GxGetArea(VyrWindow window, VyrRect *area);    /* 0, 0, width, height */
 void      GxRepaint(VyrWindow window);                   /* a VYR_MSG_PAINT follows */
 
-/* Dispatches messages until VYR_MSG_QUIT and answers its exit code. */
+/* Dispatches messages until VYR_MSG_QUIT and answers its exit code.  What a handler
+ * leaves to GxDefaultHandler gets the usual behaviour: F3 and the close box ask to close
+ * (VYR_MSG_CLOSE), and closing quits the loop with exit code 0. */
 VyrInt32  GxRunMessageLoop(VyrApp app);
 void      GxQuit(VyrApp app, VyrInt32 exitCode);
 VyrApp    GxAppOf(VyrWindow window);
@@ -123,12 +127,14 @@ VyrBool   GxPostMessage(VyrWindow window, VyrMsgId id, VyrParam first, VyrParam 
 VyrReply  GxSendMessage(VyrWindow window, VyrMsgId id, VyrParam first, VyrParam second);
 VyrReply  GxDefaultHandler(VyrWindow window, const VyrMessage *message);
 
-/* A timer sends VYR_MSG_TICK to its window every interval until it is stopped. */
+/* A timer sends VYR_MSG_TICK to its window every interval until the window is destroyed;
+ * starting the same timer again gives it the new interval. */
 VyrBool   GxStartTicking(VyrWindow window, VyrUInt32 timerId, VyrUInt32 intervalMilliseconds);
-void      GxStopTicking(VyrWindow window, VyrUInt32 timerId);
 
 /* ---- Drawing ------------------------------------------------------------------------ */
 
+/* Colours are drawn in the nearest of the screen's eight: black, blue, green, cyan, red,
+ * magenta, brown and white, each of red, green and blue either off or on. */
 #define VYR_RGB(r, g, b)    (((VyrColour)(r) << 16) | ((VyrColour)(g) << 8) | (VyrColour)(b))
 #define VYR_BLACK           VYR_RGB(0, 0, 0)
 #define VYR_WHITE           VYR_RGB(255, 255, 255)
@@ -145,7 +151,8 @@ enum VyrTextPlacement {
 };
 
 /* Drawing goes to the parts of the window that need it, from Begin to End; call them in
- * answer to VYR_MSG_PAINT. */
+ * answer to VYR_MSG_PAINT.  Lines, outlines and circles are drawn in the cells they pass
+ * through; text goes on the paper of the last fill. */
 VyrCanvas GxBeginDrawing(VyrWindow window);
 void      GxEndDrawing(VyrCanvas canvas);
 void      GxFill(VyrCanvas canvas, const VyrRect *area, VyrColour colour);
@@ -154,11 +161,6 @@ void      GxOutline(VyrCanvas canvas, const VyrRect *area, VyrColour colour);
 void      GxCircle(VyrCanvas canvas, VyrPoint centre, VyrInt32 radius, VyrColour colour);
 void      GxText(VyrCanvas canvas, const VyrRect *area, const char *text, VyrColour colour,
                  VyrUInt32 placement);
-
-/* module NULL: the program's own resources. */
-VyrBitmap GxLoadBitmap(VyrModule module, VyrUInt32 resourceId);
-void      GxDrawBitmap(VyrCanvas canvas, VyrBitmap bitmap, const VyrRect *area);   /* stretched */
-void      GxFreeBitmap(VyrBitmap bitmap);
 
 /* ---- Dialogs and message boxes -------------------------------------------------------------- */
 
@@ -179,9 +181,32 @@ enum VyrBoxStyle {
     VYR_BOX_ERROR       = 0x0030
 };
 
-/* Runs the dialog of a resource number until its handler calls GxEndDialog, and answers
- * the result given there.  owner NULL: the dialog belongs to the desktop. */
-VyrInt32  GxRunDialog(VyrWindow owner, VyrModule module, VyrUInt32 dialogId, VyrHandler handler);
+/* A dialog is described by a table in the program: its title, place and controls.
+ * Positions and sizes are dialog units (2 pixels), from the bottom-left corner. */
+enum VyrControlKind {
+    VYR_CONTROL_LABEL       = 1,
+    VYR_CONTROL_BUTTON      = 2,
+    VYR_CONTROL_DEFAULT     = 3,    /* the button Enter presses */
+    VYR_CONTROL_DROP_DOWN   = 4     /* a drop-down list to choose from */
+};
+
+typedef struct VyrControlSetup {
+    VyrUInt32   kind;           /* VyrControlKind */
+    VyrUInt32   id;             /* GxControl finds it by this; buttons: the command */
+    const char *text;
+    VyrInt16    x, y, width, height;
+} VyrControlSetup;
+
+typedef struct VyrDialogSetup {
+    const char            *title;
+    VyrInt16               x, y, width, height;
+    const VyrControlSetup *controls;
+    VyrUInt32              controlCount;
+} VyrDialogSetup;
+
+/* Runs the dialog until its handler calls GxEndDialog, and answers the result given there
+ * (-1 when the dialog cannot be shown).  owner NULL: the dialog belongs to the desktop. */
+VyrInt32  GxRunDialog(VyrWindow owner, const VyrDialogSetup *dialog, VyrHandler handler);
 void      GxEndDialog(VyrWindow dialog, VyrInt32 result);
 VyrReply  GxDefaultDialogHandler(VyrWindow dialog, const VyrMessage *message);
 VyrWindow GxControl(VyrWindow dialog, VyrUInt32 controlId);
@@ -190,5 +215,7 @@ void      GxSetText(VyrWindow window, const char *text);
 void      GxListAdd(VyrWindow list, const char *text);
 void      GxListChoose(VyrWindow list, VyrInt32 index);
 VyrUInt32 GxShowMessage(VyrWindow owner, const char *title, const char *text, VyrUInt32 style);
+
+VYR_END_DECLARATIONS
 
 #endif

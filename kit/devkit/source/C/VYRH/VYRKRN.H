@@ -7,6 +7,8 @@
 #include <vyrdef.h>
 #include <vyrerr.h>
 
+VYR_BEGIN_DECLARATIONS
+
 VYR_HANDLE(KrnFile);
 VYR_HANDLE(KrnSearch);
 VYR_HANDLE(KrnEvent);
@@ -109,21 +111,23 @@ typedef struct KrnClock {
     VyrUInt16   milliseconds;
 } KrnClock;
 
+/* The local date and time of the machine. */
 KrnResult KrnReadClock(KrnClock *now);
 
 /* ---- The machine ------------------------------------------------------------------------ */
 
 /* Numbered facts about the running system, read with KrnMachineStats. */
 enum KrnMachineFact {
-    KRN_FACT_BOOT_DRIVE     = 1,    /* the drive the system started from, 1 = A: */
-    KRN_FACT_KERNEL_LEVEL   = 2,    /* the kernel's level times 100: 245 for 2.45 */
-    KRN_FACT_MEMORY_KB      = 3,    /* installed memory in units of 1024 bytes */
-    KRN_FACT_DRIVE_COUNT    = 4
+    KRN_FACT_BOOT_DRIVE     = 1     /* the drive the system started from, 1 = A: */
 };
 
 /* Copies facts first to last, one VyrUInt32 each, into the buffer. */
 KrnResult KrnMachineStats(VyrUInt32 first, VyrUInt32 last, void *buffer, VyrUInt32 size);
+/* Sounds the machine's bell; hertz and milliseconds are the sound's, where the bell can. */
 KrnResult KrnBeep(VyrUInt32 hertz, VyrUInt32 milliseconds);
+/* Ends the program with the exit code; its exit routines run first. */
 void      KrnEndProgram(VyrInt32 exitCode);
+
+VYR_END_DECLARATIONS
 
 #endif

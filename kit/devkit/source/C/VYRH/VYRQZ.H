@@ -1,53 +1,44 @@
-/* VYRQZ.H - classes of desktop objects.  Link with QZ.LIB.
+/* VYRQZ.H - objects of the desktop shell.  Link with QZ.LIB.
  *
- * A class lives in a module of its own.  When the class is registered, the desktop shell
- * loads the module and calls its exported QzRegisterClasses, which defines each class the
- * module holds with QzDefineClass.  From then on the shell passes every event of an
- * object of the class to the class's handler; what the handler leaves (answering
- * VYR_FALSE) goes on to the parent class.
+ * The desktop is a tree of objects that lasts from one start of the machine to the next:
+ * folders, programs, shadows and objects of classes registered from modules.  Each object
+ * has a class, a title, a setup string of KEY=value; items and the folder it lies in; an
+ * object id ("<NAME>", given by the OBJECTID= item) finds it again.  Every program of the
+ * machine sees the same desktop.
  */
 #ifndef VYRQZ_H
 #define VYRQZ_H
 
 #include <vyrdef.h>
-#include <vyrgx.h>
+
+VYR_BEGIN_DECLARATIONS
 
 VYR_HANDLE(QzObject);       /* an object on the desktop */
-VYR_HANDLE(QzMenu);         /* an object's pop-up menu while it is being built */
 
-enum QzEventKind {
-    QZ_EVENT_CREATED      = 1,  /* the object is new; its data is all zeros */
-    QZ_EVENT_SETUP_ITEM   = 2,  /* one KEY=value item of a setup string: key, value */
-    QZ_EVENT_MENU_OPENING = 3,  /* the pop-up menu is being built: add items to menu */
-    QZ_EVENT_MENU_CHOSEN  = 4,  /* a menu item was chosen: command */
-    QZ_EVENT_OPEN         = 5   /* the user opened the object: window, its owner */
+#define QZ_DESKTOP_ID   "<QZ_DESKTOP>"  /* the desktop folder itself */
+
+/* What QzCreateObject does when an object with the same object id exists. */
+enum QzIfExists {
+    QZ_FAIL_IF_EXISTS     = 0,
+    QZ_REPLACE_IF_EXISTS  = 1,  /* destroy it and make the new one */
+    QZ_UPDATE_IF_EXISTS   = 2   /* apply the setup items to it */
 };
 
-typedef struct QzEvent {
-    VyrUInt32   kind;           /* QzEventKind */
-    const char *key;            /* QZ_EVENT_SETUP_ITEM: "COLOUR" */
-    const char *value;          /* QZ_EVENT_SETUP_ITEM: "RED" */
-    QzMenu      menu;           /* QZ_EVENT_MENU_OPENING */
-    VyrUInt32   command;        /* QZ_EVENT_MENU_CHOSEN */
-    VyrWindow   window;         /* QZ_EVENT_OPEN */
-} QzEvent;
+/* The object with an object id, or NULL. */
+QzObject QzFindObject(const char *objectId);
+/* Makes an object of a class in the folder with the object id `location`; NULL when it
+ * cannot be made. */
+QzObject QzCreateObject(const char *className, const char *title, const char *setup,
+                        const char *location, VyrUInt32 ifExists);
+VyrBool  QzDestroyObject(QzObject object);
+/* Registers a class from the module that holds it (a path); the built-in classes QZFolder,
+ * QZProgram and QZShadow need none. */
+VyrBool  QzRegisterClass(const char *className, const char *modulePath);
+/* The value of one item of an object's setup string ("COLOUR"); VYR_FALSE without it. */
+VyrBool  QzSetupValue(QzObject object, const char *key, char *buffer, VyrUInt32 size);
+/* The object's title. */
+VyrBool  QzTitle(QzObject object, char *buffer, VyrUInt32 size);
 
-typedef VyrBool (*QzEventHandler)(QzObject object, const QzEvent *event);
-
-typedef struct QzClassSetup {
-    const char     *name;           /* the class's name, "QZCar" */
-    const char     *parent;         /* the class it builds on, "QZObject" */
-    VyrUInt32       dataBytes;      /* each object's own data, kept with the object */
-    QzEventHandler  handler;
-    const char     *helpLibrary;    /* its help, "QZCAR.HLP", and the panel to open */
-    VyrUInt32       helpPanel;
-} QzClassSetup;
-
-VyrBool QzDefineClass(VyrModule module, const QzClassSetup *definition);
-void   *QzObjectData(QzObject object);
-void    QzSaveObject(QzObject object);          /* store the object's data now */
-void    QzMenuAdd(QzMenu menu, VyrUInt32 command, const char *text);
-/* Colour names of setup strings: "RED", "BLUE", ... or six hexadecimal digits. */
-VyrBool QzParseColour(const char *text, VyrColour *colour);
+VYR_END_DECLARATIONS
 
 #endif

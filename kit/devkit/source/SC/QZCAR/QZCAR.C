@@ -1,69 +1,43 @@
-/* QZCAR.C - a desktop object class: a car with a horn.
+/* QZCAR.C - a car on the desktop.
  *
- * The class adds one item, "Sound horn", to the pop-up menu of its objects, and keeps
- * each car's colour and the number of times its horn sounded in the object's own data,
- * which the desktop shell stores with the object.  The colour comes from the setup
- * string: COLOUR=RED.
+ * The car is an object of the class "QZCar", which lives in a class module of its own,
+ * QZCAR.DLL.  The program registers the class from the module beside it, then gives the
+ * car the kit's installation made a new colour through its setup string (COLOUR=BLUE, or
+ * the colour named on the command line), making the car on the desktop when there is none,
+ * and sounds its horn.  What the desktop keeps of the car is printed at the end.
  */
 #include <vyrqz.h>
 #include <vyrkrn.h>
+#include <stdio.h>
 #include <string.h>
 #include "qzcar.h"
 
-typedef struct CarData {
-    VyrColour colour;
-    VyrUInt32 hornSounded;
-} CarData;
-
-static void SoundHorn(QzObject car)
+int main(int argc, char **argv)
 {
-    CarData *data = (CarData *)QzObjectData(car);
+    const char *colour = argc > 1 ? argv[1] : "BLUE";
+    char        setup[128], title[128], value[64];
+    QzObject    car;
 
+    if (strlen(colour) > 32) {
+        printf("QZCAR: the colour is too long.\n");
+        return 1;
+    }
+    if (!QzRegisterClass(CAR_CLASS, CAR_MODULE)) {
+        printf("QZCAR: the class %s cannot be registered from %s.\n", CAR_CLASS, CAR_MODULE);
+        return 1;
+    }
+    sprintf(setup, "COLOUR=%s;OBJECTID=%s", colour, CAR_ID);
+    car = QzCreateObject(CAR_CLASS, "Car", setup, QZ_DESKTOP_ID, QZ_UPDATE_IF_EXISTS);
+    if (car == NULL) {
+        printf("QZCAR: the car cannot be made.\n");
+        return 1;
+    }
     KrnBeep(440, 100);
     KrnBeep(330, 150);
-    data->hornSounded++;
-    QzSaveObject(car);
-}
-
-static VyrBool CarHandler(QzObject car, const QzEvent *event)
-{
-    CarData *data = (CarData *)QzObjectData(car);
-
-    switch (event->kind) {
-    case QZ_EVENT_CREATED:
-        data->colour = VYR_RED;
-        return VYR_FALSE;                   /* the parent class sets up the rest */
-
-    case QZ_EVENT_SETUP_ITEM:
-        if (strcmp(event->key, "COLOUR") == 0)
-            return QzParseColour(event->value, &data->colour);
-        return VYR_FALSE;
-
-    case QZ_EVENT_MENU_OPENING:
-        QzMenuAdd(event->menu, ID_SOUND_HORN, "~Sound horn");
-        return VYR_FALSE;                   /* and the parent's items too */
-
-    case QZ_EVENT_MENU_CHOSEN:
-        if (event->command == ID_SOUND_HORN) {
-            SoundHorn(car);
-            return VYR_TRUE;
-        }
-        return VYR_FALSE;
-    }
-    return VYR_FALSE;
-}
-
-static const QzClassSetup CarClass = {
-    "QZCar",                /* name */
-    "QZObject",             /* parent */
-    sizeof(CarData),
-    CarHandler,
-    "QZCAR.HLP",            /* help */
-    ID_CAR_HELP
-};
-
-/* Called by the desktop shell when it registers the classes of this module. */
-VyrBool QzRegisterClasses(VyrModule self)
-{
-    return QzDefineClass(self, &CarClass);
+    if (!QzTitle(car, title, sizeof title))
+        title[0] = '\0';
+    if (!QzSetupValue(car, "COLOUR", value, sizeof value))
+        value[0] = '\0';
+    printf("%s %s: colour %s; the horn sounded.\n", CAR_ID, title, value);
+    return 0;
 }

@@ -1,3 +1,4 @@
-/* QZCAR.H - menu and help numbers of the QZCAR class. */
-#define ID_SOUND_HORN   0x2001      /* the pop-up menu's item */
-#define ID_CAR_HELP     100         /* the class's help panel in QZCAR.HLP */
+/* QZCAR.H - the car of the QZCAR sample. */
+#define CAR_CLASS       "QZCar"
+#define CAR_MODULE      "QZCAR.DLL"         /* the class's module, beside the program */
+#define CAR_ID          "<BK_QZCAR>"        /* the car the kit's installation made */

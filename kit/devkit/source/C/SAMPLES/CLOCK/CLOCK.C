@@ -1,61 +1,83 @@
-/* CLOCK.C - an analogue clock.
+/* CLOCK.C - a clock with hands.
  *
- * A timer ticks once a second and asks for a repaint; painting stretches the clock face
- * from the bitmap in BITMAPS over the window and draws the three hands from the time the
- * kernel's clock reads.
+ * A timer ticks once a second and asks for a repaint; painting draws the face (a circle and
+ * the hours 12, 3, 6 and 9), the three hands from the time the kernel's clock reads, and the
+ * time in digits below the face.
  */
 #include <vyrgx.h>
 #include <vyrkrn.h>
 #include <math.h>
-#include "clock.h"
+#include <stdio.h>
 
 #define SECOND_TIMER    1
 #define PI              3.14159265358979
 
-/* The window's own data: the face, loaded once per window. */
-typedef struct ClockData {
-    VyrBitmap face;
-} ClockData;
+/* A point at a distance from the centre, angle in degrees clockwise from twelve o'clock. */
+static VyrPoint OnFace(VyrPoint centre, double angle, VyrInt32 length)
+{
+    VyrPoint p;
 
-/* Draws one hand from the centre, angle in degrees clockwise from twelve o'clock. */
+    p.x = centre.x + (VyrInt32)(length * sin(angle * PI / 180.0));
+    p.y = centre.y + (VyrInt32)(length * cos(angle * PI / 180.0));
+    return p;
+}
+
 static void DrawHand(VyrCanvas canvas, VyrPoint centre, double angle, VyrInt32 length,
                      VyrColour colour)
 {
-    VyrPoint tip;
-
-    tip.x = centre.x + (VyrInt32)(length * sin(angle * PI / 180.0));
-    tip.y = centre.y + (VyrInt32)(length * cos(angle * PI / 180.0));
-    GxLine(canvas, centre, tip, colour);
+    GxLine(canvas, centre, OnFace(centre, angle, length), colour);
 }
 
-static void PaintClock(VyrWindow window, const ClockData *data)
+static void DrawHour(VyrCanvas canvas, VyrPoint centre, int hour, VyrInt32 radius)
+{
+    VyrPoint at = OnFace(centre, hour * 30.0, radius);
+    VyrRect  cell;
+    char     text[4];
+
+    sprintf(text, "%d", hour);
+    cell.left = at.x - 16;
+    cell.right = at.x + 16;
+    cell.bottom = at.y - 8;
+    cell.top = at.y + 8;
+    GxText(canvas, &cell, text, VYR_BLUE, VYR_TEXT_CENTRE);
+}
+
+static void PaintClock(VyrWindow window)
 {
     VyrCanvas canvas = GxBeginDrawing(window);
-    VyrRect   area;
+    VyrRect   area, below;
     VyrPoint  centre;
     VyrInt32  radius;
     KrnClock  now;
+    char      digits[16];
 
     GxGetArea(window, &area);
-    GxDrawBitmap(canvas, data->face, &area);
+    GxFill(canvas, &area, VYR_WHITE);
     KrnReadClock(&now);
 
     centre.x = area.right / 2;
-    centre.y = area.top / 2;
-    radius = (centre.x < centre.y ? centre.x : centre.y) * 9 / 10;
+    centre.y = (area.top + 16) / 2;
+    radius = centre.x < centre.y - 16 ? centre.x : centre.y - 16;
+    GxCircle(canvas, centre, radius, VYR_GREY);
+    DrawHour(canvas, centre, 12, radius - 16);
+    DrawHour(canvas, centre, 3, radius - 16);
+    DrawHour(canvas, centre, 6, radius - 16);
+    DrawHour(canvas, centre, 9, radius - 16);
     DrawHand(canvas, centre, (now.hour % 12 + now.minute / 60.0) * 30.0, radius / 2, VYR_BLACK);
     DrawHand(canvas, centre, now.minute * 6.0, radius * 3 / 4, VYR_BLACK);
-    DrawHand(canvas, centre, now.second * 6.0, radius, VYR_RED);
+    DrawHand(canvas, centre, now.second * 6.0, radius * 3 / 4, VYR_RED);
+
+    sprintf(digits, "%02u:%02u:%02u", now.hour, now.minute, now.second);
+    below = area;
+    below.top = 16;
+    GxText(canvas, &below, digits, VYR_BLACK, VYR_TEXT_CENTRE);
     GxEndDrawing(canvas);
 }
 
 static VyrReply ClockHandler(VyrWindow window, const VyrMessage *message)
 {
-    ClockData *data = (ClockData *)GxWindowData(window);
-
     switch (message->id) {
     case VYR_MSG_CREATED:
-        data->face = GxLoadBitmap(NULL, ID_FACE);
         GxStartTicking(window, SECOND_TIMER, 1000);
         return 0;
 
@@ -64,12 +86,7 @@ static VyrReply ClockHandler(VyrWindow window, const VyrMessage *message)
         return 0;
 
     case VYR_MSG_PAINT:
-        PaintClock(window, data);
-        return 0;
-
-    case VYR_MSG_DESTROYING:
-        GxStopTicking(window, SECOND_TIMER);
-        GxFreeBitmap(data->face);
+        PaintClock(window);
         return 0;
     }
     return GxDefaultHandler(window, message);
@@ -82,12 +99,13 @@ int main(void)
     VyrMainWindowSetup setup;
     int               exitCode;
 
-    GxDefineClass(app, "Clock", ClockHandler, sizeof(ClockData));
+    if (!app)
+        return 1;
+    GxDefineClass(app, "Clock", ClockHandler, 0);
 
     setup.className  = "Clock";
     setup.title      = "Clock";
-    setup.frameParts = VYR_FRAME_USUAL | VYR_FRAME_ICON;
-    setup.resourceId = ID_CLOCK;
+    setup.frameParts = VYR_FRAME_USUAL;
     window = GxCreateMainWindow(app, &setup);
 
     exitCode = GxRunMessageLoop(app);

@@ -1,3 +1,2 @@
-/* FILEDLG.H - dialog and control numbers of the FILEDLG sample. */
-#define ID_DRIVE_DIALOG     100
-#define ID_DRIVES           101     /* the drop-down list of drives */
+/* FILEDLG.H - control numbers of the FILEDLG sample. */
+#define ID_FILES            101     /* the drop-down list of files */

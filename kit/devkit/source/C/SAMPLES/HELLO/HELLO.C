@@ -5,7 +5,6 @@
  * loop, disconnect.  F3 ends it, as does the close box.
  */
 #include <vyrgx.h>
-#include "hello.h"
 
 static VyrReply HelloHandler(VyrWindow window, const VyrMessage *message)
 {
@@ -41,8 +40,7 @@ int main(void)
 
     setup.className  = "Hello";
     setup.title      = "Hello";
-    setup.frameParts = VYR_FRAME_USUAL | VYR_FRAME_ICON;
-    setup.resourceId = ID_HELLO;
+    setup.frameParts = VYR_FRAME_USUAL;
     window = GxCreateMainWindow(app, &setup);
 
     exitCode = GxRunMessageLoop(app);

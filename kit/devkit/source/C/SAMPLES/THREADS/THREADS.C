@@ -90,7 +90,6 @@ int main(void)
     setup.className  = "Threads";
     setup.title      = "Threads";
     setup.frameParts = VYR_FRAME_USUAL;
-    setup.resourceId = 0;
     theWindow = GxCreateMainWindow(app, &setup);
     KrnStartThread(Worker, NULL, 16384, &worker);
 
