@@ -10,6 +10,7 @@
 
 #include "platform/help/library.h"
 #include "tests/mkkit/tempdir.h"
+#include "tools/mkkit/content.h"
 #include "tools/mkkit/mkkit.h"
 #include "tools/pack/pack.h"
 
@@ -40,6 +41,18 @@ bool StartsWithDir(const std::string& path, const std::string& dir) {
     return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '\\';
 }
 
+// Stand-ins for the programs of the kit's group files that the build makes (the samples,
+// their binding, the program for what cannot run here), of fixed sizes near those of the
+// build's own once packed: the kit's shape is tested on them, whatever the build was made
+// with (a sanitizer build's programs are many times larger).
+struct StandIn {
+    const char* name;
+    std::size_t size;
+};
+constexpr StandIn kBuiltPrograms[] = {{"VYRAPI.DLL", 450000}, {"hello", 14600}, {"clock", 14600}, {"threads", 14600},
+                                      {"filedlg", 14600},     {"calc", 14700},  {"shapes", 14700}, {"list", 14600},
+                                      {"qzcar", 14500},       {"beep", 14500},  {"cannotrun", 14700}};
+
 class DevKit : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -48,6 +61,7 @@ protected:
         Spit(*dir_ / "bin/unpack", "#!/bin/sh\necho unpack\n");
         ::chmod((*dir_ / "bin/install").c_str(), 0755);
         ::chmod((*dir_ / "bin/unpack").c_str(), 0755);
+        for (const StandIn& p : kBuiltPrograms) Spit(*dir_ / ("bin/" + std::string(p.name)), mkkit::FillerBytes(p.name, p.size, 0.3));
         src_ = new mkkit::KitSources;
         src_->kit = mkkit::KitFiles::Embedded();
         src_->programDir = *dir_ / "bin";
