@@ -273,13 +273,13 @@ TEST_F(DemoMachine, EveryDisketteUnpacksIntoTheKitsTree) {
     EXPECT_EQ(written, fromCopy);
     EXPECT_EQ(written, fromDiskettes.size());
     EXPECT_GT(written, 100u);
-    for (const char* f : {"C\\SAMPLES\\HELLO\\HELLO.C", "C\\SAMPLES\\CLOCK\\BITMAPS\\FACE.BMP", "VYRBIN\\RAPIDEX.EXE",
+    for (const char* f : {"C\\SAMPLES\\HELLO\\HELLO.C", "C\\SAMPLES\\CALC\\CALC.C", "VYRBIN\\VLINK.EXE",
                           "BOOK\\HVX.DLL", "QA\\BOOKCAT.ASC", "DLL\\QZCLSLST.DLL", "ICON\\UTILS.ICO"}) {
         std::string onD = Read(std::string("D:\\BRENVK21\\") + f);
         EXPECT_FALSE(onD.empty()) << f;
         EXPECT_EQ(onD, Read(std::string("E:\\BRENVK21\\") + f)) << f;
     }
-    EXPECT_EQ(KernelDescription("D:\\BRENVK21\\VYRBIN\\RAPIDEX.EXE"), "@#Brenvik:2.1#@Rapidex quick reference");
+    EXPECT_EQ(KernelDescription("D:\\BRENVK21\\VYRBIN\\VLINK.EXE"), "@#Brenvik:2.1#@Brenvik linker");
     std::string hello = Read("D:\\BRENVK21\\C\\SAMPLES\\HELLO\\HELLO.C");
     EXPECT_NE(hello.find("GxCreateMainWindow"), std::string::npos);
     EXPECT_EQ(std::count(hello.begin(), hello.end(), '\n'), std::count(hello.begin(), hello.end(), '\r'));

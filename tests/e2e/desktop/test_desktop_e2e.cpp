@@ -405,10 +405,11 @@ TEST_F(DesktopE2E, AnInstalledSampleStartsFromTheDesktop) {
     std::string out;
     EXPECT_EQ(Desk({"open", "<BK_BEEP>"}, out), 0) << out;
     EXPECT_NE(out.find("Beep: 880 Hz for 150 ms"), std::string::npos) << out;
-    // The samples of the kit that are not programs of this platform are refused with a reason.
+    // A sample that cannot run on this machine says why in one line, and fails.
     out.clear();
-    EXPECT_EQ(Desk({"open", "<BK_HELLO>"}, out), 1) << out;
-    EXPECT_NE(out.find("cannot start C:\\BRENVK21\\C\\SAMPLES\\HELLO\\HELLO.EXE"), std::string::npos) << out;
+    EXPECT_EQ(Desk({"open", "<BK_SEMAPH>"}, out), 1) << out;
+    EXPECT_EQ(out, "SEMAPH.EXE is a sample that comes built for another processor and without its source, so it "
+                   "cannot run here.\n");
 }
 
 }  // namespace
