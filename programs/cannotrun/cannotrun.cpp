@@ -1,8 +1,9 @@
 // cannotrun: the one program the kit puts in place of every program of it that cannot run on
-// this machine (the samples that came built without their sources, the kit's tools). Started
-// under any of those names, it says in one line why that program cannot run here and ends
-// with exit code 1. The name it was started as (argument 0, the program's VYR path) chooses
-// the line; like the beep sample it needs no library, so each copy on a diskette stays small.
+// this machine (the samples that came built without their sources, the kit's tools, the
+// interpreter of its command scripts). Started under any of those names, it says in one line
+// why that program cannot run here and ends with exit code 1. The name it was started as
+// (argument 0, the program's VYR path) chooses the line; like the beep sample it needs no
+// library, so each copy on a diskette stays small.
 #include <unistd.h>
 
 #include <cctype>
@@ -44,10 +45,17 @@ std::string FileName(const char* path) {
 int main(int argc, char** argv) {
     std::string name = FileName(argc > 0 ? argv[0] : nullptr);
     if (name.empty()) name = "This program";
-    const char* why = kBuiltSample;
-    for (const Reason& r : kReasons)
-        if (name == r.name) why = r.why;
-    std::string line = name + " " + why + ".\n";
+    std::string line;
+    if (name == "REXX.EXE") {
+        // The kit's command scripts are started through the script interpreter.
+        const std::string script = argc > 1 ? FileName(argv[1]) : std::string("A command script");
+        line = script + " is a REXX script, and this machine has no REXX interpreter to run it, so it cannot run here.\n";
+    } else {
+        const char* why = kBuiltSample;
+        for (const Reason& r : kReasons)
+            if (name == r.name) why = r.why;
+        line = name + " " + why + ".\n";
+    }
     (void)!::write(2, line.data(), line.size());
     return 1;
 }
