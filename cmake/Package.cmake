@@ -3,8 +3,8 @@
 #
 # Programs go into the package by the kind the build tree keeps them apart by, so that a
 # program added anywhere is packaged without a rule of its own: every executable built into
-# bin/ (the host tools) goes to /usr/bin, every one built into vyr-programs/ (the VYR programs)
-# to /usr/lib/brenvik, which is where vyr and mkkit look beside their own bin/
+# bin/ (the host tools) goes to /usr/bin, every one built into vyr-programs/ (the VYR programs,
+# and the module the kit's samples link) to /usr/lib/brenvik, which is where vyr and mkkit look beside their own bin/
 # (tools/mkkit/programdir.h). The kit's product data is compiled into them: nothing else is
 # needed at run time. Each host tool has a man page, docs/man/NAME.1.
 
@@ -24,6 +24,14 @@ set(brenvik_host_tools)
 set(brenvik_vyr_programs)
 foreach(t ${brenvik_all_targets})
   get_target_property(type ${t} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    # A module the VYR programs link (the kit's binding) goes with them.
+    get_target_property(folder ${t} LIBRARY_OUTPUT_DIRECTORY)
+    if(folder STREQUAL "${CMAKE_BINARY_DIR}/${BRENVIK_PROGRAM_FOLDER}")
+      list(APPEND brenvik_vyr_programs ${t})
+    endif()
+    continue()
+  endif()
   if(NOT type STREQUAL "EXECUTABLE")
     continue()
   endif()
@@ -106,4 +114,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window of VYR_DISPLAY=window draws with DejaVu Sans; the other displays need no font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+# The kit's samples link the kit's binding, which is in the package itself (beside them), not
+# in a library of the system.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CPACK_PACKAGING_INSTALL_PREFIX}/${BRENVIK_INSTALLED_PROGRAM_FOLDER})
 include(CPack)
