@@ -316,6 +316,35 @@ TEST(DevKitSmall, SpreadsTheGroupsInTurnOverTheDiskettes) {
     EXPECT_EQ(r.diskettes[1].label, "T 2");
 }
 
+// A program of the group files with a budget is planned at the room its budget keeps,
+// whatever its packed size, as a program of diskette 1 is; a budget must be a byte count.
+TEST(DevKitSmall, AProgramWithABudgetTakesTheRoomItKeeps) {
+    const std::map<std::string, std::string> files = {{"devkit/source/A/A1.DAT", Noise(1500, 'a')},
+                                                      {"devkit/source/B/B1.DAT", Noise(1500, 'b')},
+                                                      {"devkit/source/C/C1.DAT", Noise(1500, 'c')}};
+    std::vector<std::uint64_t> planned[2];
+    const std::size_t sizes[2] = {100, 3000};
+    for (int k = 0; k < 2; ++k) {
+        auto src = SmallKit("file C\\P.EXE program p budget 2048\n", files);
+        TempDir bin, t;
+        Spit(bin / "p", Noise(sizes[k], 'p'));
+        src.programDir = bin.Path();
+        mkkit::DevKitOptions o;
+        o.disketteRoot = t.Path();
+        mkkit::DevKitResult r;
+        std::string error;
+        ASSERT_TRUE(mkkit::BuildDevKit(src, o, r, error)) << error;
+        for (const auto& d : r.diskettes) planned[k].push_back(d.planned);
+    }
+    EXPECT_EQ(planned[0], planned[1]);
+    auto src = SmallKit("file C\\P.EXE program p budget lots\n", files);
+    mkkit::DevKitOptions o;
+    mkkit::DevKitResult r;
+    std::string error;
+    EXPECT_FALSE(mkkit::BuildDevKit(src, o, r, error));
+    EXPECT_NE(error.find("KIT.txt:"), std::string::npos) << error;
+}
+
 // The installer walks into a directory's subdirectories only when its search answers one of
 // them first (names in upper-case order); a file ahead of them would hide them.
 TEST(DevKitSmall, SubdirectoriesMustComeFirstInTheDirectoriesTheInstallerWalks) {

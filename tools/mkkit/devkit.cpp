@@ -46,6 +46,7 @@ struct FirstFile {
 struct GeneratedFile {
     std::string path;
     std::vector<std::string> kind;
+    std::optional<std::uint64_t> budget;
     int line = 0;
 };
 
@@ -108,6 +109,8 @@ bool ParseDevKitDesc(const KitFiles& kit, DevKitDesc& desc, std::string& error) 
             f.path = s.words[1];
             f.kind.assign(s.words.begin() + 2, s.words.end());
             f.line = s.line;
+            // A program's budget is the room kept for it (a book's is its own argument).
+            if (f.kind[0] == "program" && !TakeBudget(f.kind, f.budget, error)) return fail(error);
             desc.files.push_back(std::move(f));
         } else {
             return fail("unknown statement \"" + k + "\"");
@@ -173,6 +176,7 @@ struct KitFile {
     std::string data;       // as written on the diskette (packed for group files)
     bool executable = false;
     std::size_t dir = 0;    // index into the directory order (group files)
+    std::uint64_t room = 0; // the room planned for it when it has a budget, else 0: its size
 };
 
 // The group directories in the order the diskettes are filled: the groups' lists taken in
@@ -257,7 +261,7 @@ bool CollectGroupSources(const KitSources& src, const DevKitDesc& desc, const Co
             error = std::string(kKitText) + ":" + std::to_string(g.line) + ": " + error;
             return false;
         }
-        out.push_back({g.path, std::move(c.data)});
+        out.push_back({g.path, std::move(c.data), false, 0, g.budget.value_or(0)});
     }
     return true;
 }
@@ -286,6 +290,7 @@ bool PackGroupFiles(std::vector<KitFile> raw, DevKitPlan& plan, std::string& err
         KitFile f;
         f.path = r.path;
         f.dir = d;
+        f.room = r.room;
         if (pack::Rc rc = pack::Pack(std::span<const pack::Member>(&m, 1), f.data)) {
             error = "cannot pack " + r.path + ": code " + std::to_string(rc);
             return false;
@@ -349,7 +354,7 @@ bool GatherFirstDiskette(const ContentContext& ctx, DevKitPlan& plan, std::vecto
 // Plans both diskette sets and writes their counts into DISK.NUM.
 bool PlanBothSets(DevKitPlan& plan, DevKitResult& result, std::string& error) {
     std::vector<PlanFile> groupFiles;
-    for (const auto& f : plan.files) groupFiles.push_back({f.path, f.data.size()});
+    for (const auto& f : plan.files) groupFiles.push_back({f.path, f.room ? f.room : f.data.size()});
     if (!PlanDiskettes(plan.fixedPlan, groupFiles, plan.desc.capacity, plan.desc.unit, plan.large, error)) return false;
     if (!PlanDiskettes(plan.fixedPlan, groupFiles, plan.desc.small, plan.desc.unit, plan.small, error)) return false;
     result.count = static_cast<unsigned>(plan.large.size());
