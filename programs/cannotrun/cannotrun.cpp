@@ -2,13 +2,13 @@
 // this machine (the samples that came built without their sources, the kit's tools, the
 // interpreter of its command scripts). Started under any of those names, it says in one line
 // why that program cannot run here and ends with exit code 1. The name it was started as
-// (argument 0, the program's VYR path) chooses the line; like the beep sample it needs no
-// library, so each copy on a diskette stays small.
+// (argument 0, the program's VYR path) chooses the line. Like the beep sample it uses only
+// the C library, so that each of its many copies on the diskettes stays small in every build.
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -32,30 +32,36 @@ constexpr Reason kReasons[] = {
     {"QA.EXE", "is the questions-and-answers reader built for another processor, so it cannot run here"},
 };
 
-std::string FileName(const char* path) {
-    std::string p = path ? path : "";
-    std::size_t cut = p.find_last_of("\\/:");
-    std::string name = cut == std::string::npos ? p : p.substr(cut + 1);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
+// The last component of a VYR or host path, upper case, cut to fit `out`.
+void FileName(const char* path, char* out, std::size_t size) {
+    const char* name = path ? path : "";
+    for (const char* p = name; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    std::size_t n = 0;
+    for (; name[n] && n + 1 < size; ++n) out[n] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[n])));
+    out[n] = '\0';
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string name = FileName(argc > 0 ? argv[0] : nullptr);
-    if (name.empty()) name = "This program";
-    std::string line;
-    if (name == "REXX.EXE") {
+    char name[64], line[512];
+    FileName(argc > 0 ? argv[0] : nullptr, name, sizeof name);
+    if (!name[0]) std::strcpy(name, "This program");
+    if (std::strcmp(name, "REXX.EXE") == 0) {
         // The kit's command scripts are started through the script interpreter.
-        const std::string script = argc > 1 ? FileName(argv[1]) : std::string("A command script");
-        line = script + " is a REXX script, and this machine has no REXX interpreter to run it, so it cannot run here.\n";
+        char script[64];
+        FileName(argc > 1 ? argv[1] : nullptr, script, sizeof script);
+        std::snprintf(line, sizeof line,
+                      "%s is a REXX script, and this machine has no REXX interpreter to run it, so it cannot run "
+                      "here.\n",
+                      script[0] ? script : "A command script");
     } else {
         const char* why = kBuiltSample;
         for (const Reason& r : kReasons)
-            if (name == r.name) why = r.why;
-        line = name + " " + why + ".\n";
+            if (std::strcmp(name, r.name) == 0) why = r.why;
+        std::snprintf(line, sizeof line, "%s %s.\n", name, why);
     }
-    (void)!::write(2, line.data(), line.size());
+    (void)!::write(2, line, std::strlen(line));
     return 1;
 }
