@@ -296,10 +296,13 @@ TEST_F(InstallFaults, TheTargetDriveFillsUpMidPass) {
     for (const auto& e : fs::recursive_directory_iterator(Drive('D')))
         if (e.is_regular_file()) used += e.file_size();
     for (const auto& [key, data] : ExpectedFiles(kit_, drives)) group += data.size();
+    // At most 4 MB, below the 8.1 MB the installer asks for, also where a sanitizer build's
+    // samples make the group many times larger.
+    const std::uint64_t room = std::min<std::uint64_t>(group / 2, 4u << 20);
     const std::string ini = ReadHost(dir_ + "/machine.ini");
     ASSERT_NE(ini.find("cap = 104857600"), std::string::npos);
     std::ofstream(dir_ + "/machine.ini", std::ios::binary)
-        << std::regex_replace(ini, std::regex("cap = 104857600"), "cap = " + std::to_string(used + group / 2));
+        << std::regex_replace(ini, std::regex("cap = 104857600"), "cap = " + std::to_string(used + room));
     Remember();
     const std::string toD =
         "click \"Sample Programs  (8.1MB)\"\n"
