@@ -70,12 +70,56 @@ void Drain(krn::HFile readEnd) {
     krn::Close(readEnd);
 }
 
+constexpr int kMaxScriptDepth = 16;
+
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && krn::SameName(text.substr(text.size() - end.size()), end);
+}
+
+// A command script: its lines run one after the other as command lines; the last one's result
+// is the script's. A script that opens with a "/*" comment is written for the REXX
+// interpreter, which this machine does not have: it is refused in one line.
+int RunScript(Output& out, const std::string& script) {
+    std::string text;
+    if (Rc rc = krn::ReadWholeFile(script, text)) {
+        ReportError(out, rc, script);
+        return static_cast<int>(rc);
+    }
+    std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && text.compare(first, 2, "/*") == 0) {
+        out.Line(krn::VisibleText(krn::PathName(script)) +
+                 " is a REXX script, and this machine has no REXX interpreter to run it, so it cannot run here.");
+        return 1;
+    }
+    // A script that runs itself, or scripts that run each other, end at a fixed depth.
+    static thread_local int depth = 0;
+    if (depth >= kMaxScriptDepth) {
+        out.Line(krn::VisibleText(krn::PathName(script)) + ": scripts nested too deeply.");
+        return 1;
+    }
+    ++depth;
+    int result = 0;
+    std::size_t at = 0;
+    while (at < text.size() && !State().exitRequested) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        result = RunCommandLine(line);
+    }
+    --depth;
+    return result;
+}
+
 int RunProgram(Output& out, const CommandLine& cl, krn::HFile stdOut) {
     std::string program;
     if (Rc rc = krn::FindProgram(cl.verb, program)) {
         Say(out, msgno::NotCommand, {cl.verb});
         return static_cast<int>(rc);
     }
+    if (EndsWithNoCase(program, ".CMD")) return RunScript(out, program);
     krn::StartOptions options;
     std::thread drain;
     krn::HFile writeEnd = krn::kNoFile;

@@ -82,4 +82,40 @@ TEST_F(Programs, WhatCannotBeStartedIsReported) {
     EXPECT_NE(text.out.find("SYS0193:"), std::string::npos) << text.out;
 }
 
+
+
+// Command scripts: a ".CMD" file's lines run one after the other; one written for the REXX
+// interpreter, which the machine has not, is refused in one line; scripts that run themselves
+// end at a fixed depth.
+class Scripts : public Programs {};
+
+TEST_F(Scripts, ALinePerCommandTheLastResultIsTheScripts) {
+    m.File("C:\\WORK\\TWO.CMD", "args first\r\n\r\n  \r\nargs second exit=4\r\n").Open();
+    auto r = Sh("C:\\WORK\\TWO.CMD");
+    EXPECT_EQ(r.result, 4);
+    EXPECT_NE(r.out.find("arg=first\n"), std::string::npos) << r.out;
+    EXPECT_LT(r.out.find("arg=first\n"), r.out.find("arg=second\n")) << r.out;
+}
+
+TEST_F(Scripts, AnExitEndsTheScript) {
+    m.File("C:\\WORK\\EXIT.CMD", "exit 3\nargs never\n").Open();
+    auto r = Sh("C:\\WORK\\EXIT.CMD");
+    EXPECT_EQ(r.out.find("arg=never"), std::string::npos) << r.out;
+}
+
+TEST_F(Scripts, AREXXScriptIsRefusedInOneLine) {
+    m.File("C:\\WORK\\SYSINFO.CMD", "  /* SYSINFO.CMD - facts */\nsay 'x'\n").Open();
+    auto r = Sh("c:\\work\\sysinfo.cmd");
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.out, "SYSINFO.CMD is a REXX script, and this machine has no REXX interpreter to run it, so it cannot "
+                     "run here.\r\n");
+}
+
+TEST_F(Scripts, AScriptThatRunsItselfEndsAtAFixedDepth) {
+    m.File("C:\\WORK\\SELF.CMD", "C:\\WORK\\SELF.CMD\n").Open();
+    auto r = Sh("C:\\WORK\\SELF.CMD");
+    EXPECT_NE(r.out.find("SELF.CMD: scripts nested too deeply."), std::string::npos) << r.out;
+    EXPECT_EQ(r.result, 1);
+}
+
 }  // namespace
