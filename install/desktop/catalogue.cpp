@@ -28,13 +28,12 @@ constexpr DesktopObjectRecord EndOfList() {
 const DesktopObjectRecord SampleObjects[] = {
     // Text-mode samples
     Program("FULLSCREEN", "ASM\\SAMPLES", "ASM\\SAMPLES\\BEEP.EXE", "", "Beep (Assembler)", nullptr, "<BK_BEEP>"),
-    // The command scripts run by the script interpreter beside them, with the script's name.
-    Program("WINDOWABLEVIO", "REXX\\SAMPLES", "REXX\\SAMPLES\\REXX.EXE", "ICON\\REXX.ICO", "Backup (REXX)", "BACKUP.CMD",
+    Program("WINDOWABLEVIO", "REXX\\SAMPLES", "REXX\\SAMPLES\\BACKUP.CMD", "ICON\\REXX.ICO", "Backup (REXX)", nullptr,
             "<BK_RXBACKUP>"),
-    Program("WINDOWABLEVIO", "REXX\\SAMPLES", "REXX\\SAMPLES\\REXX.EXE", "ICON\\REXX.ICO", "Directory List (REXX)",
-            "DIRLIST.CMD", "<BK_RXDIRLIST>"),
-    Program("WINDOWABLEVIO", "REXX\\SAMPLES", "REXX\\SAMPLES\\REXX.EXE", "ICON\\REXX.ICO",
-            "System Information (REXX)", "SYSINFO.CMD", "<BK_RXSYSINFO>"),
+    Program("WINDOWABLEVIO", "REXX\\SAMPLES", "REXX\\SAMPLES\\DIRLIST.CMD", "ICON\\REXX.ICO", "Directory List (REXX)",
+            nullptr, "<BK_RXDIRLIST>"),
+    Program("WINDOWABLEVIO", "REXX\\SAMPLES", "REXX\\SAMPLES\\SYSINFO.CMD", "ICON\\REXX.ICO",
+            "System Information (REXX)", nullptr, "<BK_RXSYSINFO>"),
     Program("WINDOWABLEVIO", "C\\SAMPLES\\SEMAPH", "C\\SAMPLES\\SEMAPH\\SEMAPH.EXE", "ICON\\SEMAPH.ICO", "Semaphores",
             nullptr, "<BK_SEMAPH>"),
     Program("WINDOWABLEVIO", "C\\SAMPLES\\PIPES", "C\\SAMPLES\\PIPES\\PIPES.EXE", "ICON\\PIPES.ICO", "Pipes", nullptr,

@@ -9,6 +9,14 @@ namespace qz {
 
 namespace {
 
+// A program path naming a command script rather than a program.
+bool IsCommandScript(const std::string& program) {
+    if (program.size() < 4) return false;
+    std::string end = program.substr(program.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return end == ".CMD";
+}
+
 const StoredObject* Find(const DesktopImage& image, Object h) {
     for (const StoredObject& o : image.objects)
         if (o.handle == h) return &o;
@@ -104,6 +112,13 @@ OpenPlan PlanOpen(const DesktopImage& image, Object object, char bootDrive) {
     p.parameters = Value(items, "PARAMETERS");
     p.startupDir = Value(items, "STARTUPDIR");
     p.windowed = Value(items, "PROGTYPE") == "GX";
+    if (IsCommandScript(p.program)) {
+        if (p.program.find('"') != std::string::npos)
+            return Refuse(*o, "is a command script whose name holds a double quote");
+        const std::string script = p.program.find(' ') != std::string::npos ? "\"" + p.program + "\"" : p.program;
+        p.parameters = "/C " + script + (p.parameters.empty() ? "" : " " + p.parameters);
+        p.program = std::string(1, bootDrive) + kShellPath;
+    }
     return p;
 }
 

@@ -3,7 +3,8 @@
 // The plan is made from a picture of the whole desktop (store.h) and decides by the object's
 // class:
 //   QZFolder    opens into a window of its own
-//   QZProgram   starts its EXENAME in its STARTUPDIR with its PARAMETERS
+//   QZProgram   starts its EXENAME in its STARTUPDIR with its PARAMETERS; a command script
+//               (".CMD") is run by the command shell ("\VYR\VYRSH.EXE /C SCRIPT PARAMETERS")
 //   QZShadow    opens what its SHADOWID names: an object "<ID>" as that object opens, a file
 //               ending in ".EXE" as a program, any other file in the viewer
 //               ("\VYR\VIEW.EXE FILE" on the boot drive)
@@ -22,6 +23,8 @@ namespace qz {
 inline constexpr const char* kClassListClass = "QZKlist";
 // The viewer of files and books, on the boot drive.
 inline constexpr const char* kViewerPath = ":\\VYR\\VIEW.EXE";
+// The command shell, on the boot drive, which runs a program object's command script.
+inline constexpr const char* kShellPath = ":\\VYR\\VYRSH.EXE";
 
 enum class OpenKind {
     Refused,     // `reason` says why in one line

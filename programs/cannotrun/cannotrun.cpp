@@ -1,7 +1,7 @@
 // cannotrun: the one program the kit puts in place of every program of it that cannot run on
-// this machine (the samples that came built without their sources, the kit's tools, the
-// interpreter of its command scripts). Started under any of those names, it says in one line
-// why that program cannot run here and ends with exit code 1. The name it was started as
+// this machine (the samples that came built without their sources, the kit's tools). Started
+// under any of those names, it says in one line why that program cannot run here and ends
+// with exit code 1. The name it was started as
 // (argument 0, the program's VYR path) chooses the line. Like the beep sample it uses only
 // the C library, so that each of its many copies on the diskettes stays small in every build.
 #include <unistd.h>
@@ -48,20 +48,10 @@ int main(int argc, char** argv) {
     char name[64], line[512];
     FileName(argc > 0 ? argv[0] : nullptr, name, sizeof name);
     if (!name[0]) std::strcpy(name, "This program");
-    if (std::strcmp(name, "REXX.EXE") == 0) {
-        // The kit's command scripts are started through the script interpreter.
-        char script[64];
-        FileName(argc > 1 ? argv[1] : nullptr, script, sizeof script);
-        std::snprintf(line, sizeof line,
-                      "%s is a REXX script, and this machine has no REXX interpreter to run it, so it cannot run "
-                      "here.\n",
-                      script[0] ? script : "A command script");
-    } else {
-        const char* why = kBuiltSample;
-        for (const Reason& r : kReasons)
-            if (std::strcmp(name, r.name) == 0) why = r.why;
-        std::snprintf(line, sizeof line, "%s %s.\n", name, why);
-    }
+    const char* why = kBuiltSample;
+    for (const Reason& r : kReasons)
+        if (std::strcmp(name, r.name) == 0) why = r.why;
+    std::snprintf(line, sizeof line, "%s %s.\n", name, why);
     (void)!::write(2, line, std::strlen(line));
     return 1;
 }

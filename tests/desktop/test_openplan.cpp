@@ -36,6 +36,9 @@ qz::DesktopImage Image() {
     add(0x1000E, 0x30002, "BKSample", "Sample object", "<BK_SAMPLEOBJ>", "OBJECTID=<BK_SAMPLEOBJ>;");
     add(0x1000F, 0x30002, "QZProgram", "No program", "", "PROGTYPE=GX;");
     add(0x10010, 0x30002, "QZShadow", "Empty shadow", "", "ICONFILE=D:\\;");
+    add(0x10011, 0x30002, "QZProgram", "Script", "", "PROGTYPE=WINDOWABLEVIO;STARTUPDIR=C:\\R;EXENAME=C:\\R\\SYSINFO.CMD;");
+    add(0x10012, 0x30002, "QZProgram", "Script with words", "",
+        "PROGTYPE=WINDOWABLEVIO;EXENAME=C:\\MY R\\run.cmd;PARAMETERS=A B;");
     d.classes = {{"BKSample", "C:\\BRENVK21\\DLL\\SAMPLE.DLL"}, {"QZKlist", "D:\\BRENVK21\\DLL\\QZCLSLST.DLL"}};
     return d;
 }
@@ -72,6 +75,9 @@ TEST(OpenPlan, EachClassOpensTheWayItSays) {
         {0x1000F, OpenKind::Refused, 0x1000F, "", "", "", "has no EXENAME"},
         {0x10010, OpenKind::Refused, 0x10010, "", "", "", "is a shadow without SHADOWID"},
         {0x1FFFF, OpenKind::Refused, 0x1FFFF, "", "", "", "no longer exists"},
+        // A command script is run by the command shell on the boot drive.
+        {0x10011, OpenKind::Program, 0x10011, "F:\\VYR\\VYRSH.EXE", "/C C:\\R\\SYSINFO.CMD", "C:\\R", ""},
+        {0x10012, OpenKind::Program, 0x10012, "F:\\VYR\\VYRSH.EXE", "/C \"C:\\MY R\\run.cmd\" A B", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.handle);
