@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/childenv.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/hosterror.h"
 #include "platform/kernel/machine.h"
@@ -148,21 +149,33 @@ Rc SpawnError(int e) {
     }
 }
 
-// The environment of a child: the caller's, with VYR_MACHINE naming this machine, VYR_CWD
-// the child's current VYR directory and the host loader's library path the machine's LIBPATH
-// (a program finds its modules there alone, never through the caller's host setting).
-std::vector<std::string> ChildEnvironment(const std::string& machineDir, const std::string& vyrCwd) {
-    std::vector<std::string> env;
+// The environment of a child: the caller's with the changes set for started programs, and
+// VYR_MACHINE naming this machine, VYR_CWD the child's current VYR directory and the host
+// loader's library path the machine's LIBPATH (a program finds its modules there alone, never
+// through the caller's host setting).
+std::vector<std::string> ChildEnvironment(const std::string& machineDir, const std::string& vyrCwd,
+                                          const ChildVariables& changes) {
+    std::vector<std::string> own;
     for (char** e = environ; e && *e; ++e) {
         std::string_view v(*e);
         if (v.starts_with("VYR_MACHINE=") || v.starts_with("VYR_CWD=") || v.starts_with("LD_LIBRARY_PATH=")) continue;
-        env.emplace_back(v);
+        own.emplace_back(v);
     }
+    std::vector<std::string> env = ApplyChildVariables(own, changes);
     env.push_back("VYR_MACHINE=" + machineDir);
     env.push_back("VYR_CWD=" + vyrCwd);
     if (std::string modules = ModuleSearchPath(vyrCwd); !modules.empty()) env.push_back("LD_LIBRARY_PATH=" + modules);
     return env;
 }
+
+// The next program's values, given back unless the program started.
+struct NextValuesGuard {
+    std::vector<std::pair<std::string, std::string>> next;
+    bool started = false;
+    ~NextValuesGuard() {
+        if (!started) internal::GiveBackNextChildVariables(std::move(next));
+    }
+};
 
 Rc CurrentVyrDirectory(std::string& out) {
     std::uint32_t drive = 0, map = 0;
@@ -291,7 +304,9 @@ Rc Spawn(std::string_view program, const std::string& argv0, std::string_view ar
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    std::vector<std::string> envStrings = ChildEnvironment(Machine().dir, vyrCwd);
+    ChildVariables changes = internal::TakeChildVariables();
+    NextValuesGuard nextValues{changes.next};
+    std::vector<std::string> envStrings = ChildEnvironment(Machine().dir, vyrCwd, changes);
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -342,6 +357,7 @@ Rc Spawn(std::string_view program, const std::string& argv0, std::string_view ar
         }
         return SpawnError(plan.error);
     }
+    nextValues.started = true;
     pid = child;
     return err::Ok;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/childenv.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/libpath.h"
@@ -222,6 +223,53 @@ TEST_F(Process, EnvironmentAndCurrentDirectory) {
     EXPECT_EQ(vyrCwd.output, "C:\\SUB\n");
     Outcome here = Run("C:\\ECHO.EXE", "env VYR_CWD");
     EXPECT_EQ(here.output, "C:\\\n");
+}
+
+// Variables set for started programs: one left out and one set for every program, and a value
+// for the next program alone, which a failed start leaves for the one after.
+TEST_F(Process, StartedProgramsGetTheVariablesSetForThem) {
+    ::setenv("BRV_TEST_KEPT", "kept", 1);
+    ::setenv("BRV_TEST_DROPPED", "own", 1);
+    SetChildVariable("BRV_TEST_DROPPED", std::nullopt);
+    SetChildVariable("BRV_TEST_SET", std::string("for all"));
+    EXPECT_EQ(Run("C:\\ECHO.EXE", "env BRV_TEST_KEPT").output, "kept\n");
+    EXPECT_EQ(Run("C:\\ECHO.EXE", "env BRV_TEST_DROPPED").output, "(unset)\n");
+    EXPECT_EQ(Run("C:\\ECHO.EXE", "env BRV_TEST_SET").output, "for all\n");
+
+    EXPECT_FALSE(NextChildVariablesPending());
+    ASSERT_TRUE(SetNextChildVariable("BRV_TEST_DROPPED", "next only"));
+    EXPECT_FALSE(SetNextChildVariable("BRV_TEST_DROPPED", "a second one"));   // the first is not used yet
+    Pid pid = 0;
+    EXPECT_EQ(StartProgram("C:\\MISSING.EXE", "", {}, pid), err::FileNotFound);
+    EXPECT_TRUE(NextChildVariablesPending());
+    EXPECT_EQ(Run("C:\\ECHO.EXE", "env BRV_TEST_DROPPED").output, "next only\n");
+    EXPECT_FALSE(NextChildVariablesPending());
+    EXPECT_EQ(Run("C:\\ECHO.EXE", "env BRV_TEST_DROPPED").output, "(unset)\n");
+
+    // Back to the caller's own environment for the other tests.
+    SetChildVariable("BRV_TEST_DROPPED", std::string("own"));
+    SetChildVariable("BRV_TEST_SET", std::nullopt);
+}
+
+TEST(ChildVariables, ApplyToTheCallersEnvironment) {
+    const std::vector<std::string> parent = {"A=1", "B=2", "C=3", "AB=4"};
+    struct Case {
+        const char* what;
+        ChildVariables changes;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"none", {}, {"A=1", "B=2", "C=3", "AB=4"}},
+        {"left out", {{{"B", std::nullopt}}, {}}, {"A=1", "C=3", "AB=4"}},
+        {"replaced at the end", {{{"A", std::string("9")}}, {}}, {"B=2", "C=3", "AB=4", "A=9"}},
+        {"new", {{{"D", std::string("")}}, {}}, {"A=1", "B=2", "C=3", "AB=4", "D="}},
+        {"the next value over the one for all", {{{"A", std::nullopt}, {"C", std::string("x")}}, {{"A", "n"}}},
+         {"B=2", "AB=4", "C=x", "A=n"}},
+        {"names matched exactly", {{{"a", std::nullopt}, {"AB=", std::nullopt}}, {}}, {"A=1", "B=2", "C=3", "AB=4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ApplyChildVariables(parent, c.changes), c.expected);
+    }
 }
 
 TEST_F(Process, ChildStartsWithTerminationSignalsUnblocked) {
