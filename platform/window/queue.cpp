@@ -117,8 +117,17 @@ void DisplayExitRoutine(std::uint32_t reason) {
 
 }  // namespace
 
-bool MayRunHeadless(std::string_view askedDisplay, std::string_view scenario) {
-    return !scenario.empty() || askedDisplay == "headless";
+std::string WhyNotHeadless(std::string_view programName, std::string_view askedDisplay, std::string_view scenario,
+                           std::string_view parentScenario) {
+    const std::string name(programName);
+    if (!scenario.empty()) return "";
+    if (!parentScenario.empty())
+        return name + ": started by a program that the scenario " + std::string(parentScenario) +
+               " drives, and no scenario was named for it (a child-scenario step does): nobody would press its "
+               "keys, so it ends";
+    if (askedDisplay == "headless") return "";
+    return name + ": no terminal to show its windows on and no scenario to drive it: run it in a terminal, or give it "
+                  "VYR_SCENARIO=FILE";
 }
 
 namespace {
@@ -155,12 +164,11 @@ void StartDisplay() {
         std::fprintf(stderr, "%s: unknown VYR_DISPLAY \"%s\"; running headless\n", name.c_str(), which.c_str());
     }
     if (!d) {
-        if (!MayRunHeadless(asked, scenario ? scenario : "")) {
+        const char* parentScenario = std::getenv("VYR_PARENT_SCENARIO");
+        const std::string why = WhyNotHeadless(name, asked, scenario ? scenario : "", parentScenario ? parentScenario : "");
+        if (!why.empty()) {
             // Nobody would ever press a key: the program would wait for ever without a word.
-            std::fprintf(stderr,
-                         "%s: no terminal to show its windows on and no scenario to drive it: run it in a "
-                         "terminal, or give it VYR_SCENARIO=FILE\n",
-                         name.c_str());
+            std::fprintf(stderr, "%s\n", why.c_str());
             std::fflush(stderr);
             std::_Exit(2);
         }

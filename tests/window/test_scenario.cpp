@@ -1,5 +1,11 @@
 // The scenario parser: every step form, and the faults it reports with their lines.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/window/display/display.h"
 #include "platform/window/display/scenario.h"
@@ -11,13 +17,33 @@ using namespace gx::detail;
 namespace {
 
 // The headless display runs a program only where someone drives it: a scenario, or the program's
-// own code when VYR_DISPLAY=headless asks for it by name.
+// own code when VYR_DISPLAY=headless asks for it by name. A program that a scenario-driven
+// program started runs only with the scenario its parent named for it.
 TEST(DisplayChoice, HeadlessRunsOnlyWithAScenarioOrWhenAskedFor) {
-    EXPECT_TRUE(gx::detail::MayRunHeadless("", "steps.scn"));
-    EXPECT_TRUE(gx::detail::MayRunHeadless("headless", ""));
-    EXPECT_TRUE(gx::detail::MayRunHeadless("headless", "steps.scn"));
-    EXPECT_FALSE(gx::detail::MayRunHeadless("", ""));           // no terminal, no scenario
-    EXPECT_FALSE(gx::detail::MayRunHeadless("terminal", ""));   // the terminal could not be set up
+    const std::string none = "P: no terminal to show its windows on and no scenario to drive it: run it in a terminal, "
+                             "or give it VYR_SCENARIO=FILE";
+    const std::string noChild = "P: started by a program that the scenario /t/desk.scn drives, and no scenario was "
+                                "named for it (a child-scenario step does): nobody would press its keys, so it ends";
+    struct Case {
+        const char* asked;
+        const char* scenario;
+        const char* parent;
+        std::string why;
+    } cases[] = {
+        {"", "steps.scn", "", ""},
+        {"headless", "", "", ""},
+        {"headless", "steps.scn", "", ""},
+        {"", "", "", none},           // no terminal, no scenario
+        {"terminal", "", "", none},   // the terminal could not be set up
+        {"", "/t/view.scn", "/t/desk.scn", ""},
+        {"headless", "/t/view.scn", "/t/desk.scn", ""},
+        {"", "", "/t/desk.scn", noChild},
+        {"headless", "", "/t/desk.scn", noChild},   // VYR_DISPLAY came from the parent
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.asked) + "|" + c.scenario + "|" + c.parent);
+        EXPECT_EQ(gx::detail::WhyNotHeadless("P", c.asked, c.scenario, c.parent), c.why);
+    }
 }
 
 // The terminal's status line names a larger size when the screen is smaller than the one the
@@ -135,7 +161,119 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"expect #5 unquoted\n", "f.scn:1: expect takes one quoted text"},
                       Bad{"timeout -1\n", "f.scn:1: timeout takes a number of seconds"},
                       Bad{"\"click\"\n", "f.scn:1: a step starts with its verb, not with a quoted text"},
-                      Bad{"snapshot\n", "f.scn:1: snapshot takes a file name"}));
+                      Bad{"snapshot\n", "f.scn:1: snapshot takes a file name"},
+                      Bad{"child-scenario\n", "f.scn:1: child-scenario takes a scenario file"},
+                      Bad{"child-scenario a.scn b.scn\n", "f.scn:1: child-scenario takes a scenario file"}));
+
+// A child scenario's path is relative to the directory of the scenario that names it.
+TEST(ScenarioParse, AChildScenarioIsFoundBesideItsParent) {
+    struct Case {
+        const char* file;
+        const char* step;
+        const char* path;
+    } cases[] = {
+        {"/t/desk.scn", "child-scenario view.scn", "/t/view.scn"},
+        {"/t/desk.scn", "child-scenario \"sub dir/view.scn\"", "/t/sub dir/view.scn"},
+        {"/t/a/desk.scn", "child-scenario ../view.scn", "/t/view.scn"},
+        {"/t/desk.scn", "child-scenario /elsewhere/v.scn", "/elsewhere/v.scn"},
+        {"desk.scn", "CHILD-SCENARIO view.scn", "view.scn"},
+        {"rel/desk.scn", "child-scenario view.scn", "rel/view.scn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        Scenario s;
+        std::string err;
+        ASSERT_TRUE(ParseScenario(std::string(c.step) + "\n", c.file, s, err)) << err;
+        ASSERT_EQ(s.steps.size(), 1u);
+        EXPECT_EQ(s.steps[0].kind, StepKind::ChildScenario);
+        EXPECT_EQ(s.steps[0].text, c.path);
+    }
+}
+
+// A scenario is loaded with the scenarios it names for its children: a fault in any of them,
+// a child that leads back to a parent, and two scenarios that write the same snapshot are told
+// before the program starts.
+TEST(ScenarioParse, ChildScenariosAreCheckedWithTheirParent) {
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/brv-childscn-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(tmpl));
+    const fs::path dir = tmpl;
+    const std::string snaps = (dir / "snaps").string();
+    struct File {
+        const char* name;
+        const char* text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<File> files;   // the first is the one loaded
+        std::string error;         // "" when it loads; DIR stands for the test's directory
+    } cases[] = {
+        {"parent and child write apart",
+         {{"p.scn", "snapshot desk.txt\nchild-scenario c.scn\nsnapshot after.txt\n"},
+          {"c.scn", "snapshot view.txt\nchild-scenario sub/g.scn\n"},
+          {"sub/g.scn", "snapshot /tmp/elsewhere.txt\n"}},
+         ""},
+        {"a scenario may write its own snapshot twice", {{"p.scn", "snapshot a.txt\nsnapshot a.txt\n"}}, ""},
+        {"the child writes the parent's snapshot",
+         {{"p.scn", "snapshot desk.txt\nchild-scenario c.scn\n"}, {"c.scn", "key F3\nsnapshot ./desk.txt\n"}},
+         "DIR/c.scn:2: the snapshot DIR/snaps/desk.txt is written by DIR/p.scn:1 too (a child's snapshots go "
+         "where its parent's do: give them names of their own)"},
+        {"one child scenario played twice",
+         {{"p.scn", "child-scenario c.scn\nchild-scenario c.scn\n"}, {"c.scn", "snapshot view.txt\n"}},
+         "DIR/c.scn:1: the snapshot DIR/snaps/view.txt is written by DIR/c.scn:1 too (a child's snapshots go "
+         "where its parent's do: give them names of their own)"},
+        {"a grandchild and an absolute path",
+         {{"p.scn", "snapshot DIR/snaps/x.txt\nchild-scenario c.scn\n"},
+          {"c.scn", "child-scenario g.scn\n"},
+          {"g.scn", "snapshot x.txt\n"}},
+         "DIR/g.scn:1: the snapshot DIR/snaps/x.txt is written by DIR/p.scn:1 too (a child's snapshots go "
+         "where its parent's do: give them names of their own)"},
+        {"a missing child", {{"p.scn", "key Enter\nchild-scenario gone.scn\n"}},
+         "DIR/p.scn:2: cannot read the scenario DIR/gone.scn"},
+        {"a fault in a child", {{"p.scn", "child-scenario c.scn\n"}, {"c.scn", "key\n"}},
+         "DIR/c.scn:1: key names at least one key"},
+        {"a child that leads back",
+         {{"p.scn", "child-scenario c.scn\n"}, {"c.scn", "child-scenario p.scn\n"}},
+         "DIR/c.scn:1: the child scenario DIR/p.scn is one of the scenarios that lead to it"},
+        {"a scenario that names itself", {{"p.scn", "child-scenario ./p.scn\n"}},
+         "DIR/p.scn:1: the child scenario DIR/p.scn is one of the scenarios that lead to it"},
+    };
+    auto withDir = [&](std::string t) {
+        for (std::size_t at; (at = t.find("DIR")) != std::string::npos;) t.replace(at, 3, dir.string());
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const File& f : c.files) {
+            fs::create_directories((dir / f.name).parent_path());
+            std::ofstream(dir / f.name, std::ios::binary) << withDir(f.text);
+        }
+        Scenario s;
+        std::string err;
+        const bool ok = LoadScenarioTree((dir / c.files[0].name).string(), snaps, s, err);
+        EXPECT_EQ(ok, c.error.empty());
+        EXPECT_EQ(err, withDir(c.error));
+        for (const File& f : c.files) fs::remove(dir / f.name);
+    }
+    // The loaded scenario names its child by an absolute path, right wherever the child runs.
+    {
+        std::ofstream(dir / "p.scn") << "child-scenario sub/../c.scn\n";
+        std::ofstream(dir / "c.scn") << "key F3\n";
+        Scenario s;
+        std::string err;
+        ASSERT_TRUE(LoadScenarioTree((dir / "p.scn").string(), snaps, s, err)) << err;
+        EXPECT_EQ(s.steps[0].text, (dir / "c.scn").string());
+    }
+    // Nesting has a limit: a chain of nine scenarios, each naming the next.
+    for (int i = 0; i < 9; ++i)
+        std::ofstream(dir / ("n" + std::to_string(i) + ".scn")) << "child-scenario n" << i + 1 << ".scn\n";
+    std::ofstream(dir / "n9.scn") << "key F3\n";
+    Scenario s;
+    std::string err;
+    EXPECT_FALSE(LoadScenarioTree((dir / "n0.scn").string(), snaps, s, err));
+    EXPECT_EQ(err, dir.string() + "/n7.scn:1: child scenarios nest at most 8 deep");
+    fs::remove_all(dir);
+}
 
 TEST(ScenarioParse, SizeLimits) {
     Scenario s;

@@ -36,10 +36,14 @@ std::unique_ptr<Display> StartPixelDisplay(const std::string& scenarioFile, std:
 // The headless driver; with a scenario file it plays the scenario against the program.
 // Answers nullptr and sets `error` when the scenario cannot be read.
 std::unique_ptr<Display> StartHeadlessDisplay(const std::string& scenarioFile, std::string& error);
-// Whether a program may run on the headless display: with a scenario (VYR_SCENARIO), or when
-// VYR_DISPLAY=headless asks for it (a program driven from its own code, as the tests are).
-// Without either, nobody would press a key, and the program ends with a message instead.
-bool MayRunHeadless(std::string_view askedDisplay, std::string_view scenario);
+// Why a program cannot run on the headless display, "" when it can: it can with a scenario
+// (VYR_SCENARIO), or when VYR_DISPLAY=headless asks for it (a program driven from its own
+// code, as the tests are). Without either nobody would press a key. A program started by one
+// that a scenario drives (`parentScenario`, VYR_PARENT_SCENARIO) runs only with a scenario
+// that its parent's named for it, since it got VYR_DISPLAY from that parent, not from
+// someone who drives it. The answer is the line to end with.
+std::string WhyNotHeadless(std::string_view programName, std::string_view askedDisplay, std::string_view scenario,
+                           std::string_view parentScenario);
 
 // Input as the drivers deliver it (lock not held).
 void InjectKey(std::uint16_t vkey, char32_t ch, std::uint16_t flags);   // keyflag:: flags

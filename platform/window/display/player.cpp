@@ -6,11 +6,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
 #include "platform/kernel/atomicfile.h"
+#include "platform/kernel/childenv.h"
 #include "platform/kernel/machine.h"
 #include "platform/window/display/display.h"
 #include "platform/window/internal.h"
@@ -157,7 +158,8 @@ void PixelCentreL(const WindowRec* w, int& x, int& y) {
 }  // namespace
 
 struct ScenarioPlayer::Run {
-    Run(Scenario sc, PictureWriter picture) : sc_(std::move(sc)), picture_(std::move(picture)) {}
+    Run(Scenario sc, PictureWriter picture)
+        : sc_(std::move(sc)), picture_(std::move(picture)), snapshotDir_(SnapshotDirectory()) {}
     void Stop() {
         stopping_ = true;
         std::size_t next = next_.load();
@@ -165,6 +167,8 @@ struct ScenarioPlayer::Run {
             const Step& st = sc_.steps[next];
             Fail(st, "the program ended before this step");
         }
+        if (playing_ && childStep_ >= 0 && krn::NextChildVariablesPending())
+            Fail(sc_.steps[static_cast<std::size_t>(childStep_.load())], "no program was started after this step to play it");
     }
     void StopForSignal() { stopping_ = true; }
 
@@ -357,10 +361,17 @@ struct ScenarioPlayer::Run {
             why = CheckL(st);
             break;
         }
+        case StepKind::ChildScenario:
+            if (!krn::SetNextChildVariable("VYR_SCENARIO", st.text)) {
+                why = "the scenario of the step before (line " +
+                      std::to_string(sc_.steps[static_cast<std::size_t>(childStep_.load())].line) +
+                      ") has not gone to a program yet";
+                break;
+            }
+            childStep_ = static_cast<int>(&st - sc_.steps.data());
+            return;
         case StepKind::Snapshot: {
-            std::string path = st.text;
-            const char* dir = std::getenv("VYR_SNAPSHOT_DIR");
-            if (dir && *dir && !path.empty() && path[0] != '/') path = std::string(dir) + "/" + path;
+            const std::string path = SnapshotPath(st.text, snapshotDir_);
             if (IsPicture(path)) {
                 why = picture_ ? picture_(path) : "this display shows no pixels: a .png snapshot needs VYR_DISPLAY=window";
             } else if (krn::host::ReplaceFile(path, Snapshot() + AlarmLine()) != 0) {
@@ -402,33 +413,27 @@ struct ScenarioPlayer::Run {
 
     Scenario sc_;
     PictureWriter picture_;
+    std::string snapshotDir_;
     bool playing_ = false;
+    std::atomic<int> childStep_{-1};   // the last child-scenario step played
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> next_{0};
     std::size_t alarmsShown_ = 0;   // alarms named by the snapshots so far (the scenario's thread alone)
 };
 
 
+std::string SnapshotDirectory() {
+    const char* dir = std::getenv("VYR_SNAPSHOT_DIR");
+    const std::string given = dir && *dir ? dir : ".";
+    std::error_code ec;
+    std::string full = std::filesystem::absolute(given, ec).lexically_normal().string();
+    if (ec) return given;
+    while (full.size() > 1 && full.back() == '/') full.pop_back();
+    return full;
+}
+
 bool LoadScenario(const std::string& scenarioFile, Scenario& sc, std::string& error) {
-    if (!scenarioFile.empty()) {
-        std::ifstream f(scenarioFile, std::ios::binary);
-        if (!f) {
-            error = "cannot read the scenario " + scenarioFile;
-            return false;
-        }
-        std::string text;
-        char buf[65536];
-        while (f.read(buf, sizeof buf) || f.gcount() > 0) {
-            text.append(buf, static_cast<std::size_t>(f.gcount()));
-            if (text.size() > (1u << 20) + 1) break;
-        }
-        if (f.bad()) {   // a directory opens, and fails at the first read
-            error = "cannot read the scenario " + scenarioFile;
-            return false;
-        }
-        if (!ParseScenario(text, scenarioFile, sc, error)) return false;
-    }
-    return true;
+    return scenarioFile.empty() || LoadScenarioTree(scenarioFile, SnapshotDirectory(), sc, error);
 }
 
 ScenarioPlayer::ScenarioPlayer(Scenario sc, PictureWriter picture)
@@ -436,6 +441,12 @@ ScenarioPlayer::ScenarioPlayer(Scenario sc, PictureWriter picture)
     if (!run_->sc_.file.empty()) {
         playing_ = true;
         run_->playing_ = true;
+        // The programs this one starts do not play its scenario: a child-scenario step names
+        // theirs. They learn which scenario drives their parent, and write their snapshots
+        // where it writes its own.
+        krn::SetChildVariable("VYR_SCENARIO", std::nullopt);
+        krn::SetChildVariable("VYR_PARENT_SCENARIO", run_->sc_.file);
+        krn::SetChildVariable("VYR_SNAPSHOT_DIR", run_->snapshotDir_);
         std::thread([run = run_] { run->PlayAll(); }).detach();
     }
 }

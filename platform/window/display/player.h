@@ -15,7 +15,14 @@ namespace gx::detail {
 // Writes the screen as a picture to a PNG file; answers "" or what went wrong.
 using PictureWriter = std::function<std::string(const std::string& path)>;
 
-// Reads and parses a scenario file; answers false with `error` set when it cannot.
+// Where snapshot steps write relative file names: VYR_SNAPSHOT_DIR, else the current
+// directory, as an absolute path (the programs a driven program starts run elsewhere, and
+// write their snapshots there too).
+std::string SnapshotDirectory();
+
+// Reads and checks a scenario file with the scenarios it names for the programs it starts
+// (LoadScenarioTree, snapshots in SnapshotDirectory); "" loads no scenario. Answers false
+// with `error` set when it cannot.
 bool LoadScenario(const std::string& file, Scenario& out, std::string& error);
 
 class ScenarioPlayer {

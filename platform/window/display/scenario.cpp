@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/window/display/framebuffer.h"
 #include "platform/window/gx.h"
@@ -325,6 +327,12 @@ bool ParseScenario(std::string_view text, const std::string& fileName, Scenario&
             if (n != 2 || tk[1].text.empty()) return fail("snapshot takes a file name");
             st.kind = StepKind::Snapshot;
             st.text = tk[1].text;
+        } else if (verb == "child-scenario") {
+            if (n != 2 || tk[1].text.empty()) return fail("child-scenario takes a scenario file");
+            st.kind = StepKind::ChildScenario;
+            const std::filesystem::path child(tk[1].text);
+            st.text = child.is_absolute() ? child.string()
+                                          : (std::filesystem::path(fileName).parent_path() / child).lexically_normal().string();
         } else if (verb == "close") {
             if (n != 2 || !ParseTarget(tk[1], st.target)) return fail("close takes a window number or \"title\"");
             st.kind = StepKind::Close;
@@ -335,6 +343,110 @@ bool ParseScenario(std::string_view text, const std::string& fileName, Scenario&
         if (end == text.size()) break;
     }
     return true;
+}
+
+std::string SnapshotPath(const std::string& file, const std::string& snapshotDir) {
+    if (!snapshotDir.empty() && !file.empty() && file[0] != '/') return snapshotDir + "/" + file;
+    return file;
+}
+
+namespace {
+
+constexpr int kMaxNesting = 8;
+
+bool ReadScenarioFile(const std::string& file, std::string& text, std::string& error) {
+    std::ifstream f(file, std::ios::binary);
+    if (!f) {
+        error = "cannot read the scenario " + file;
+        return false;
+    }
+    char buf[65536];
+    while (f.read(buf, sizeof buf) || f.gcount() > 0) {
+        text.append(buf, static_cast<std::size_t>(f.gcount()));
+        if (text.size() > kMaxFile + 1) break;
+    }
+    if (f.bad()) {   // a directory opens, and fails at the first read
+        error = "cannot read the scenario " + file;
+        return false;
+    }
+    return true;
+}
+
+// Parses a scenario read by LoadScenarioTree: its children's files as absolute paths, which stay
+// right in whatever directory the children run.
+bool ParseLoaded(const std::string& text, const std::string& file, Scenario& out, std::string& error) {
+    if (!ParseScenario(text, file, out, error)) return false;
+    std::error_code ec;
+    for (Step& st : out.steps)
+        if (st.kind == StepKind::ChildScenario) {
+            const std::filesystem::path full = std::filesystem::absolute(st.text, ec);
+            if (!ec) st.text = full.lexically_normal().string();
+        }
+    return true;
+}
+
+// A snapshot step of the tree: the file it writes and where it stands.
+struct Written {
+    std::filesystem::path file;
+    std::string where;
+};
+
+// Loads the scenarios `sc` names, depth first, noting every snapshot of the tree in `written`.
+// `chain` holds the files from the first scenario down to `sc`.
+bool LoadChildren(const Scenario& sc, const std::filesystem::path& snapshotDir, std::vector<std::filesystem::path>& chain,
+                  std::vector<Written>& written, std::string& error) {
+    const std::size_t own = written.size();
+    for (const Step& st : sc.steps) {
+        if (st.kind != StepKind::Snapshot) continue;
+        const std::filesystem::path file = (snapshotDir / st.text).lexically_normal();
+        const std::string where = sc.file + ":" + std::to_string(st.line);
+        for (std::size_t i = 0; i < own; ++i)
+            if (written[i].file == file) {
+                error = where + ": the snapshot " + file.string() + " is written by " + written[i].where +
+                        " too (a child's snapshots go where its parent's do: give them names of their own)";
+                return false;
+            }
+        written.push_back({file, where});
+    }
+    for (const Step& st : sc.steps) {
+        if (st.kind != StepKind::ChildScenario) continue;
+        const std::string where = sc.file + ":" + std::to_string(st.line) + ": ";
+        const std::filesystem::path child(st.text);
+        for (const auto& parent : chain)
+            if (parent == child) {
+                error = where + "the child scenario " + st.text + " is one of the scenarios that lead to it";
+                return false;
+            }
+        if (chain.size() >= kMaxNesting) {
+            error = where + "child scenarios nest at most " + std::to_string(kMaxNesting) + " deep";
+            return false;
+        }
+        std::string text, why;
+        if (!ReadScenarioFile(st.text, text, why)) {
+            error = where + why;
+            return false;
+        }
+        Scenario sub;
+        if (!ParseLoaded(text, st.text, sub, error)) return false;
+        chain.push_back(child);
+        const bool ok = LoadChildren(sub, snapshotDir, chain, written, error);
+        chain.pop_back();
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadScenarioTree(const std::string& file, const std::string& snapshotDir, Scenario& out, std::string& error) {
+    std::string text;
+    if (!ReadScenarioFile(file, text, error)) return false;
+    if (!ParseLoaded(text, file, out, error)) return false;
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::absolute(snapshotDir.empty() ? "." : snapshotDir, ec);
+    std::vector<std::filesystem::path> chain = {std::filesystem::absolute(file, ec).lexically_normal()};
+    std::vector<Written> written;
+    return LoadChildren(out, dir, chain, written, error);
 }
 
 }  // namespace gx::detail

@@ -27,6 +27,7 @@ enum class StepKind {
     ExpectItem,   // a menu item's state
     Snapshot,     // write the screen as text
     Close,        // close a window as from the task list
+    ChildScenario,// the scenario the next program started plays
 };
 
 // A control or window named in a step: by number (#ID or ID) or by its text.
@@ -43,7 +44,8 @@ struct Step {
     std::uint16_t vkey = 0;             // Key
     char32_t ch = 0;
     std::uint16_t flags = 0;
-    std::string text;                   // Type, Pick entry, expected text, file, medium
+    std::string text;                   // Type, Pick entry, expected text, file, medium; ChildScenario:
+                                        // the file, relative to the scenario's directory
     Target target;                      // controls and windows
     std::vector<std::string> path;      // Menu
     char drive = 0;                     // Insert, Eject
@@ -61,6 +63,18 @@ struct Scenario {
 
 // Parses a scenario. On failure answers false and sets `error` to "FILE:LINE: what is wrong".
 bool ParseScenario(std::string_view text, const std::string& fileName, Scenario& out, std::string& error);
+
+// Reads a scenario file and, one by one, the scenarios its child-scenario steps name (and
+// theirs), so that a fault in any of them is told before the program starts; the files of its
+// child-scenario steps are made absolute paths, right in any directory. Snapshot steps
+// write into `snapshotDir` (as SnapshotPath says), children's as their parent's: two
+// scenarios of the tree that write the same file are a fault, so a child never overwrites its
+// parent's screens, nor one run of a child scenario another's. Answers false with `error` set
+// to "FILE:LINE: what is wrong" (or "FILE: ..." for a file that cannot be read).
+bool LoadScenarioTree(const std::string& file, const std::string& snapshotDir, Scenario& out, std::string& error);
+
+// The file a snapshot step writes: a relative FILE goes into `snapshotDir` when one is set.
+std::string SnapshotPath(const std::string& file, const std::string& snapshotDir);
 
 // Parses a key name such as "F3", "Alt+F7", "Ctrl+-", "Shift+Tab", "Enter", "a".
 bool ParseKeyName(std::string_view name, std::uint16_t& vkey, char32_t& ch, std::uint16_t& flags);
