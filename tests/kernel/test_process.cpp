@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel/childenv.h"
@@ -249,6 +251,31 @@ TEST_F(Process, StartedProgramsGetTheVariablesSetForThem) {
     // Back to the caller's own environment for the other tests.
     SetChildVariable("BRV_TEST_DROPPED", std::string("own"));
     SetChildVariable("BRV_TEST_SET", std::nullopt);
+}
+
+// One thread names the next program's value while another starts programs (the scenario's
+// thread and the program's): every value goes to exactly one program.
+class ChildVariablesOnTwoThreads : public Process {};
+TEST_F(ChildVariablesOnTwoThreads, EveryNextValueGoesToOneProgram) {
+    constexpr int kValues = 20;
+    std::atomic<bool> done{false};
+    std::thread namer([&] {
+        for (int i = 0; i < kValues;) {
+            if (SetNextChildVariable("BRV_TEST_NEXT", std::to_string(i))) ++i;
+            else std::this_thread::yield();
+        }
+        while (NextChildVariablesPending()) std::this_thread::yield();
+        done = true;
+    });
+    std::vector<int> seen;
+    while (!done) {
+        const std::string out = Run("C:\\ECHO.EXE", "env BRV_TEST_NEXT").output;
+        if (out != "(unset)\n") seen.push_back(std::stoi(out));
+    }
+    namer.join();
+    std::vector<int> expected(kValues);
+    for (int i = 0; i < kValues; ++i) expected[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(ChildVariables, ApplyToTheCallersEnvironment) {
