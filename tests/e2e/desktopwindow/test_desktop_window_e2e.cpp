@@ -1,7 +1,8 @@
 // The desktop window (`vyr desktop DIR`, C:\VYR\DESKTOP.EXE) on a machine after a whole
 // headless install of the three groups on C:, D: and E:, driven by scenarios: its screens
 // against golden snapshots (BRENVIK_UPDATE_SNAPSHOTS=1 rewrites them), programs it starts,
-// and a change made by `vyr desk` while it runs.
+// a change made by `vyr desk` while it runs, and the windowed programs it opens (a sample, a
+// book, the read-me), each driven by the scenario its parent's names for it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/help/library.h"
 #include "tests/support/installrun.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/waits.h"
@@ -57,6 +59,11 @@ protected:
     }
     int RunDesktop(const std::string& scenario) { return Wait(StartDesktop(scenario)); }
     std::string DesktopOutput() const { return brv::test::ReadHost(base_ + "/desktop-output.txt"); }
+
+    // Writes a scenario for a program the desktop starts, beside the desktop's own.
+    void ChildScenario(const std::string& name, const std::string& scenario) {
+        std::ofstream(base_ + "/" + name) << "timeout " << brv::test::kStepSeconds << "\n" << scenario;
+    }
 
     int Desk(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {vyr_, "desk", dir_};
@@ -158,6 +165,101 @@ TEST_F(DesktopWindowE2E, AChangeMadeByAnotherProgramShowsWhileTheWindowIsOpen) {
     Desk({"create", "QZProgram", "New Tool", "EXENAME=C:\\VYR\\VYRSH.EXE;OBJECTID=<NEWTOOL>", "<BK_BRENVIK>"});
     ASSERT_EQ(Wait(pid), 0) << DesktopOutput();
     ExpectGolden("after.txt", "after.txt");
+}
+
+// The Hello sample, built from the kit's source against its binding, opened from its folder.
+TEST_F(DesktopWindowE2E, ASampleOpenedFromItsFolderShowsItsOwnWindow) {
+    ChildScenario("hello.scn",
+                  "wait window \"Hello\"\n"
+                  "snapshot hello.txt\n"
+                  "key F3\n");
+    ASSERT_EQ(RunDesktop(kOpenKitFolder +
+                         "dblclick \"Sample Programs\"\n"
+                         "wait window \"Sample Programs\"\n"
+                         "snapshot folder.txt\n"
+                         "child-scenario hello.scn\n"
+                         "dblclick \"Hello\"\n"
+                         // The desktop waits for the sample; it says how it ended.
+                         "wait text #900 \"Hello ended with code 0.\"\n"
+                         "close \"Desktop\"\n"),
+              0)
+        << DesktopOutput();
+    ExpectGolden("hello.txt", "hello.txt");
+    // The sample played its own scenario, not the desktop's: the desktop's screens are its own.
+    EXPECT_NE(Snap("folder.txt").find("active: #1 \"Sample Programs\""), std::string::npos) << Snap("folder.txt");
+}
+
+TEST_F(DesktopWindowE2E, ABookObjectShowsItsBookInTheViewerWithLinksAndTheSearch) {
+    // The kit's books may still be filler: the installed file is replaced by a test book.
+    std::ofstream(fs::path(dir_) / "drives/d/BRENVK21/BOOK/GXREF.INF", std::ios::binary | std::ios::trunc)
+        << help::CompileLibrary(".panel 100 Windows and Messages\n"
+                                "A window receives messages. See [[110|how a message is sent]] or\n"
+                                "[[200|the frame window]].\n"
+                                ".panel 110 Sending a Message\n"
+                                "A message sent waits for its answer; a message posted does not.\n"
+                                ".panel 200 The Frame Window\n"
+                                "A frame holds the title bar, the menu and the client window.\n");
+    ChildScenario("book.scn",
+                  "wait window \"Windows and Messages\"\n"
+                  "expect #20 \"Windows and Messages\"\n"
+                  "snapshot book.txt\n"
+                  // F6 goes to the topic, Tab to its first link.
+                  "key F6\n"
+                  "key Tab\n"
+                  "key Enter\n"
+                  "expect #20 \"Sending a Message\"\n"
+                  "snapshot booklink.txt\n"
+                  // The search finds the topics that hold the word.
+                  "key Ctrl+f\n"
+                  "wait window 300\n"
+                  "type \"frame\"\n"
+                  "key Enter\n"
+                  "wait gone 300\n"
+                  "expect #10 \"Search \\\"frame\\\": 2 topics\"\n"
+                  "snapshot booksearch.txt\n"
+                  "key F3\n");
+    ASSERT_EQ(RunDesktop(kOpenKitFolder +
+                         "dblclick \"Brenvik Information\"\n"
+                         "wait window \"Brenvik Information\"\n"
+                         "child-scenario book.scn\n"
+                         "dblclick \"GX Window System Reference\"\n"
+                         "wait text #900 \"GX Window System Reference ended with code 0.\"\n"
+                         "close \"Desktop\"\n"),
+              0)
+        << DesktopOutput();
+    ExpectGolden("book.txt", "book.txt");
+    ExpectGolden("booklink.txt", "booklink.txt");
+    ExpectGolden("booksearch.txt", "booksearch.txt");
+}
+
+// The read-me shadow opens READ.ME in the viewer. Without a scenario named for it, the viewer
+// started under the desktop's scenario ends at once and says why; a scenario named for the next
+// program that none takes fails the desktop's.
+TEST_F(DesktopWindowE2E, TheReadMeShadowShowsReadMeAndAViewerWithoutAScenarioEndsAtOnce) {
+    ChildScenario("readme.scn",
+                  "wait window \"READ.ME\"\n"
+                  "snapshot readme.txt\n"
+                  "key F3\n");
+    ASSERT_EQ(RunDesktop(kOpenKitFolder +
+                         "dblclick \"Brenvik Read Me\"\n"
+                         "wait text #900 \"Brenvik Read Me ended with code 2.\"\n"
+                         "child-scenario readme.scn\n"
+                         "dblclick \"Brenvik Read Me\"\n"
+                         "wait text #900 \"Brenvik Read Me ended with code 0.\"\n"
+                         "close \"Desktop\"\n"),
+              0)
+        << DesktopOutput();
+    ExpectGolden("readme.txt", "readme.txt");
+    EXPECT_NE(DesktopOutput().find("view: started by a program that the scenario " + base_ +
+                                   "/desktop.scn drives, and no scenario was named for it (a child-scenario step "
+                                   "does): nobody would press its keys, so it ends\n"),
+              std::string::npos)
+        << DesktopOutput();
+
+    ASSERT_EQ(RunDesktop(kOpenKitFolder + "child-scenario readme.scn\nclose \"Desktop\"\n"), 3) << DesktopOutput();
+    EXPECT_NE(DesktopOutput().find("child-scenario readme.scn\n  no program was started after this step to play it\n"),
+              std::string::npos)
+        << DesktopOutput();
 }
 
 }  // namespace
