@@ -371,6 +371,8 @@ Reply SearchProc(Window dlg, MessageId m, Param param1, Param param2) {
     }
 }
 
+void PlacePanes();
+
 void Search() {
     if (ShowDialog(kDesktop, g.frame, SearchProc, nullptr, kSearchDialog, nullptr) != 1) return;
     std::vector<std::size_t> hits = g.shelf.Search(g.searchWord);
@@ -383,17 +385,28 @@ void Search() {
     g.query = g.searchWord;
     g.results = std::move(hits);
     g.listSelected = g.listTop = 0;
+    PlacePanes();
     SetFocus(g.contentsPane);
     Refresh();
 }
 
 // --- The client and the frame ----------------------------------------------------------------
 
+// A plain text file alone has nothing to list: its text takes the whole width (a read-me's
+// lines then stand as written), and the left pane comes back only for search results.
+bool ContentsHidden() {
+    const auto& topics = g.shelf.Topics();
+    return topics.size() == 1 && topics.front().plain && !g.showingResults;
+}
+
+// The pane that takes the keys: the contents, unless they are hidden.
+Window ListOrTopicPane() { return ContentsHidden() ? g.topicPane : g.contentsPane; }
+
 void PlacePanes() {
     Rect r{};
     GetBounds(g.client, &r);
     const int w = r.right - r.left, h = r.top - r.bottom - kCellH;   // the last row: the keys
-    const int left = std::min(kContentsCols * kCellW, w / 2 / kCellW * kCellW);
+    const int left = ContentsHidden() ? 0 : std::min(kContentsCols * kCellW, w / 2 / kCellW * kCellW);
     PlaceWindow(g.contentsPane, kTop, 0, kCellH, left, std::max(0, h), place::Move | place::Size);
     PlaceWindow(g.topicPane, kTop, left, kCellH, std::max(0, w - left), std::max(0, h), place::Move | place::Size);
 }
@@ -429,8 +442,9 @@ Reply ClientProc(Window h, MessageId m, Param param1, Param param2) {
         case cmd::Exit: Post(g.frame, msg::Quit, 0, 0); return 0;
         case cmd::Contents:
             g.showingResults = false;
+            PlacePanes();
             if (g.topic != kNoTopic) Present(g.topic);
-            SetFocus(g.contentsPane);
+            SetFocus(ListOrTopicPane());
             Refresh();
             return 0;
         case cmd::Back:
@@ -439,7 +453,7 @@ Reply ClientProc(Window h, MessageId m, Param param1, Param param2) {
         case cmd::Forward:
             if (g.history.CanGoForward()) Present(g.history.Forward());
             return 0;
-        case cmd::SwitchPane: SetFocus(GetFocus() == g.contentsPane ? g.topicPane : g.contentsPane); return 0;
+        case cmd::SwitchPane: SetFocus(GetFocus() == g.topicPane ? ListOrTopicPane() : g.topicPane); return 0;
         case cmd::GeneralHelp: AskHelp(help::msg::ShowGeneralHelp); return 0;
         case cmd::UsingHelp: AskHelp(help::msg::ShowUsingHelp); return 0;
         case cmd::KeysHelp: AskHelp(help::msg::ShowKeysHelp); return 0;
@@ -492,7 +506,7 @@ int RunViewer(Shelf shelf) {
     if (!g.shelf.Topics().empty()) Open(0);
     PlaceWindow(g.frame, kTop, 0, 0, 0, 0, place::Show | place::Activate | place::ZOrder);
     SetActiveWindow(g.frame);
-    SetFocus(g.contentsPane);
+    SetFocus(ListOrTopicPane());
 
     Message q;
     while (NextMessage(g.anchor, &q, {}, 0, 0)) Dispatch(g.anchor, &q);

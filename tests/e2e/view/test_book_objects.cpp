@@ -86,7 +86,11 @@ TEST_F(BookObjects, EveryBookObjectOpensTheBooksItNames) {
     // The read-me the install copied (to the first ticked group's drive) opens as plain text.
     ASSERT_EQ(Run("wait window \"READ.ME\"\nsnapshot readme.txt\nkey F3\n", "C:\\VYR\\VIEW.EXE", {"C:\\BRENVK21\\READ.ME"}), 0)
         << Output();
-    EXPECT_NE(Snap("readme.txt").find("focus: #10 \"Contents\""), std::string::npos) << Snap("readme.txt");
+    // A plain text file alone has no contents to list: its text has the whole width and the keys.
+    EXPECT_NE(Snap("readme.txt").find("focus: #20 \"READ.ME\""), std::string::npos) << Snap("readme.txt");
+    EXPECT_NE(Snap("readme.txt").find("Thank you for choosing the Brenvik Developer Kit.  This file holds late"),
+              std::string::npos)
+        << Snap("readme.txt");
 }
 
 }  // namespace
