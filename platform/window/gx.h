@@ -692,6 +692,13 @@ bool FillRect(Canvas canvas, const Rect* rect, std::int32_t colour);
 bool DrawText(Canvas canvas, std::int32_t x, std::int32_t y, const char* text, std::int32_t fg,
               std::int32_t bg);
 bool GetFontMetrics(Canvas canvas, std::int32_t size, FontMetrics* metrics);
+// Gives the window the picture of an icon file (a VYR path). The pixel display draws it at the
+// window's top left over what the window paints, in whole pixels, shrunk by the least whole
+// factor that fits the window's height (a 32 x 32 icon in a row of 16 pixels: every second
+// pixel); the terminal and headless displays keep the painted cells. nullptr or "" takes the
+// picture away. Answers false, leaving no picture, when the file cannot be read or is no icon
+// file (iconfile.h).
+bool SetWindowPicture(Window window, const char* iconFile);
 
 std::int32_t SystemValue(std::int32_t index);   // sysvalue::
 Bitmap StockBitmap(std::uint32_t id);           // stockbitmap::

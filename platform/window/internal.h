@@ -20,6 +20,7 @@
 
 #include "platform/window/display/framebuffer.h"
 #include "platform/window/gx.h"
+#include "platform/window/iconfile.h"
 
 namespace gx::detail {
 
@@ -98,6 +99,7 @@ struct WindowRec {
     bool checked = false;                 // check boxes
     bool pressed = false;                 // buttons: the pointer went down here
     std::vector<std::string> iconRows;    // static icons
+    std::shared_ptr<const IconPicture> picture;   // SetWindowPicture
     std::unique_ptr<MenuState> menu;
     std::unique_ptr<ComboState> combo;
     std::unique_ptr<FrameState> frame;

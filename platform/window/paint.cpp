@@ -4,6 +4,7 @@
 
 #include "platform/window/display/display.h"
 #include "platform/window/internal.h"
+#include "platform/kernel/files.h"
 
 namespace gx {
 namespace detail {
@@ -79,6 +80,21 @@ bool ReleaseCanvas(Canvas canvas) {
     if (!FindL(Window{canvas.value})) return false;
     ChangedL();
     return true;
+}
+
+bool SetWindowPicture(Window window, const char* iconFile) {
+    std::shared_ptr<const IconPicture> picture;
+    if (iconFile && *iconFile) {
+        std::string bytes;
+        if (krn::ReadWholeFile(iconFile, bytes) == krn::err::Ok)
+            if (std::optional<IconPicture> p = ReadIconPicture(bytes)) picture = std::make_shared<const IconPicture>(std::move(*p));
+    }
+    std::lock_guard lk(S().mu);
+    WindowRec* w = FindL(window);
+    if (!w) return false;
+    w->picture = picture;
+    ChangedL();
+    return picture || !iconFile || !*iconFile;
 }
 
 bool FillRect(Canvas canvas, const Rect* r, std::int32_t colour) {

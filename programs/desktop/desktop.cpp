@@ -113,7 +113,8 @@ bool SameImage(const qz::DesktopImage& a, const qz::DesktopImage& b) {
 bool SameView(const desktop::FolderView& a, const desktop::FolderView& b) {
     if (a.title != b.title || a.icons.size() != b.icons.size()) return false;
     for (std::size_t i = 0; i < a.icons.size(); ++i)
-        if (a.icons[i].object != b.icons[i].object || a.icons[i].mark != b.icons[i].mark || a.icons[i].title != b.icons[i].title)
+        if (a.icons[i].object != b.icons[i].object || a.icons[i].mark != b.icons[i].mark || a.icons[i].title != b.icons[i].title ||
+            a.icons[i].picture != b.icons[i].picture)
             return false;
     return true;
 }
@@ -171,6 +172,8 @@ void Rebuild(FolderWindow& w, desktop::FolderView view) {
         if (was && icon.object == was) keep = static_cast<int>(i);
         w.icons.push_back(CreateWindow(w.client, "DesktopIcon", icon.title.c_str(), 0, 0, 0, 1, 1, w.client, kTop,
                                        kFirstIconId + static_cast<std::uint32_t>(i), nullptr, nullptr));
+        // An icon file that cannot be read leaves the icon its mark.
+        if (!icon.picture.empty()) SetWindowPicture(w.icons.back(), icon.picture.c_str());
     }
     w.selected = std::min(keep, static_cast<int>(w.icons.size()) - 1);
     ShowStatus(w);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/desktop/openplan.h"
+#include "platform/desktop/setup.h"
 
 namespace desktop {
 
@@ -44,6 +45,15 @@ std::string IconText(const Icon& icon) {
     return icon.mark + " " + title;
 }
 
+std::string IconFileOf(std::string_view setup) {
+    std::vector<qz::SetupItem> items;
+    std::string error;
+    if (!qz::ParseSetup(setup, items, error)) return {};
+    const qz::SetupItem* icon = qz::FindSetupItem(items, "ICONFILE");
+    if (!icon || icon->value.empty() || icon->value.back() == '\\' || icon->value.back() == '/') return {};
+    return icon->value;
+}
+
 FolderView PlanFolder(const qz::DesktopImage& image, qz::Object folder) {
     FolderView v;
     for (const qz::StoredObject& o : image.objects) {
@@ -51,7 +61,7 @@ FolderView PlanFolder(const qz::DesktopImage& image, qz::Object folder) {
             v.exists = true;
             v.title = o.title;
         }
-        if (o.folder == folder && folder) v.icons.push_back({o.handle, ClassMark(o.className), o.title});
+        if (o.folder == folder && folder) v.icons.push_back({o.handle, ClassMark(o.className), o.title, IconFileOf(o.setup)});
     }
     if (!v.exists) v.icons.clear();
     return v;

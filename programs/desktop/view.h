@@ -1,5 +1,5 @@
 // What the desktop's windows show, as plain data: a folder's objects as icons (a text mark of
-// the object's class and its title), the class list, and where the icons stand in a window.
+// the object's class and its title, and the picture of its icon file), the class list, and where the icons stand in a window.
 //
 // Icons stand in columns, filled from the top: as many rows as the window has, as many
 // columns as fit side by side; the columns that do not fit are on further pages, and the page
@@ -17,7 +17,12 @@ struct Icon {
     qz::Object object;   // null in the class list
     std::string mark;    // one cell: the object's class
     std::string title;
+    std::string picture;   // the icon file its ICONFILE names (a VYR path), or none
 };
+
+// The icon file a setup string's ICONFILE names: none when it names no file (a directory, as
+// "X:\BRENVK21\", or nothing) or the setup string cannot be read.
+std::string IconFileOf(std::string_view setup);
 
 struct FolderView {
     bool exists = false;   // the folder is on the desktop

@@ -400,18 +400,46 @@ void PaintStatic(Painter& p, const Piece& w) {
     }
 }
 
+// The step a window's picture is drawn with: the least whole one that fits the window's height.
+int PictureStep(const Piece& w) {
+    const int room = std::max(1, w.rect.h);
+    return std::max(1, (w.picture->height + room - 1) / room);
+}
+
+// A window's picture at its top left, every PictureStep-th pixel.
+void PaintPicture(Painter& p, const Piece& w) {
+    const IconPicture& pic = *w.picture;
+    const int step = PictureStep(w);
+    for (int y = 0; y * step < pic.height; ++y)
+        for (int x = 0; x * step < pic.width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y * step) * static_cast<std::size_t>(pic.width) +
+                                   static_cast<std::size_t>(x * step);
+            if (!pic.shows[at]) continue;
+            const std::uint32_t c = pic.rgb[at];
+            p.Fill(Box{w.rect.x + x, w.rect.y + y, 1, 1},
+                   Rgb{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)}, w.clip);
+        }
+}
+
 // A window that paints cells: their backgrounds cell by cell, their text in runs of one colour
 // drawn in the proportional font from the cell a run starts in. A run ends at two blanks, so
 // that text set in columns (a right-aligned line count) starts where its cells are.
 void PaintUser(Painter& p, const Piece& w) {
     p.Fill(w.rect, kFace, w.clip);
+    // Cells under the window's picture show their background but no text.
+    int coveredCols = 0, coveredRows = 0;
+    if (w.picture) {
+        const int step = PictureStep(w);
+        coveredCols = ((w.picture->width + step - 1) / step + kCellW - 1) / kCellW;
+        coveredRows = ((w.picture->height + step - 1) / step + kCellH - 1) / kCellH;
+    }
     for (int r = 0; r < w.rows; ++r) {
         const Cell* row = &w.cells[static_cast<std::size_t>(r) * w.cols];
         const int y = w.rect.y + r * kCellH;
         for (int c = 0; c < w.cols; ++c)
             if (row[c].bg != col::White)
                 p.Fill(Box{w.rect.x + c * kCellW, y, kCellW, kCellH}, kCellColours[row[c].bg & 15], w.clip);
-        int c = 0;
+        int c = r < coveredRows ? coveredCols : 0;
         while (c < w.cols) {
             if (row[c].ch == U' ') {
                 ++c;
@@ -487,6 +515,7 @@ void Paint(const Scene& scene, SDL_Surface* to, Font& font) {
         case Part::SystemMenu: PaintSystemMenu(p, w); break;
         case Part::User: PaintUser(p, w); break;
         }
+        if (w.picture) PaintPicture(p, w);
     }
     for (const ComboList& l : scene.lists) PaintComboList(p, l, screen);
     for (const Pulldown& d : scene.pulldowns) PaintPulldown(p, d, screen);

@@ -73,6 +73,7 @@ void AddWindowL(Scene& sc, WindowRec* w, const Box& parentClip) {
     p.focus = s.focus == w->h;
     p.checked = w->checked;
     p.pressed = w->pressed;
+    p.picture = w->picture;
     switch (w->cls ? w->cls->kind : Kind::User) {
     case Kind::Frame:
         p.part = Part::Frame;

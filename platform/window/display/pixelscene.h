@@ -3,10 +3,12 @@
 // origin at the top left, as the host window has them.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/window/display/framebuffer.h"
+#include "platform/window/iconfile.h"
 
 namespace gx::detail::pixel {
 
@@ -55,6 +57,8 @@ struct Piece {
     // User windows: the cells they painted, `cols` a row.
     int cols = 0, rows = 0;
     std::vector<Cell> cells;
+    // Any window: the picture given with SetWindowPicture, drawn over the rest.
+    std::shared_ptr<const IconPicture> picture;
 };
 
 struct ComboList {
