@@ -137,3 +137,26 @@ TEST(DesktopView, AWindowIsSizedForItsIconsAndItsTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DesktopView, AnIconHasThePictureOfTheFileItsIconFileNames) {
+    qz::DesktopImage d;
+    auto add = [&](std::uint32_t h, const char* setup) {
+        d.objects.push_back({qz::Object{h}, qz::Object{0x30001}, "QZProgram", "P", "", setup});
+    };
+    d.objects.push_back({qz::Object{0x30001}, qz::Object{}, "QZFolder", "Desktop", "", ""});
+    add(0x10001, "EXENAME=C:\\BRENVK21\\BEEP.EXE;ICONFILE=C:\\BRENVK21\\ICONS\\BEEP.ICO;");
+    add(0x10002, "icONfile=D:\\X.ICO");
+    add(0x10003, "ICONFILE=X:\\BRENVK21\\;");
+    add(0x10004, "ICONFILE=;");
+    add(0x10005, "EXENAME=C:\\BRENVK21\\BEEP.EXE;");
+    add(0x10006, "ICONFILE");   // not a setup string
+    std::vector<std::string> pictures;
+    for (const Icon& i : desktop::PlanFolder(d, qz::Object{0x30001}).icons) pictures.push_back(i.picture);
+    EXPECT_EQ(pictures, (std::vector<std::string>{"C:\\BRENVK21\\ICONS\\BEEP.ICO", "D:\\X.ICO", "", "", "", ""}));
+    // The class list has no pictures.
+    for (const Icon& i : desktop::PlanClassList(d, "QZ Class List").icons) EXPECT_EQ(i.picture, "") << i.title;
+}
+
+}  // namespace
