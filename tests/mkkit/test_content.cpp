@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include "platform/window/iconfile.h"
 #include "tests/mkkit/tempdir.h"
 #include "tools/mkkit/content.h"
 #include "tools/mkkit/kittext.h"
@@ -130,6 +131,15 @@ TEST_F(ContentTest, PicturesHaveTheirFixedSizes) {
     // signature 6, three 16-bit fields, 16 palette entries, 4-bit pixels, a 1-bit mask for icons
     EXPECT_EQ(Make({"icon"}, "A.ICO").data.size(), 6u + 6 + 64 + 32 * 32 / 2 + 32 * 32 / 8);
     EXPECT_EQ(Make({"bitmap"}, "A.BMP").data.size(), 6u + 6 + 64 + 64 * 64 / 2);
+}
+
+TEST_F(ContentTest, TheKitsIconsReadAsPicturesInTheWindowSystem) {
+    const auto icon = gx::ReadIconPicture(Make({"icon"}, "A.ICO").data);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width, 32);
+    EXPECT_EQ(icon->height, 32);
+    for (bool shows : icon->shows) EXPECT_TRUE(shows);
+    EXPECT_FALSE(gx::ReadIconPicture(Make({"bitmap"}, "A.BMP").data));   // a bitmap is no icon
 }
 
 TEST_F(ContentTest, SymbolMapsAreTextsWithOneLinePerSymbol) {
