@@ -85,7 +85,10 @@ while IFS= read -r -d '' f; do
     fi
 done < <(find "$ROOT" -type f -print0)
 [ ${#needed[@]} -gt 0 ] || fail "no packaged program links a shared library: readelf found nothing"
+# A module the package holds itself (the kit's binding, beside the VYR programs that link it)
+# is no dependency.
 wanted=$(for lib in $(printf '%s\n' "${needed[@]}" | sort -u); do
+    [ -f "$ROOT/usr/lib/brenvik/$lib" ] && continue
     owner_of "$lib" || fail "no Debian package of this machine holds $lib"
 done | sort -u)
 depends=$(dpkg-deb -f "$DEB" Depends)
