@@ -9,6 +9,7 @@
 
 #include "tests/support/installrun.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/tmuxterminal.h"
 #include "tests/support/waits.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ protected:
         InstallRun::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         if (RunShell("command -v tmux >/dev/null").code != 0) GTEST_SKIP() << "tmux is not installed";
-        socket_ = base_ + "/tmux.sock";
+        term_.Use(base_ + "/tmux.sock");
         // Development Tools alone, on C:.
         ASSERT_EQ(Run(kStart +
                           "click \"Development Tools  (9.9MB)\"\n"
@@ -37,35 +38,21 @@ protected:
             << Output();
     }
     void TearDown() override {
-        if (!socket_.empty()) RunShell(Tmux() + " kill-server 2>/dev/null");
+        term_.End();
         InstallRun::TearDown();
     }
 
-    std::string Tmux() const { return "tmux -S '" + socket_ + "' -f /dev/null"; }
     void Open() {
         const std::string command = "env -u VYR_DISPLAY -u VYR_SCENARIO -u VYR_SNAPSHOT_DIR '" + vyr_ + "' desktop '" +
                                     dir_ + "' 2>'" + base_ + "/stderr'; echo $? >'" + base_ + "/exit.tmp' && mv '" +
                                     base_ + "/exit.tmp' '" + base_ + "/exit'";
-        std::string escaped;
-        for (char c : command) {
-            if (c == '"' || c == '\\' || c == '$') escaped += '\\';
-            escaped += c;
-        }
-        ASSERT_EQ(RunShell(Tmux() + " new-session -d -s t -x 80 -y 31 \"" + escaped + "\"").code, 0);
+        ASSERT_EQ(term_.Start(command, 80, 31), 0);
     }
-    std::string Screen() const {
-        std::string out;
-        RunCapture({"tmux", "-S", socket_, "capture-pane", "-p", "-t", "t"}, out);
-        return out;
-    }
-    void Until(const std::string& text) {
-        ASSERT_TRUE(WaitFor([&] { return Screen().find(text) != std::string::npos; }, kStepLimit))
-            << "waited for \"" << text << "\"; the screen:\n"
-            << Screen();
-    }
-    void Keys(const std::string& keys) { ASSERT_EQ(RunShell(Tmux() + " send-keys -t t " + keys).code, 0); }
+    std::string Screen() const { return term_.Screen(); }
+    void Until(const std::string& text) { ASSERT_TRUE(term_.Shows(text, kStepLimit)); }
+    void Keys(const std::string& keys) { ASSERT_EQ(term_.Keys(keys), 0); }
 
-    std::string socket_;
+    TmuxTerminal term_;
 };
 
 TEST_F(DesktopInTerminal, AStartedProgramHasTheTerminalUntilItEnds) {

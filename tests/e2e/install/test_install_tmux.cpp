@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/support/installrun.h"
+#include "tests/support/tmuxterminal.h"
 #include "tests/support/waits.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +32,7 @@ protected:
         InstallRun::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         if (RunShell("command -v tmux >/dev/null").code != 0) GTEST_SKIP() << "tmux is not installed";
-        socket_ = base_ + "/tmux.sock";
+        term_.Use(base_ + "/tmux.sock");
         // Online Information meets a read-only file of its own in the way on C:.
         blocker_ = dir_ + "/drives/c/BRENVK21/BOOK/CREF.INF";
         fs::create_directories(fs::path(blocker_).parent_path());
@@ -39,11 +40,11 @@ protected:
         ASSERT_EQ(Shell("attrib +r C:\\BRENVK21\\BOOK\\CREF.INF"), 0);
     }
     void TearDown() override {
-        if (!socket_.empty()) RunShell(Tmux() + " kill-server 2>/dev/null");
+        term_.End();
         InstallRun::TearDown();
     }
 
-    std::string Tmux() const { return "tmux -S '" + socket_ + "' -f /dev/null"; }
+    std::string Tmux() const { return term_.Tmux(); }
     int Shell(const std::string& line) const {
         return RunShell("'" + vyr_ + "' shell '" + dir_ + "' '" + line + "' >/dev/null 2>&1").code;
     }
@@ -54,28 +55,12 @@ protected:
         const std::string command = "env -u VYR_DISPLAY -u VYR_SCENARIO -u VYR_SNAPSHOT_DIR " + env + " '" + vyr_ + "' run '" + dir_ +
                                     "' '" + program + "' 2>'" + base_ + "/stderr'; echo $? >'" + base_ +
                                     "/exit.tmp' && mv '" + base_ + "/exit.tmp' '" + base_ + "/exit'";
-        ASSERT_EQ(RunShell(Tmux() + " new-session -d -s t -x 100 -y 32 \"" + Escaped(command) + "\"").code, 0);
+        ASSERT_EQ(term_.Start(command, 100, 32), 0);
     }
-    static std::string Escaped(const std::string& s) {
-        std::string out;
-        for (char c : s) {
-            if (c == '"' || c == '\\' || c == '$') out += '\\';
-            out += c;
-        }
-        return out;
-    }
-    std::string Screen() const {
-        std::string out;
-        RunCapture({"tmux", "-S", socket_, "capture-pane", "-p", "-t", "t"}, out);
-        return out;
-    }
+    std::string Screen() const { return term_.Screen(); }
     // Waits until the terminal shows `text`.
-    void Until(const std::string& text) {
-        ASSERT_TRUE(WaitFor([&] { return Screen().find(text) != std::string::npos; }, kStepLimit))
-            << "waited for \"" << text << "\"; the screen:\n"
-            << Screen();
-    }
-    void Keys(const std::string& keys) { ASSERT_EQ(RunShell(Tmux() + " send-keys -t t " + keys).code, 0); }
+    void Until(const std::string& text) { ASSERT_TRUE(term_.Shows(text, kStepLimit)); }
+    void Keys(const std::string& keys) { ASSERT_EQ(term_.Keys(keys), 0); }
     void Insert(const std::string& medium) {
         ASSERT_EQ(RunShell("'" + vyr_ + "' insert '" + dir_ + "' A: " + medium + " >/dev/null").code, 0);
     }
@@ -132,7 +117,8 @@ protected:
         return std::stoi(ReadHost(file));
     }
 
-    std::string socket_, blocker_;
+    TmuxTerminal term_;
+    std::string blocker_;
 };
 
 const std::string kRestartNotice =
@@ -233,7 +219,7 @@ TEST_F(InstallInTerminal, AResizedTerminalGetsTheWindowBackAndNothingIsLeftAtThe
     EXPECT_EQ(ExitCode(sent), 0) << Screen();
     const auto dead = [&] {
         std::string out;
-        RunCapture({"tmux", "-S", socket_, "display-message", "-p", "-t", "t", "#{pane_dead}"}, out);
+        RunCapture({"tmux", "-S", term_.Socket(), "display-message", "-p", "-t", "t", "#{pane_dead}"}, out);
         return out == "1\n";
     };
     ASSERT_TRUE(WaitFor(dead, kStepLimit)) << Screen();
